@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that lodex needs for a purpose, when missing.
+#   scripts/deps.sh build   compiler, CMake and GLib
+#   scripts/deps.sh test    the above, plus what the test suite uses
+# As root it installs with apt-get; otherwise it prints the command to run.
+set -euo pipefail
+
+build_packages=(g++ make cmake libglib2.0-dev)
+test_packages=(libgtest-dev)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "lodex needs these Debian packages: ${missing[*]}" >&2
+  echo "Install them as root with:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,85 @@
+#include "case.h"
+
+#include <fstream>
+#include <sstream>
+
+Case& Case::args(std::vector<std::string> words) {
+  args_ = std::move(words);
+  return *this;
+}
+
+Case& Case::env(std::string name, std::string value) {
+  env_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+Case& Case::file(std::string path, std::string content, unsigned mode) {
+  files_.push_back({FileSpec::Kind::Regular, std::move(path), std::move(content), mode});
+  return *this;
+}
+
+Case& Case::dir(std::string path, unsigned mode) {
+  files_.push_back({FileSpec::Kind::Directory, std::move(path), "", mode});
+  return *this;
+}
+
+Case& Case::symlink(std::string path, std::string target) {
+  files_.push_back({FileSpec::Kind::Symlink, std::move(path), std::move(target), 0});
+  return *this;
+}
+
+Case& Case::fifo(std::string path) {
+  files_.push_back({FileSpec::Kind::Fifo, std::move(path), "", 0644});
+  return *this;
+}
+
+Case& Case::unprivileged() {
+  unprivileged_ = true;
+  return *this;
+}
+
+Case& Case::out(std::string text) {
+  out_ = {Expectation::Mode::Exact, {std::move(text)}};
+  return *this;
+}
+
+Case& Case::err(std::string text) {
+  err_ = {Expectation::Mode::Exact, {std::move(text)}};
+  return *this;
+}
+
+Case& Case::out_contains(std::vector<std::string> fragments) {
+  out_ = {Expectation::Mode::Contains, std::move(fragments)};
+  return *this;
+}
+
+Case& Case::err_contains(std::vector<std::string> fragments) {
+  err_ = {Expectation::Mode::Contains, std::move(fragments)};
+  return *this;
+}
+
+Case& Case::status(int code) {
+  status_ = code;
+  return *this;
+}
+
+Case& Case::after(std::function<std::string(const std::string&)> check) {
+  after_ = std::move(check);
+  return *this;
+}
+
+std::vector<RegisteredGroup>& registered_groups() {
+  static std::vector<RegisteredGroup> groups;
+  return groups;
+}
+
+CaseGroup::CaseGroup(const char* name, std::function<std::vector<Case>()> make) {
+  registered_groups().push_back({name, std::move(make)});
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}

@@ -1,0 +1,82 @@
+// One end-to-end case: a command line, an environment, a tree of files, and
+// what lodex must print and return. The runner starts lodex from an empty
+// environment plus what the case sets, in a fresh temporary directory that
+// is also its working directory. "@DIR@" in arguments, environment values,
+// file contents, link targets and expected texts stands for that directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct FileSpec {
+  enum class Kind { Regular, Directory, Symlink, Fifo };
+  Kind kind;
+  std::string path;     // relative to the case directory
+  std::string content;  // file content, or the target of a link
+  unsigned mode;        // permission bits
+};
+
+struct Expectation {
+  enum class Mode { Exact, Contains };
+  Mode mode = Mode::Exact;
+  // Exact: the whole text. Contains: fragments that must all appear, in this
+  // order (for texts that are not lodex's own, such as GLib's messages).
+  std::vector<std::string> texts{""};
+};
+
+class Case {
+ public:
+  explicit Case(std::string name) : name_(std::move(name)) {}
+
+  Case& args(std::vector<std::string> words);
+  Case& env(std::string name, std::string value);
+  // Package search path only: sets LODEX_LIBDIR, so that the built-in
+  // default path is not searched.
+  Case& search(std::string path) { return env("LODEX_LIBDIR", std::move(path)); }
+  Case& file(std::string path, std::string content, unsigned mode = 0644);
+  Case& dir(std::string path, unsigned mode = 0755);
+  Case& symlink(std::string path, std::string target);
+  Case& fifo(std::string path);
+  // Runs lodex as an unprivileged user (nobody) when the runner is root, so
+  // that file permissions take effect.
+  Case& unprivileged();
+
+  Case& out(std::string text);
+  Case& err(std::string text);
+  Case& out_contains(std::vector<std::string> fragments);
+  Case& err_contains(std::vector<std::string> fragments);
+  Case& status(int code);
+  // A check of the case directory after the run (for the log file).
+  Case& after(std::function<std::string(const std::string& dir)> check);
+
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class CaseRunner;
+  std::string name_;
+  std::vector<std::string> args_;
+  std::vector<std::pair<std::string, std::string>> env_;
+  std::vector<FileSpec> files_;
+  bool unprivileged_ = false;
+  Expectation out_;
+  Expectation err_;
+  int status_ = 0;
+  std::function<std::string(const std::string&)> after_;
+};
+
+// A named table of cases. Each cases file defines its groups at namespace
+// scope; the runner registers one test per case.
+struct CaseGroup {
+  CaseGroup(const char* name, std::function<std::vector<Case>()> make);
+};
+
+struct RegisteredGroup {
+  const char* name;
+  std::function<std::vector<Case>()> make;
+};
+std::vector<RegisteredGroup>& registered_groups();
+
+// Helpers for building package files in the tables.
+std::string read_file(const std::string& path);

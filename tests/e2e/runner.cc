@@ -1,0 +1,349 @@
+// Drives the lodex binary through the registered case tables.
+//
+//   lodex_e2e_tests --lodex=PATH --version=VERSION --default-path=PATH [gtest flags]
+//
+// "@VERSION@" and "@DEFAULT_PATH@" in a case stand for the version and the
+// built-in search path the binary was built with.
+// Set LODEX_E2E_KEEP=1 to keep the directories of failing cases.
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "case.h"
+
+namespace {
+
+std::string lodex_binary;
+std::string lodex_version;
+std::string lodex_default_path;
+
+constexpr int kHangSeconds = 300;  // a guard against hangs, not a timing check
+constexpr uid_t kNobody = 65534;
+
+void replace_all(std::string& text, const std::string& marker, const std::string& value) {
+  for (size_t pos = text.find(marker); pos != std::string::npos;
+       pos = text.find(marker, pos + value.size()))
+    text.replace(pos, marker.size(), value);
+}
+
+std::string substitute(std::string text, const std::string& dir) {
+  replace_all(text, "@DIR@", dir);
+  replace_all(text, "@VERSION@", lodex_version);
+  replace_all(text, "@DEFAULT_PATH@", lodex_default_path);
+  return text;
+}
+
+// Shows a line with its invisible bytes spelled out and its end marked.
+std::string visible(const std::string& line) {
+  std::string shown;
+  for (unsigned char c : line) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buffer[8];
+      snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      shown += buffer;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown + "$";
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + " (no line end)");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A line diff: "-" expected only, "+" actual only, " " both. Long texts are
+// shown around their first difference instead.
+std::string line_diff(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> a = split_lines(expected);
+  const std::vector<std::string> b = split_lines(actual);
+  std::ostringstream diff;
+  if (a.size() * b.size() > 4'000'000) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) i++;
+    diff << "  (" << a.size() << " lines expected, " << b.size() << " actual; first difference at line "
+         << i + 1 << ")\n";
+    for (size_t k = i; k < std::min(a.size(), i + 3); ++k) diff << "  -" << visible(a[k]) << "\n";
+    for (size_t k = i; k < std::min(b.size(), i + 3); ++k) diff << "  +" << visible(b[k]) << "\n";
+    return diff.str();
+  }
+  std::vector<std::vector<unsigned>> common(a.size() + 1, std::vector<unsigned>(b.size() + 1, 0));
+  for (size_t i = a.size(); i-- > 0;)
+    for (size_t j = b.size(); j-- > 0;)
+      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
+                                  : std::max(common[i + 1][j], common[i][j + 1]);
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      diff << "   " << visible(a[i++]) << "\n";
+      j++;
+    } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
+      diff << "  +" << visible(b[j++]) << "\n";
+    } else {
+      diff << "  -" << visible(a[i++]) << "\n";
+    }
+  }
+  return diff.str();
+}
+
+// Empty when the text meets the expectation, otherwise a readable report.
+std::string check(const char* label, const Expectation& expectation, const std::string& actual,
+                  const std::string& dir) {
+  if (expectation.mode == Expectation::Mode::Exact) {
+    const std::string expected = substitute(expectation.texts[0], dir);
+    if (actual == expected) return "";
+    return std::string(label) + " differs (-expected +actual):\n" + line_diff(expected, actual);
+  }
+  size_t pos = 0;
+  for (const std::string& fragment : expectation.texts) {
+    const std::string wanted = substitute(fragment, dir);
+    size_t found = actual.find(wanted, pos);
+    if (found == std::string::npos)
+      return std::string(label) + " lacks, in order, the text\n   " + visible(wanted) +
+             "\n  It was:\n" + line_diff("", actual);
+    pos = found + wanted.size();
+  }
+  return "";
+}
+
+void make_parents(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0755);
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  chmod(path, 0700);
+  return remove(path);
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string problem;  // set when the run itself went wrong
+};
+
+Result run_process(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
+                   const std::string& dir, bool unprivileged) {
+  Result result;
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    result.problem = std::string("pipe: ") + strerror(errno);
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (unprivileged && getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    execve(args[0], args.data(), env.data());
+    dprintf(2, "runner: cannot run %s: %s\n", args[0], strerror(errno));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+  char buffer[65536];
+  while (open_count > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      result.problem = "lodex did not finish (killed after " + std::to_string(kHangSeconds) + " s)";
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000))) < 0 && errno != EINTR) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[k]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        open_count--;
+      }
+    }
+  }
+  for (pollfd& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  if (WIFEXITED(wait_status)) {
+    result.status = WEXITSTATUS(wait_status);
+  } else if (result.problem.empty()) {
+    result.problem = "lodex was killed by signal " + std::to_string(WTERMSIG(wait_status));
+  }
+  return result;
+}
+
+}  // namespace
+
+class CaseRunner {
+ public:
+  // Runs one case; returns a report of everything that differs.
+  static std::string run(const Case& c) {
+    char templ[] = "/tmp/lodex-e2e-XXXXXX";
+    const char* base = mkdtemp(templ);
+    if (base == nullptr) return std::string("mkdtemp: ") + strerror(errno);
+    const std::string dir = base;
+    if (c.unprivileged_) chmod(base, 0755);
+
+    std::string report = create_files(c, dir);
+    if (report.empty()) {
+      std::vector<std::string> argv = {lodex_binary};
+      for (const std::string& a : c.args_) argv.push_back(substitute(a, dir));
+      std::vector<std::string> envp;
+      for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = getenv(passed)) envp.push_back(std::string(passed) + "=" + value);
+      for (const auto& [name, value] : c.env_) envp.push_back(name + "=" + substitute(value, dir));
+
+      Result result = run_process(argv, envp, dir, c.unprivileged_);
+      if (!result.problem.empty()) report += result.problem + "\n";
+      if (result.status != c.status_)
+        report += "exit status " + std::to_string(result.status) + ", expected " +
+                  std::to_string(c.status_) + "\n";
+      std::string out_report = check("stdout", c.out_, result.out, dir);
+      std::string err_report = check("stderr", c.err_, result.err, dir);
+      report += out_report.empty() ? "" : out_report;
+      report += err_report.empty() ? "" : err_report;
+      if (c.after_) {
+        std::string after_report = c.after_(dir);
+        if (!after_report.empty()) report += after_report + "\n";
+      }
+    }
+
+    if (!report.empty() && getenv("LODEX_E2E_KEEP")) {
+      report += "case directory kept: " + dir + "\n";
+    } else {
+      nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    return report;
+  }
+
+ private:
+  static std::string create_files(const Case& c, const std::string& dir) {
+    for (const FileSpec& spec : c.files_) {
+      const std::string path = dir + "/" + spec.path;
+      make_parents(path);
+      bool ok = true;
+      switch (spec.kind) {
+        case FileSpec::Kind::Regular: {
+          std::ofstream stream(path, std::ios::binary);
+          const std::string content = substitute(spec.content, dir);
+          stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+          ok = static_cast<bool>(stream);
+          stream.close();
+          ok = ok && chmod(path.c_str(), spec.mode) == 0;
+          break;
+        }
+        case FileSpec::Kind::Directory:
+          ok = (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) &&
+               chmod(path.c_str(), spec.mode) == 0;
+          break;
+        case FileSpec::Kind::Symlink:
+          ok = ::symlink(substitute(spec.content, dir).c_str(), path.c_str()) == 0;
+          break;
+        case FileSpec::Kind::Fifo:
+          ok = mkfifo(path.c_str(), spec.mode) == 0;
+          break;
+      }
+      if (!ok) return "could not create " + path + ": " + strerror(errno) + "\n";
+    }
+    return "";
+  }
+};
+
+namespace {
+
+class CaseTest : public testing::Test {
+ public:
+  explicit CaseTest(Case c) : case_(std::move(c)) {}
+  void TestBody() override {
+    const std::string report = CaseRunner::run(case_);
+    EXPECT_TRUE(report.empty()) << report;
+  }
+
+ private:
+  Case case_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--lodex=", 0) == 0) lodex_binary = arg.substr(8);
+    if (arg.rfind("--version=", 0) == 0) lodex_version = arg.substr(10);
+    if (arg.rfind("--default-path=", 0) == 0) lodex_default_path = arg.substr(15);
+  }
+  if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || lodex_version.empty()) {
+    std::cerr << "usage: " << argv[0]
+              << " --lodex=PATH-TO-LODEX --version=ITS-VERSION --default-path=ITS-SEARCH-PATH"
+                 " [gtest options]\n";
+    return 2;
+  }
+  // Cases run in their own directories.
+  if (char* absolute = realpath(lodex_binary.c_str(), nullptr)) {
+    lodex_binary = absolute;
+    free(absolute);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  for (const RegisteredGroup& group : registered_groups()) {
+    for (Case& c : group.make()) {
+      const std::string name = c.name();
+      testing::RegisterTest(group.name, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                            [c]() -> testing::Test* { return new CaseTest(c); });
+    }
+  }
+  return RUN_ALL_TESTS();
+}
