@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "build_config.h"
+#include "char_class.h"
 #include "main/diagnostics.h"
 #include "pkg/pkg.h"
 
@@ -80,8 +81,6 @@ const T* find_option(const T (&table)[N], const char* name) {
     if (strcmp(option.name, name) == 0) return &option;
   return nullptr;
 }
-
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether an output option may follow the ones already accepted.
 bool compatible_with_earlier(const char* name) {

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "pkg/string_table.h"
 
 // ---------------------------------------------------------------------------
 // Flag type bits: the kind of one flag, or a set of kinds to print.
@@ -41,6 +46,70 @@ int compare_versions(const char* a, const char* b);
 bool version_test(Comparison comparison, const char* a, const char* b);
 // The operator's text; "(any)" for CMP_ANY.
 const char* comparison_to_str(Comparison comparison);
+
+// ---------------------------------------------------------------------------
+// Records built from package files
+// ---------------------------------------------------------------------------
+
+struct Package;
+
+// One compiler or linker argument, stored escaped for a POSIX shell.
+struct Flag {
+  uint8_t type;     // exactly one flag type bit
+  std::string arg;  // the argument text, its prefix included
+};
+
+// One item of a module list: a package name with an optional constraint.
+struct VersionRequirement {
+  std::string name;  // never empty
+  Comparison comparison = CMP_ANY;
+  std::optional<std::string> version;  // present exactly when comparison != CMP_ANY
+  Package* owner = nullptr;            // the package whose file holds the item
+};
+
+// One loaded package. A text field is none when the file has no such line,
+// and the empty text when the line's value is empty.
+struct Package {
+  std::string key;  // name in the package table; set once the file is read
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> description;
+  std::optional<std::string> url;
+  std::optional<std::string> file_dir;  // directory of the package file
+
+  std::vector<VersionRequirement> requires_specs;
+  std::vector<Package*> requires_pkgs;  // packages of requires_specs, in order
+  std::vector<VersionRequirement> requires_private_specs;
+  // Packages of requires_private_specs, then those of requires_specs.
+  std::vector<Package*> requires_private_pkgs;
+
+  std::vector<Flag> libs;    // Libs and Libs.private, in file order
+  std::vector<Flag> cflags;  // Cflags, in file order
+
+  // The file's variables, values already substituted; absent until the first
+  // variable line.
+  std::unique_ptr<StringTable> variables;
+  // Requirement name as written in the file -> its item (in the spec lists).
+  std::unordered_map<std::string, const VersionRequirement*> requirement_index;
+  std::vector<VersionRequirement> conflict_specs;
+
+  int32_t uninstalled = 0;    // 1 when read from an uninstalled variant
+  int32_t path_position = 0;  // position of the search directory, from 1
+  int32_t libs_seen = 0;
+  int32_t libs_private_seen = 0;
+  int32_t in_requires_chain = 0;  // set while the literal walk is inside it
+};
+
+// ---------------------------------------------------------------------------
+// Variables
+// ---------------------------------------------------------------------------
+
+// A copy of the variable's value for the package: globals first, then the
+// package file's own variables, then the built-in "lxfiledir".
+std::optional<std::string> package_get_var(const Package& package, const std::string& name);
+// The values over a list of packages, each followed by one blank, less the
+// last blank.
+std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name);
 
 // ---------------------------------------------------------------------------
 // Run settings and global variables

@@ -4,13 +4,11 @@
 
 #include <cstring>
 
+#include "char_class.h"
 #include "pkg/pkg.h"
 
 namespace {
 
-// Character classes of the POSIX locale, whatever locale is in force.
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_segment_char(char c) { return is_digit(c) || is_letter(c); }
 
 int sign_of_byte_compare(const char* a, size_t a_len, const char* b, size_t b_len) {

@@ -1,0 +1,155 @@
+#include "parse/flag_fields.h"
+
+#include <gtest/gtest.h>
+
+
+#include "main/diagnostics.h"
+#include "test_support/describe.h"
+#include "test_support/engine_fixture.h"
+
+namespace {
+
+using FlagFieldsTest = EngineTest;
+
+std::string describe(const std::vector<Flag>& flags) { return describe_flags(flags); }
+
+TEST_F(FlagFieldsTest, ClassifiesLinkerArguments) {
+  struct Case {
+    std::string value;
+    std::string flags;
+  };
+  const Case cases[] = {
+      {"-L/opt/x/lib -lx -pthread", "LIBS_L -L/opt/x/lib; LIBS_l -lx; LIBS_OTHER -pthread"},
+      {"-libfoo", "LIBS_l -libfoo"},
+      {"-lib:foo.lib", "LIBS_OTHER -lib:foo.lib"},
+      {"-framework Cocoa -lz", "LIBS_OTHER -framework Cocoa; LIBS_l -lz"},
+      {"-framework -lz", "LIBS_OTHER -framework -lz"},
+      {"-lz -framework", "LIBS_l -lz; LIBS_OTHER -framework"},
+      {"-L /opt/lib", "LIBS_L -L; LIBS_OTHER /opt/lib"},
+      {"'-l foo'", "LIBS_l -l\\ foo"},
+      {"-L'/opt/my dir/lib'", "LIBS_L -L/opt/my\\ dir/lib"},
+      {"-lfoo ''", "LIBS_l -lfoo"},
+      {"' -lpadded '", "LIBS_l -lpadded"},
+      {"-Xlinker -rpath", "LIBS_OTHER -Xlinker; LIBS_OTHER -rpath"},
+      {"-framework ''", "LIBS_OTHER -framework "},
+      {"-Wl,-rpath,/a -l\xc3\xa9", "LIBS_OTHER -Wl,-rpath,/a; LIBS_l -l\\\xc3\\\xa9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    Package package;
+    parse_libs(package, c.value, "p.lx");
+    EXPECT_EQ(describe(package.libs), c.flags) << "Libs: " << c.value;
+    EXPECT_EQ(package.libs_seen, 1);
+  }
+}
+
+TEST_F(FlagFieldsTest, ClassifiesCompilerArguments) {
+  struct Case {
+    std::string value;
+    std::string flags;
+  };
+  const Case cases[] = {
+      {"-I/opt/x/include -DX=\\\"1\\\"", "CFLAGS_I -I/opt/x/include; CFLAGS_OTHER -DX=\\\"1\\\""},
+      {"-I /opt/inc", "CFLAGS_I -I; CFLAGS_OTHER /opt/inc"},
+      {"-idirafter /opt/x", "CFLAGS_OTHER -idirafter /opt/x"},
+      {"-idirafter", "CFLAGS_OTHER -idirafter"},
+      {"-isystem /opt/x", "CFLAGS_OTHER -isystem; CFLAGS_OTHER /opt/x"},
+      {"-DA=$(B) -D'C=*'", "CFLAGS_OTHER -DA=$(B); CFLAGS_OTHER -DC=\\*"},
+      {"-include x.h -lfoo", "CFLAGS_OTHER -include; CFLAGS_OTHER x.h; CFLAGS_OTHER -lfoo"},
+  };
+  for (const Case& c : cases) {
+    Package package;
+    parse_cflags(package, c.value, "p.lx");
+    EXPECT_EQ(describe(package.cflags), c.flags) << "Cflags: " << c.value;
+  }
+}
+
+TEST_F(FlagFieldsTest, EscapesExactlyTheShellSpecialBytes) {
+  const std::string special = " !\"#%&'*;<>?[\\]`{|}";
+  for (int byte = 1; byte <= 255; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool escaped = byte < 0x20 || byte >= 0x7f || special.find(c) != std::string::npos;
+    const std::string expected = escaped ? std::string("\\") + c : std::string(1, c);
+    EXPECT_EQ(strdup_escape_shell(std::string(1, c)), expected) << "byte " << byte;
+  }
+  EXPECT_EQ(strdup_escape_shell("a$b(c)+,-./:=^_~@Z9"), "a$b(c)+,-./:=^_~@Z9");
+  EXPECT_EQ(strdup_escape_shell("\xc3\xa9"), "\\\xc3\\\xa9");
+  EXPECT_EQ(strdup_escape_shell(""), "");
+  EXPECT_EQ(strdup_escape_shell(std::string(100000, '*')).size(), 200000u);
+}
+
+TEST_F(FlagFieldsTest, LibsAndLibsPrivateShareOneListInLineOrder) {
+  Package package;
+  parse_libs_private(package, "-lpriv -L/p", "p.lx");
+  parse_libs(package, "-lpub", "p.lx");
+  EXPECT_EQ(describe(package.libs), "LIBS_l -lpriv; LIBS_L -L/p; LIBS_l -lpub");
+  EXPECT_EQ(package.libs_seen, 1);
+  EXPECT_EQ(package.libs_private_seen, 1);
+}
+
+TEST_F(FlagFieldsTest, RepeatedLinesEndTheRun) {
+  want_verbose_errors = 1;
+  {
+    Package package;
+    parse_libs(package, "", "p.lx");
+    CapturedStream err;
+    EXPECT_LODEX_EXIT(parse_libs(package, "-la", "p.lx"), 1);
+    EXPECT_EQ(err.text(), "Libs field occurs twice in 'p.lx'\n");
+  }
+  {
+    Package package;
+    parse_libs_private(package, "-la", "p.lx");
+    CapturedStream err;
+    EXPECT_LODEX_EXIT(parse_libs_private(package, "${undefined}", "p.lx"), 1);
+    EXPECT_EQ(err.text(), "Libs.private field occurs twice in 'p.lx'\n");
+  }
+  {
+    Package package;
+    parse_cflags(package, "", "p.lx");
+    parse_cflags(package, "-DX", "p.lx");
+    EXPECT_EQ(describe(package.cflags), "CFLAGS_OTHER -DX");
+    CapturedStream err;
+    EXPECT_LODEX_EXIT(parse_cflags(package, "-DY", "p.lx"), 1);
+    EXPECT_EQ(err.text(), "Cflags field occurs twice in 'p.lx'\n");
+  }
+}
+
+TEST_F(FlagFieldsTest, ValuesThatCannotBeSplitEndTheRun) {
+  struct Case {
+    void (*parse)(Package&, std::string_view, const char*);
+    std::string value;
+    std::string prefix;  // our text; GLib's message follows it
+    std::string glib_part;
+  };
+  const Case cases[] = {
+      {parse_libs, "${e} ${e}", "Couldn't parse Libs field into an argument vector: ",
+       "Text was empty (or contained only whitespace)"},
+      {parse_libs, "-L'/opt", "Couldn't parse Libs field into an argument vector: ", "'"},
+      {parse_libs_private, "-l\"x", "Couldn't parse Libs.private field into an argument vector: ",
+       "\""},
+      {parse_cflags, "-I/x\\", "Couldn't parse Cflags field into an argument vector: ", "\\"},
+  };
+  want_verbose_errors = 1;
+  for (const Case& c : cases) {
+    Package package;
+    package.variables = std::make_unique<StringTable>();
+    package.variables->insert("e", "");
+    CapturedStream err;
+    EXPECT_LODEX_EXIT(c.parse(package, c.value, "p.lx"), 1);
+    const std::string text = err.text();
+    EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+    EXPECT_NE(text.find(c.glib_part, c.prefix.size()), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+TEST_F(FlagFieldsTest, ValueExpandingToNothingGivesNoFlags) {
+  Package package;
+  package.variables = std::make_unique<StringTable>();
+  package.variables->insert("none", "");
+  parse_libs(package, "${none}", "p.lx");
+  EXPECT_TRUE(package.libs.empty());
+  EXPECT_EQ(package.libs_seen, 1);
+}
+
+}  // namespace

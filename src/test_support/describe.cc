@@ -1,0 +1,69 @@
+#include "test_support/describe.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+const char* type_name(uint8_t type) {
+  switch (type) {
+    case LIBS_l: return "LIBS_l";
+    case LIBS_L: return "LIBS_L";
+    case LIBS_OTHER: return "LIBS_OTHER";
+    case CFLAGS_I: return "CFLAGS_I";
+    case CFLAGS_OTHER: return "CFLAGS_OTHER";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string describe_flags(const std::vector<Flag>& flags) {
+  std::ostringstream text;
+  for (size_t i = 0; i < flags.size(); ++i)
+    text << (i ? "; " : "") << type_name(flags[i].type) << " " << flags[i].arg;
+  return text.str();
+}
+
+std::string describe_requirements(const std::vector<VersionRequirement>& requirements) {
+  std::ostringstream text;
+  for (size_t i = 0; i < requirements.size(); ++i) {
+    const VersionRequirement& r = requirements[i];
+    text << (i ? "; " : "") << r.name;
+    if (r.comparison != CMP_ANY) text << " " << comparison_to_str(r.comparison);
+    if (r.version) text << " " << *r.version;
+  }
+  return text.str();
+}
+
+std::string describe_packages(const std::vector<Package*>& packages) {
+  std::string text;
+  for (const Package* package : packages) text += (text.empty() ? "" : " ") + package->key;
+  return text;
+}
+
+std::string describe_package(const Package& p) {
+  std::ostringstream text;
+  auto field = [&](const char* label, const std::optional<std::string>& value) {
+    if (value) text << label << "=" << *value << "\n";
+  };
+  auto list = [&](const char* label, const std::string& described) {
+    if (!described.empty()) text << label << "=" << described << "\n";
+  };
+  field("Name", p.name);
+  field("Version", p.version);
+  field("Description", p.description);
+  field("URL", p.url);
+  list("Requires", describe_requirements(p.requires_specs));
+  list("Requires.private", describe_requirements(p.requires_private_specs));
+  list("Conflicts", describe_requirements(p.conflict_specs));
+  list("libs", describe_flags(p.libs));
+  list("cflags", describe_flags(p.cflags));
+  if (p.variables) {
+    std::vector<std::pair<std::string, std::string>> vars;
+    p.variables->for_each([&](const char* k, const char* v) { vars.emplace_back(k, v); });
+    std::sort(vars.begin(), vars.end());
+    for (const auto& [k, v] : vars) text << "var " << k << "=" << v << "\n";
+  }
+  return text.str();
+}

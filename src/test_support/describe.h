@@ -1,0 +1,16 @@
+// Short texts of records, for comparing against expectations in tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pkg/pkg.h"
+
+// "LIBS_l -lfoo; CFLAGS_I -I/x"
+std::string describe_flags(const std::vector<Flag>& flags);
+// "foo >= 1.0; bar"
+std::string describe_requirements(const std::vector<VersionRequirement>& requirements);
+// "a b c" (keys)
+std::string describe_packages(const std::vector<Package*>& packages);
+// One line per field the file set, in field order; variables sorted by name.
+std::string describe_package(const Package& package);
