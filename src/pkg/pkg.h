@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,49 @@ struct Package {
   int32_t libs_private_seen = 0;
   int32_t in_requires_chain = 0;  // set while the literal walk is inside it
 };
+
+// ---------------------------------------------------------------------------
+// Lookup and listing
+// ---------------------------------------------------------------------------
+
+// Scans the search path once and registers the virtual "lodex" package;
+// later calls do nothing.
+void package_init();
+// The loaded and verified package for a name or a package file name, or
+// none. get_package reports a name that is not in the search path.
+Package* get_package(const char* name);
+Package* get_package_quiet(const char* name);
+// Prints one line per package file found in the search path.
+void print_package_list();
+
+// Forgets every package and the scan (for embedding the engine in tests and
+// fuzzers; the program itself never frees a package).
+void reset_package_set();
+
+// ---------------------------------------------------------------------------
+// Verification and the requirement walk
+// ---------------------------------------------------------------------------
+
+// Checks a just-loaded package (fields, required versions, conflicts) and
+// removes flags naming system directories; a failure ends the run.
+void verify_package(Package* package);
+
+// Appends a copy of every ':'-separated component of the text, empty ones
+// included.
+void add_env_variable_to_list(std::vector<std::string>& list, const char* text);
+
+// Puts the pre-order depth-first walk of the package's requirements (private
+// ones too when include_private) in front of the list; a package already on
+// the current path is skipped.
+void recursive_fill_list(Package* package, bool include_private, std::deque<Package*>& list);
+
+// ---------------------------------------------------------------------------
+// Flag assembly
+// ---------------------------------------------------------------------------
+
+// The merged, ordered and thinned flags of the given types over the packages
+// and everything they require.
+std::string packages_get_flags(const std::vector<Package*>& packages, uint8_t types);
 
 // ---------------------------------------------------------------------------
 // Variables

@@ -11,12 +11,14 @@ void throwing_exit_hook(int status) { throw LodexExit{status}; }
 void reset_engine() {
   reset_run_settings();
   reset_pkg_settings();
+  reset_package_set();
 }
 
 }  // namespace
 
 void EngineTest::SetUp() {
   reset_engine();
+  init_lx_path();
   set_exit_hook(throwing_exit_hook);
 }
 

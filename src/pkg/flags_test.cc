@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "main/diagnostics.h"
+#include "main/options.h"
+#include "test_support/package_tree.h"
+
+namespace {
+
+class FlagsTest : public PackageTreeTest {
+ protected:
+  // The worked example: b's directory first, a's second, c's third; a
+  // requires c.
+  void SetUp() override {
+    PackageTreeTest::SetUp();
+    add_package("first", "b", "Cflags: -DB -I/b/inc\nLibs: -L/b/lib -lb\n");
+    add_package("second", "a", "Requires: c\nCflags: -DA -I/a/inc\nLibs: -L/a/lib -la\n");
+    add_package("third", "c", "Cflags: -DC -I/c/inc\nLibs: -L/c/lib -lc\n");
+  }
+  std::string flags(std::vector<const char*> names, uint8_t types) {
+    std::vector<Package*> packages;
+    for (const char* name : names) packages.push_back(get_package(name));
+    return packages_get_flags(packages, types);
+  }
+};
+
+TEST_F(FlagsTest, WorkedExample) {
+  init({"first", "second", "third"});
+  struct Case {
+    uint8_t types;
+    const char* text;
+  };
+  const Case cases[] = {
+      {CFLAGS_ANY, "-DA -DC -DB -I/b/inc -I/a/inc -I/c/inc "},
+      {LIBS_ANY, "-L/b/lib -L/a/lib -L/c/lib -la -lc -lb "},
+      {CFLAGS_ANY | LIBS_ANY,
+       "-DA -DC -DB -I/b/inc -I/a/inc -I/c/inc -L/b/lib -L/a/lib -L/c/lib -la -lc -lb "},
+      {LIBS_l, "-la -lc -lb "},
+      {LIBS_L, "-L/b/lib -L/a/lib -L/c/lib "},
+      {CFLAGS_OTHER, "-DA -DC -DB "},
+      {CFLAGS_I, "-I/b/inc -I/a/inc -I/c/inc "},
+      {LIBS_OTHER, ""},
+      {0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(flags({"a", "b"}, c.types), c.text) << int(c.types);
+}
+
+TEST_F(FlagsTest, SysrootGoesIntoDirectoryFlags) {
+  add_package("third", "bare", "Cflags: -I -idirafter /x\nLibs: -L -lbare\n");
+  init({"first", "second", "third"});
+  lxsysrootdir = "/sr";
+  EXPECT_EQ(flags({"a", "b"}, CFLAGS_ANY), "-DA -DC -DB -I/sr/b/inc -I/sr/a/inc -I/sr/c/inc ");
+  EXPECT_EQ(flags({"a", "b"}, LIBS_ANY), "-L/sr/b/lib -L/sr/a/lib -L/sr/c/lib -la -lc -lb ");
+  EXPECT_EQ(flags({"bare"}, CFLAGS_ANY | LIBS_ANY), "-idirafter /x -I/sr -L/sr -lbare ");
+}
+
+TEST_F(FlagsTest, LastOccurrenceOfAPackageStays) {
+  add_package("first", "b2", "Requires: c\nLibs: -lb2\n");
+  init({"first", "second", "third"});
+  EXPECT_EQ(flags({"a", "b2"}, LIBS_l), "-la -lb2 -lc ");
+  EXPECT_EQ(flags({"a", "c"}, LIBS_l), "-la -lc ");
+  EXPECT_EQ(flags({"c", "a"}, LIBS_l), "-la -lc ");
+  EXPECT_EQ(flags({"a", "a"}, LIBS_l), "-la -lc ");
+}
+
+TEST_F(FlagsTest, OnlyNeighbouringRepeatsGo) {
+  add_package("x", "m1", "Libs: -la -lm\n");
+  add_package("x", "m2", "Libs: -lm -lb\n");
+  add_package("x", "n1", "Libs: -lm -la\n");
+  add_package("x", "n2", "Libs: -lm\n");
+  add_package("x", "t1", "Libs: -lm\n");
+  add_package("x", "t2", "Cflags: -lm\n");
+  init({"x"});
+  EXPECT_EQ(flags({"m1", "m2"}, LIBS_l), "-la -lm -lb ");
+  EXPECT_EQ(flags({"n1", "n2"}, LIBS_l), "-lm -la -lm ");
+  // Same text, other type: not a repeat.
+  EXPECT_EQ(flags({"t1", "t2"}, LIBS_l | CFLAGS_OTHER), "-lm -lm ");
+}
+
+TEST_F(FlagsTest, PrivateRequirementsFeedLinkerFlagsOnlyWhenStatic) {
+  add_package("x", "dep", "Cflags: -DDEP\nLibs: -ldep\nLibs.private: -lhidden\n");
+  add_package("x", "app", "Requires.private: dep\nLibs: -lapp\nLibs.private: -lapppriv\n");
+  enable_requires_private();
+  init({"x"});
+  EXPECT_EQ(flags({"app"}, CFLAGS_OTHER | LIBS_l), "-DDEP -lapp ");
+
+  reset_package_set();
+  enable_private_libs();
+  package_init();
+  EXPECT_EQ(flags({"app"}, CFLAGS_OTHER | LIBS_l), "-DDEP -lapp -lapppriv -ldep -lhidden ");
+}
+
+TEST_F(FlagsTest, SortKeepsClosureOrderWithinADirectoryAndVirtualFirst) {
+  add_package("x", "p", "Requires: q, lodex\nCflags: -I/p\n");
+  add_package("x", "q", "Cflags: -I/q\n");
+  init({"x"});
+  EXPECT_EQ(flags({"q", "p"}, CFLAGS_I), "-I/p -I/q ");
+}
+
+TEST_F(FlagsTest, CyclesGiveEachPackageOnce) {
+  add_package("x", "s", "Requires: s\nLibs: -ls\n");
+  add_package("x", "u", "Requires: v\nLibs: -lu\n");
+  add_package("x", "v", "Requires: u\nLibs: -lv\n");
+  init({"x"});
+  EXPECT_EQ(flags({"s"}, LIBS_l), "-ls ");
+  // u v, then v u: the last occurrences stay.
+  EXPECT_EQ(flags({"u", "v"}, LIBS_l), "-lv -lu ");
+}
+
+TEST_F(FlagsTest, EmptyRequestGivesEmptyText) {
+  init({"first"});
+  EXPECT_EQ(packages_get_flags({}, CFLAGS_ANY | LIBS_ANY), "");
+}
+
+TEST_F(FlagsTest, TraceOfTheClosure) {
+  add_package("first", "b2", "Requires: c\nLibs: -lb2 -lb2\n");
+  init({"first", "second", "third"});
+  std::vector<Package*> packages{get_package("a"), get_package("b2")};
+  want_debug_spew = 1;
+  CapturedStream err;
+  packages_get_flags(packages, LIBS_L | LIBS_l);
+  EXPECT_EQ(err.text(),
+            "  pre-remove: a c b2 c\n"
+            "Removing duplicate package c\n"
+            " post-remove: a b2 c\n"
+            " original: a b2 c\n"
+            "   sorted: b2 a c\n"
+            "adding LIBS_L string \"-L/a/lib -L/c/lib \"\n"
+            "  pre-remove: a c b2 c\n"
+            "Removing duplicate package c\n"
+            " post-remove: a b2 c\n"
+            " removing duplicate \"-lb2\"\n"
+            "adding LIBS_OTHER | LIBS_l string \"-la -lb2 -lc \"\n"
+            "returning flags string \"-L/a/lib -L/c/lib -la -lb2 -lc \"\n");
+}
+
+}  // namespace
