@@ -10,10 +10,33 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 lodex="$build/lodex"
 
 show() {
-  printf '\n$ lodex %s\n' "$*"
-  "$lodex" "$@" || printf '(exit status %d)\n' "$?"
+  local shown="" arg
+  for arg in "$@"; do
+    case "$arg" in *" "*) shown+=" '$arg'" ;; *) shown+=" $arg" ;; esac
+  done
+  printf '\n$ lodex%s\n' "$shown"
+  local status=0
+  "$lodex" "$@" || status=$?
+  [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
 }
 
+# Search only the examples, not the built-in path.
 export LODEX_PATH="$root/examples/lib/lodex:$root/examples/share/lodex"
-printf 'LODEX_PATH=%s\n' "$LODEX_PATH"
+export LODEX_LIBDIR=
+printf 'LODEX_PATH=%s\nLODEX_LIBDIR=\n' "$LODEX_PATH"
+
 show --version
+show --list-all
+show --modversion libimage
+show --cflags libimage
+show --libs libimage
+show --libs --static libimage
+show --print-requires --print-requires-private libimage
+show --variable=includedir libpng
+show --cflags --libs zlib
+show --cflags xproto
+show --print-provides libwidget
+show --exists 'libpng >= 1.6' libjpeg
+show --atleast-version=3 libimage
+show --libs 'libwidget >= 1.0'
+show --libs nosuch

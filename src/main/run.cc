@@ -9,6 +9,7 @@
 #include "build_config.h"
 #include "main/diagnostics.h"
 #include "main/options.h"
+#include "main/request.h"
 #include "pkg/pkg.h"
 
 namespace {
@@ -107,7 +108,7 @@ int run_lodex(int argc, char** argv) {
   if (required_lodex_version != nullptr)
     return compare_versions(LODEX_VERSION, required_lodex_version) < 0 ? 1 : 0;
 
+  // The words left after the options are the request.
   context.reset();
-  fprintf(stderr, "lodex: package queries are not available in this build yet\n");
-  return 1;
+  return answer_request(argc, argv);
 }

@@ -53,6 +53,11 @@ Case& Case::out_contains(std::vector<std::string> fragments) {
   return *this;
 }
 
+Case& Case::out_lines(std::string text) {
+  out_ = {Expectation::Mode::SameLines, {std::move(text)}};
+  return *this;
+}
+
 Case& Case::err_contains(std::vector<std::string> fragments) {
   err_ = {Expectation::Mode::Contains, std::move(fragments)};
   return *this;
@@ -82,4 +87,19 @@ std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string package_file(const std::string& name, const std::string& extra,
+                         const std::string& version) {
+  return "Name: " + name + "\nVersion: " + version + "\nDescription: the " + name +
+         " package\n" + extra;
+}
+
+std::string not_in_path(const std::string& name) {
+  return "Package " + name +
+         " was not found in the lodex search path.\n"
+         "Perhaps you should add the directory containing `" +
+         name +
+         ".lx'\n"
+         "to the LODEX_PATH environment variable\n";
 }

@@ -19,10 +19,12 @@ struct FileSpec {
 };
 
 struct Expectation {
-  enum class Mode { Exact, Contains };
+  enum class Mode { Exact, Contains, SameLines };
   Mode mode = Mode::Exact;
   // Exact: the whole text. Contains: fragments that must all appear, in this
   // order (for texts that are not lodex's own, such as GLib's messages).
+  // SameLines: the whole text, its lines in any order (for listings in
+  // GLib's hash-table order).
   std::vector<std::string> texts{""};
 };
 
@@ -46,6 +48,7 @@ class Case {
   Case& out(std::string text);
   Case& err(std::string text);
   Case& out_contains(std::vector<std::string> fragments);
+  Case& out_lines(std::string text);
   Case& err_contains(std::vector<std::string> fragments);
   Case& status(int code);
   // A check of the case directory after the run (for the log file).
@@ -78,5 +81,11 @@ struct RegisteredGroup {
 };
 std::vector<RegisteredGroup>& registered_groups();
 
-// Helpers for building package files in the tables.
+// Helpers for the tables.
 std::string read_file(const std::string& path);
+// A valid package file: Name, Version and Description lines, then the extra
+// lines.
+std::string package_file(const std::string& name, const std::string& extra = "",
+                         const std::string& version = "1.0");
+// The message lodex prints for a name that is not in the search path.
+std::string not_in_path(const std::string& name);

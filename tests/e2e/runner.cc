@@ -1,9 +1,11 @@
 // Drives the lodex binary through the registered case tables.
 //
-//   lodex_e2e_tests --lodex=PATH --version=VERSION --default-path=PATH [gtest flags]
+//   lodex_e2e_tests --lodex=PATH --version=VERSION --default-path=PATH
+//                   --examples=DIR [gtest flags]
 //
 // "@VERSION@" and "@DEFAULT_PATH@" in a case stand for the version and the
-// built-in search path the binary was built with.
+// built-in search path the binary was built with, "@EXAMPLES@" for the
+// examples/ directory of the source tree.
 // Set LODEX_E2E_KEEP=1 to keep the directories of failing cases.
 #include <fcntl.h>
 #include <ftw.h>
@@ -30,6 +32,7 @@ namespace {
 std::string lodex_binary;
 std::string lodex_version;
 std::string lodex_default_path;
+std::string examples_dir;
 
 constexpr int kHangSeconds = 300;  // a guard against hangs, not a timing check
 constexpr uid_t kNobody = 65534;
@@ -44,6 +47,7 @@ std::string substitute(std::string text, const std::string& dir) {
   replace_all(text, "@DIR@", dir);
   replace_all(text, "@VERSION@", lodex_version);
   replace_all(text, "@DEFAULT_PATH@", lodex_default_path);
+  replace_all(text, "@EXAMPLES@", examples_dir);
   return text;
 }
 
@@ -120,6 +124,20 @@ std::string line_diff(const std::string& expected, const std::string& actual) {
 // Empty when the text meets the expectation, otherwise a readable report.
 std::string check(const char* label, const Expectation& expectation, const std::string& actual,
                   const std::string& dir) {
+  if (expectation.mode == Expectation::Mode::SameLines) {
+    std::vector<std::string> expected = split_lines(substitute(expectation.texts[0], dir));
+    std::vector<std::string> seen = split_lines(actual);
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    if (expected == seen) return "";
+    auto join = [](const std::vector<std::string>& lines) {
+      std::string text;
+      for (const std::string& line : lines) text += line + "\n";
+      return text;
+    };
+    return std::string(label) + " lines differ, sorted (-expected +actual):\n" +
+           line_diff(join(expected), join(seen));
+  }
   if (expectation.mode == Expectation::Mode::Exact) {
     const std::string expected = substitute(expectation.texts[0], dir);
     if (actual == expected) return "";
@@ -325,6 +343,7 @@ int main(int argc, char** argv) {
     if (arg.rfind("--lodex=", 0) == 0) lodex_binary = arg.substr(8);
     if (arg.rfind("--version=", 0) == 0) lodex_version = arg.substr(10);
     if (arg.rfind("--default-path=", 0) == 0) lodex_default_path = arg.substr(15);
+    if (arg.rfind("--examples=", 0) == 0) examples_dir = arg.substr(11);
   }
   if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || lodex_version.empty()) {
     std::cerr << "usage: " << argv[0]
