@@ -143,9 +143,12 @@ gboolean define_variable_cb(const char*, const char* value, gpointer, GError**) 
     name, 0, G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,                     \
         reinterpret_cast<gpointer>(&output_opt_cb), help, nullptr             \
   }
+// Values are byte strings like every other text lodex handles, so they are
+// taken as they are (FILENAME) rather than converted from the locale's
+// character set, which would refuse any byte above 0x7f.
 #define OUTPUT_OPTION_WITH_VALUE(name, help, placeholder)                     \
   {                                                                           \
-    name, 0, 0, G_OPTION_ARG_CALLBACK,                                        \
+    name, 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,                   \
         reinterpret_cast<gpointer>(&output_opt_cb), help, placeholder         \
   }
 #define SWITCH_OPTION(name, variable, help) \
@@ -154,7 +157,7 @@ gboolean define_variable_cb(const char*, const char* value, gpointer, GError**) 
 const GOptionEntry options_table[] = {
     OUTPUT_OPTION("version", "output version of lodex"),
     OUTPUT_OPTION("modversion", "output version for package"),
-    {"atleast-lodex-version", 0, 0, G_OPTION_ARG_STRING, &required_lodex_version,
+    {"atleast-lodex-version", 0, 0, G_OPTION_ARG_FILENAME, &required_lodex_version,
      "require given version of lodex", "VERSION"},
     OUTPUT_OPTION("libs", "output all linker flags"),
     SWITCH_OPTION("static", want_static_lib_list, "output linker flags for static linking"),
@@ -166,7 +169,7 @@ const GOptionEntry options_table[] = {
     OUTPUT_OPTION("cflags-only-I", "output -I flags"),
     OUTPUT_OPTION("cflags-only-other", "output cflags not covered by the cflags-only-I option"),
     OUTPUT_OPTION_WITH_VALUE("variable", "get the value of variable named NAME", "NAME"),
-    {"define-variable", 0, 0, G_OPTION_ARG_CALLBACK,
+    {"define-variable", 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
      reinterpret_cast<gpointer>(&define_variable_cb), "set variable NAME to VALUE",
      "NAME=VALUE"},
     OUTPUT_OPTION("exists", "return 0 if the module(s) exist"),

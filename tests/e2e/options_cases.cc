@@ -117,6 +117,11 @@ CaseGroup option_error_cases("option_errors", [] {
           .args({"--print-errors", "--define-variable=a=1", "--define-variable", "a=2", "--version"})
           .status(1)
           .err("Variable 'a' defined twice globally\n"),
+      Case("option_values_are_bytes")
+          .args({"--define-variable=prefix=/opt/caf\xc3\xa9\xff", "--variable=prefix", "lodex"})
+          .env("LODEX_LIBDIR", "")
+          .out("/opt/caf\xc3\xa9\xff\n"),
+      Case("lodex_version_value_is_bytes").args({"--atleast-lodex-version=1\xff"}),
       Case("define_variable_trace_shows_name_and_value")
           .args({"--debug", "--define-variable", " prefix = /opt dir ", "--version"})
           .out("@VERSION@\n")
