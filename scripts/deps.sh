@@ -2,16 +2,19 @@
 # Installs the Debian packages that lodex needs for a purpose, when missing.
 #   scripts/deps.sh build   compiler, CMake and GLib
 #   scripts/deps.sh test    the above, plus what the test suite uses
+#   scripts/deps.sh bench   the build packages, plus the benchmarks' needs
 # As root it installs with apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
 build_packages=(g++ make cmake libglib2.0-dev)
 test_packages=(libgtest-dev)
+bench_packages=(libbenchmark-dev valgrind)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

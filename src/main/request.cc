@@ -50,9 +50,9 @@ void apply_version_option(VersionRequirement& item) {
 }
 
 void print_requirement(const Package& package, const Package& required) {
-  auto entry = package.requirement_index.find(required.key);
-  if (entry != package.requirement_index.end() && entry->second->comparison != CMP_ANY) {
-    const VersionRequirement& req = *entry->second;
+  const VersionRequirement* entry = package.requirement_index.find(required.key);
+  if (entry != nullptr && entry->comparison != CMP_ANY) {
+    const VersionRequirement& req = *entry;
     printf("%s %s %s\n", required.key.c_str(), comparison_to_str(req.comparison),
            text_or(req.version, "(null)"));
   } else {
@@ -65,8 +65,7 @@ int output_stage(const std::vector<Package*>& packages) {
 
   if (want_variable_list) {
     for (size_t i = 0; i < packages.size(); ++i) {
-      if (packages[i]->variables)
-        packages[i]->variables->for_each(
+      packages[i]->variables.for_each(
             [](const char* key, const char*) { printf("%s\n", key); });  // print_hashtable_key
       if (i + 1 < packages.size()) printf("\n");
     }

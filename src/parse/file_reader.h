@@ -7,9 +7,18 @@
 
 #include "pkg/pkg.h"
 
-// Reads one logical line: comments removed, escaped line ends joined. Returns
-// false when the stream had no byte left.
-bool read_one_line(FILE* stream, std::string& line);
+// The bytes of a package file, read from the front. The bytes are the
+// reader's own, and *end is a zero byte.
+struct ByteSource {
+  char* pos;
+  char* end;
+};
+
+// Reads one logical line: comments removed, escaped line ends joined. The
+// line is followed by a zero byte; it lies in the source when it needs no
+// rewriting (its line end is overwritten), otherwise in scratch. Returns
+// false when no byte was left.
+bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& line);
 
 // Classifies one logical line and stores what it defines. The line is a
 // zero-terminated text: anything after a NUL byte is not part of it.

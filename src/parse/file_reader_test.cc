@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 
 #include "main/diagnostics.h"
 #include "test_support/describe.h"
@@ -20,17 +19,15 @@ std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-std::vector<std::string> logical_lines(const std::string& bytes) {
-  std::string copy = bytes;
-  FILE* stream = fmemopen(copy.data(), copy.size(), "r");
+std::vector<std::string> logical_lines(std::string bytes) {
+  ByteSource source{bytes.data(), bytes.data() + bytes.size()};
   std::vector<std::string> lines;
-  std::string line;
-  if (copy.empty()) {
-    // fmemopen refuses an empty buffer; an empty stream has no line.
-    return lines;
+  std::string scratch;
+  std::string_view line;
+  while (read_one_line(source, scratch, line)) {
+    EXPECT_EQ(line.data()[line.size()], '\0');
+    lines.emplace_back(line);
   }
-  while (read_one_line(stream, line)) lines.push_back(line);
-  fclose(stream);
   return lines;
 }
 

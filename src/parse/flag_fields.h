@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pkg/pkg.h"
 
@@ -14,7 +15,14 @@ void parse_libs_private(Package& package, std::string_view value, const char* pa
 void parse_cflags(Package& package, std::string_view value, const char* path);
 
 // Classifies linker arguments and adds their flags to the package's libs.
-void _do_parse_libs(Package& package, int argc, char** argv);
+void _do_parse_libs(Package& package, const std::vector<std::string_view>& arguments);
+
+// Splits the text into words as a POSIX shell would (quotes and backslashes
+// removed, nothing expanded), with GLib's g_shell_parse_argv rules and error
+// messages. The words are views into the text, or into storage when quoting
+// had to be undone. On failure returns false with the message.
+bool split_shell_words(std::string_view text, std::vector<std::string_view>& words,
+                       std::vector<std::string>& storage, std::string& error);
 
 // The text with a backslash before every byte a POSIX shell would treat
 // specially.

@@ -1,6 +1,9 @@
 #include "parse/flag_fields.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <random>
 
 
 #include "main/diagnostics.h"
@@ -132,8 +135,7 @@ TEST_F(FlagFieldsTest, ValuesThatCannotBeSplitEndTheRun) {
   want_verbose_errors = 1;
   for (const Case& c : cases) {
     Package package;
-    package.variables = std::make_unique<StringTable>();
-    package.variables->insert("e", "");
+    package.variables.insert("e", "");
     CapturedStream err;
     EXPECT_LODEX_EXIT(c.parse(package, c.value, "p.lx"), 1);
     const std::string text = err.text();
@@ -143,10 +145,41 @@ TEST_F(FlagFieldsTest, ValuesThatCannotBeSplitEndTheRun) {
   }
 }
 
+TEST_F(FlagFieldsTest, SplitsWordsExactlyAsGLibDoes) {
+  // Random texts over an alphabet with every character the splitter treats
+  // specially; each must give GLib's words or GLib's error.
+  const std::string alphabet = "ab-L/ \t\t  '\"\\#\n\r$=\xc3";
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int length = std::uniform_int_distribution<int>(1, 12)(random);
+    for (int i = 0; i < length; ++i)
+      text += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
+
+    std::vector<std::string_view> views;
+    std::vector<std::string> storage;
+    std::string error;
+    const bool ok = split_shell_words(text, views, storage, error);
+    const std::vector<std::string> words(views.begin(), views.end());
+
+    int argc = 0;
+    char** argv = nullptr;
+    GError* glib_error = nullptr;
+    const bool glib_ok = g_shell_parse_argv(text.c_str(), &argc, &argv, &glib_error);
+    ASSERT_EQ(ok, glib_ok) << "'" << text << "'";
+    if (glib_ok) {
+      EXPECT_EQ(words, std::vector<std::string>(argv, argv + argc)) << "'" << text << "'";
+      g_strfreev(argv);
+    } else {
+      EXPECT_EQ(error, glib_error->message) << "'" << text << "'";
+      g_error_free(glib_error);
+    }
+  }
+}
+
 TEST_F(FlagFieldsTest, ValueExpandingToNothingGivesNoFlags) {
   Package package;
-  package.variables = std::make_unique<StringTable>();
-  package.variables->insert("none", "");
+  package.variables.insert("none", "");
   parse_libs(package, "${none}", "p.lx");
   EXPECT_TRUE(package.libs.empty());
   EXPECT_EQ(package.libs_seen, 1);

@@ -15,7 +15,7 @@ bool is_operator_char(char c) { return c == '<' || c == '>' || c == '!' || c == 
 
 [[noreturn]] void fatal() { lodex_exit(1); }
 
-Comparison operator_comparison(const std::string& op, bool* known) {
+Comparison operator_comparison(std::string_view op, bool* known) {
   *known = true;
   if (op == "=") return CMP_EQ;
   if (op == ">=") return CMP_GE;
@@ -33,14 +33,16 @@ void fill_field_once(std::vector<VersionRequirement>& field, const char* keyword
     verbose_error("%s field occurs twice in '%s'\n", keyword, path);
     fatal();
   }
-  const std::string text = trim_and_sub(package, value, path);
+  // Fields are handled one at a time: the expanded text's buffer is kept.
+  static std::string text;
+  trim_and_sub_into(text, package, value, path);
   field = parse_module_list(&package, text, path);
 }
 
 }  // namespace
 
-std::vector<std::string> split_module_list(std::string_view text) {
-  std::vector<std::string> items;
+std::vector<std::string_view> split_module_list(std::string_view text) {
+  std::vector<std::string_view> items;
   State state = State::BetweenItems;
   size_t start = 0;
   for (size_t pos = 0; pos < text.size(); ++pos) {
@@ -78,18 +80,20 @@ std::vector<std::string> split_module_list(std::string_view text) {
         break;
     }
     if (state == State::BetweenItems && before != State::BetweenItems) {
-      items.emplace_back(text.substr(start, pos - start));
+      items.push_back(text.substr(start, pos - start));
       start = pos;
     }
   }
-  if (start < text.size()) items.emplace_back(text.substr(start));
+  if (start < text.size()) items.push_back(text.substr(start));
   return items;
 }
 
 std::vector<VersionRequirement> parse_module_list(Package* owner, std::string_view text,
                                                   const char* path) {
+  const std::vector<std::string_view> items = split_module_list(text);
   std::vector<VersionRequirement> requirements;
-  for (const std::string& item : split_module_list(text)) {
+  requirements.reserve(items.size());
+  for (std::string_view item : items) {
     requirements.emplace_back();
     VersionRequirement& req = requirements.back();
     req.owner = owner;
@@ -104,38 +108,39 @@ std::vector<VersionRequirement> parse_module_list(Package* owner, std::string_vi
     skip(blank_or_comma);
     const size_t name_start = pos;
     skip([](char c) { return !is_blank(c); });
-    std::string name = item.substr(name_start, pos - name_start);
+    const std::string_view name = item.substr(name_start, pos - name_start);
     skip(blank_or_comma);
     if (name.empty()) {
       verbose_error("Empty package name in Requires or Conflicts in file '%s'\n", path);
       fatal();
     }
-    req.name = std::move(name);
+    req.name = name;
 
     const size_t op_start = pos;
     skip([](char c) { return !is_blank(c); });
-    const std::string op = item.substr(op_start, pos - op_start);
-    skip(is_blank);
+    const std::string_view op = item.substr(op_start, pos - op_start);
+    skip([](char c) { return is_blank(c); });
     if (!op.empty()) {
       bool known;
       req.comparison = operator_comparison(op, &known);
       if (!known) {
+        const std::string shown(op);
         verbose_error(
             "Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
-            op.c_str(), req.name.c_str(), path);
+            shown.c_str(), req.name.c_str(), path);
         fatal();
       }
     }
 
     const size_t version_start = pos;
     skip([](char c) { return !is_blank(c) && !is_comma(c); });
-    std::string version = item.substr(version_start, pos - version_start);
+    const std::string_view version = item.substr(version_start, pos - version_start);
     if (req.comparison != CMP_ANY && version.empty()) {
       verbose_error("Comparison operator but no version after package name '%s' in file '%s'\n",
                     req.name.c_str(), path);
       fatal();
     }
-    if (!version.empty()) req.version = std::move(version);
+    if (!version.empty()) req.version = std::string(version);
   }
   return requirements;
 }

@@ -8,9 +8,9 @@
 
 #include "pkg/pkg.h"
 
-// Cuts the text into item texts. An item may begin with the blanks and
-// commas that separated it from the one before.
-std::vector<std::string> split_module_list(std::string_view text);
+// Cuts the text into items (views into the text). An item may begin with the
+// blanks and commas that separated it from the one before.
+std::vector<std::string_view> split_module_list(std::string_view text);
 
 // Parses every item into a requirement owned by the given package (none for
 // the command line). A malformed item ends the run; path names the file in

@@ -33,7 +33,10 @@ TEST_F(ModuleListTest, SplitsAtTheStateMachineCuts) {
       {"a = 1,b", {"a = 1", ",b"}},
       {"a =,1", {"a =,1"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(split_module_list(c.text), c.items) << "'" << c.text << "'";
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> items = split_module_list(c.text);
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.end()), c.items) << "'" << c.text << "'";
+  }
 }
 
 TEST_F(ModuleListTest, ParsesItemsInTextOrder) {
@@ -135,8 +138,7 @@ TEST_F(ModuleListTest, FieldHandlersRefuseASecondLineWithItems) {
 
 TEST_F(ModuleListTest, FieldValueIsSubstitutedBeforeParsing) {
   Package package;
-  package.variables = std::make_unique<StringTable>();
-  package.variables->insert("dep", "glib >= 2.0");
+  package.variables.insert("dep", "glib >= 2.0");
   parse_requires(package, "${dep}, zlib", "p.lx");
   EXPECT_EQ(describe(package.requires_specs), "glib >= 2.0; zlib");
 }

@@ -1,23 +1,32 @@
 #include "parse/value.h"
 
-#include <optional>
 
 #include "char_class.h"
 #include "main/diagnostics.h"
 #include "pkg/pkg.h"
 
-std::string trim_string(std::string_view text) {
+std::string_view trim_view(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && is_blank(text[start])) start++;
   size_t end = text.size();
   while (end > start && is_blank(text[end - 1])) end--;
-  return std::string(text.substr(start, end - start));
+  return text.substr(start, end - start);
 }
 
+std::string trim_string(std::string_view text) { return std::string(trim_view(text)); }
+
 std::string trim_and_sub(const Package& package, std::string_view value, const char* path) {
-  const std::string text = trim_string(value);
+  const std::string_view text = trim_view(value);
+  if (text.find('$') == std::string_view::npos) return std::string(text);
   std::string result;
-  result.reserve(text.size());
+  trim_and_sub_into(result, package, text, path);
+  return result;
+}
+
+void trim_and_sub_into(std::string& result, const Package& package, std::string_view value,
+                       const char* path) {
+  const std::string_view text = trim_view(value);
+  result.clear();
   size_t pos = 0;
   while (pos < text.size()) {
     const bool dollar = text[pos] == '$' && pos + 1 < text.size();
@@ -27,18 +36,22 @@ std::string trim_and_sub(const Package& package, std::string_view value, const c
     } else if (dollar && text[pos + 1] == '{') {
       const size_t name_start = pos + 2;
       const size_t close = text.find('}', name_start);
-      const size_t name_end = close == std::string::npos ? text.size() : close;
-      const std::string name = text.substr(name_start, name_end - name_start);
-      std::optional<std::string> var = package_get_var(package, name);
-      if (!var) {
-        verbose_error("Variable '%s' not defined in '%s'\n", name.c_str(), path);
+      const size_t name_end = close == std::string_view::npos ? text.size() : close;
+      const std::string_view name = text.substr(name_start, name_end - name_start);
+      const char* var = find_variable(package, name);
+      if (var == nullptr) {
+        const std::string shown(name);
+        verbose_error("Variable '%s' not defined in '%s'\n", shown.c_str(), path);
         lodex_exit(1);
       }
-      result += *var;
-      pos = close == std::string::npos ? text.size() : close + 1;
+      result += var;
+      pos = close == std::string_view::npos ? text.size() : close + 1;
     } else {
-      result += text[pos++];
+      // Up to the next "$", everything is copied as it is.
+      const size_t next = text.find('$', pos + 1);
+      const size_t run_end = next == std::string_view::npos ? text.size() : next;
+      result.append(text.data() + pos, run_end - pos);
+      pos = run_end;
     }
   }
-  return result;
 }

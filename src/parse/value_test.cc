@@ -31,13 +31,12 @@ class SubstitutionTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    package.variables = std::make_unique<StringTable>();
-    package.variables->insert("prefix", "/usr");
-    package.variables->insert("a", "A");
-    package.variables->insert("b", "B");
-    package.variables->insert("empty", "");
-    package.variables->insert("refs", "${prefix}$$");
-    package.variables->insert("a${b", "weird");
+    package.variables.insert("prefix", "/usr");
+    package.variables.insert("a", "A");
+    package.variables.insert("b", "B");
+    package.variables.insert("empty", "");
+    package.variables.insert("refs", "${prefix}$$");
+    package.variables.insert("a${b", "weird");
     package.file_dir = "/a/b";
   }
   std::string sub(const std::string& value) { return trim_and_sub(package, value, "/x/p.lx"); }
@@ -102,7 +101,7 @@ TEST_F(SubstitutionTest, UndefinedVariableEndsTheRunSilently) {
 }
 
 TEST_F(SubstitutionTest, EmptyNameDefinedByFileExpands) {
-  package.variables->insert("", "E");
+  package.variables.insert("", "E");
   EXPECT_EQ(sub("${}"), "E");
 }
 

@@ -1,6 +1,7 @@
 // Assembling the flags text over the requested packages and everything they
 // require.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -10,13 +11,15 @@
 
 namespace {
 
-using PackageList = std::deque<Package*>;
+using PackageList = std::vector<Package*>;
 using FlagList = std::vector<const Flag*>;
 
+// One debug line: the label, then the key of each package.
 void spew_package_list(const char* label, const PackageList& list) {
-  debug_spew(" %s:", label);
-  for (const Package* package : list) debug_spew(" %s", package->key.c_str());
-  debug_spew("\n");
+  if (!want_debug_spew) return;
+  std::string line = std::string(" ") + label + ":";
+  for (const Package* package : list) line += " " + package->key;
+  debug_spew("%s\n", line.c_str());
 }
 
 // Keeps the last occurrence of every key.
@@ -29,8 +32,9 @@ void package_list_strip_duplicates(PackageList& list) {
       debug_spew("Removing duplicate package %s\n", package->key.c_str());
       continue;
     }
-    kept.push_front(package);
+    kept.push_back(package);
   }
+  std::reverse(kept.begin(), kept.end());
   list.swap(kept);
 }
 
@@ -79,13 +83,37 @@ std::string flag_list_to_string(const FlagList& flags) {
   return text;
 }
 
-FlagList fill_list(const std::vector<Package*>& packages, uint8_t mask, bool sort,
-                   bool include_private) {
-  PackageList closure;
-  for (auto it = packages.rbegin(); it != packages.rend(); ++it)
-    recursive_fill_list(*it, include_private, closure);
-  spew_package_list(" pre-remove", closure);
-  package_list_strip_duplicates(closure);
+// The closures the sections of one flags text are built from. Without a
+// trace, each of the two kinds (with and without private requirements) is
+// made once and shared by the sections that use it.
+class Closures {
+ public:
+  explicit Closures(const std::vector<Package*>& packages) : packages_(packages) {}
+
+  // The closure of the requested packages, repeats removed.
+  PackageList get(bool include_private) {
+    if (want_debug_spew) {
+      // The trace shows the literal walk, every path of it.
+      std::deque<Package*> walks;
+      for (auto it = packages_.rbegin(); it != packages_.rend(); ++it)
+        recursive_fill_list(*it, include_private, walks);
+      PackageList closure(walks.begin(), walks.end());
+      spew_package_list(" pre-remove", closure);
+      package_list_strip_duplicates(closure);
+      return closure;
+    }
+    std::optional<PackageList>& cached = cache_[include_private];
+    if (!cached) cached = requirement_closure(packages_, include_private);
+    return *cached;
+  }
+
+ private:
+  const std::vector<Package*>& packages_;
+  std::optional<PackageList> cache_[2];
+};
+
+FlagList fill_list(Closures& closures, uint8_t mask, bool sort, bool include_private) {
+  PackageList closure = closures.get(include_private);
   spew_package_list("post-remove", closure);
   if (sort) {
     spew_package_list("original", closure);
@@ -95,9 +123,8 @@ FlagList fill_list(const std::vector<Package*>& packages, uint8_t mask, bool sor
   return merge_flag_lists(closure, mask);
 }
 
-std::string get_multi_merged(const std::vector<Package*>& packages, uint8_t mask, bool sort,
-                             bool include_private) {
-  FlagList flags = fill_list(packages, mask, sort, include_private);
+std::string get_multi_merged(Closures& closures, uint8_t mask, bool sort, bool include_private) {
+  FlagList flags = fill_list(closures, mask, sort, include_private);
   flag_list_strip_duplicates(flags);
   return flag_list_to_string(flags);
 }
@@ -106,25 +133,26 @@ std::string get_multi_merged(const std::vector<Package*>& packages, uint8_t mask
 
 std::string packages_get_flags(const std::vector<Package*>& packages, uint8_t types) {
   const bool private_libs = !ignore_private_libs;
+  Closures closures(packages);
   std::string text;
   if (types & CFLAGS_OTHER) {
-    std::string section = get_multi_merged(packages, CFLAGS_OTHER, false, true);
+    std::string section = get_multi_merged(closures, CFLAGS_OTHER, false, true);
     debug_spew("adding CFLAGS_OTHER string \"%s\"\n", section.c_str());
     text += section;
   }
   if (types & CFLAGS_I) {
-    std::string section = get_multi_merged(packages, CFLAGS_I, true, true);
+    std::string section = get_multi_merged(closures, CFLAGS_I, true, true);
     debug_spew("adding CFLAGS_I string \"%s\"\n", section.c_str());
     text += section;
   }
   if (types & LIBS_L) {
-    std::string section = get_multi_merged(packages, LIBS_L, true, private_libs);
+    std::string section = get_multi_merged(closures, LIBS_L, true, private_libs);
     debug_spew("adding LIBS_L string \"%s\"\n", section.c_str());
     text += section;
   }
   if (types & (LIBS_OTHER | LIBS_l)) {
     std::string section =
-        get_multi_merged(packages, types & (LIBS_OTHER | LIBS_l), false, private_libs);
+        get_multi_merged(closures, types & (LIBS_OTHER | LIBS_l), false, private_libs);
     debug_spew("adding LIBS_OTHER | LIBS_l string \"%s\"\n", section.c_str());
     text += section;
   }

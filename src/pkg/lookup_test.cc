@@ -199,8 +199,10 @@ TEST_F(LookupTest, RequirementListsFollowTheLines) {
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(describe_packages(top->requires_pkgs), "a b");
   EXPECT_EQ(describe_packages(top->requires_private_pkgs), "c d a b");
-  ASSERT_EQ(top->requirement_index.count("b"), 1u);
-  EXPECT_EQ(top->requirement_index.at("b")->comparison, CMP_GE);
+  ASSERT_NE(top->requirement_index.find("b"), nullptr);
+  EXPECT_EQ(top->requirement_index.find("b")->comparison, CMP_GE);
+  EXPECT_EQ(top->requirement_index.find("c")->comparison, CMP_ANY);
+  EXPECT_EQ(top->requirement_index.find("z"), nullptr);
 }
 
 TEST_F(LookupTest, PrivateItemWinsInTheIndexAndRepeatsAreKept) {
@@ -211,7 +213,7 @@ TEST_F(LookupTest, PrivateItemWinsInTheIndexAndRepeatsAreKept) {
   Package* top = get_package("top");
   EXPECT_EQ(describe_packages(top->requires_pkgs), "x x");
   EXPECT_EQ(describe_packages(top->requires_private_pkgs), "x x x");
-  EXPECT_EQ(top->requirement_index.at("x")->comparison, CMP_EQ);
+  EXPECT_EQ(top->requirement_index.find("x")->comparison, CMP_EQ);
 }
 
 TEST_F(LookupTest, RequirementCyclesEnd) {
@@ -259,7 +261,7 @@ TEST_F(LookupTest, FileThatRequiresItselfByPathEnds) {
 }
 
 TEST_F(LookupTest, DeepChainLoadsWithoutRecursion) {
-  const int depth = 3000;
+  const int depth = 20000;
   for (int i = 0; i < depth; ++i)
     add_package("t", "c" + std::to_string(i),
                 i + 1 < depth ? "Requires: c" + std::to_string(i + 1) + "\n" : "");

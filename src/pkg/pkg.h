@@ -7,9 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "pkg/name_index.h"
 #include "pkg/string_table.h"
 
 // ---------------------------------------------------------------------------
@@ -68,6 +69,21 @@ struct VersionRequirement {
   Package* owner = nullptr;            // the package whose file holds the item
 };
 
+// A package's requirements by the name written in its file. A later item of
+// the same name replaces an earlier one.
+class RequirementIndex {
+ public:
+  const VersionRequirement* find(std::string_view name) const;
+  void set(const VersionRequirement& requirement);
+
+ private:
+  std::vector<const VersionRequirement*> items_;  // in the order set; point into the spec lists
+  // For many items, built when first needed: the last item of each name.
+  mutable std::vector<const VersionRequirement*> unique_;
+  mutable NameIndex index_;
+  mutable size_t indexed_ = 0;  // items_ covered by the index
+};
+
 // One loaded package. A text field is none when the file has no such line,
 // and the empty text when the line's value is empty.
 struct Package {
@@ -87,11 +103,10 @@ struct Package {
   std::vector<Flag> libs;    // Libs and Libs.private, in file order
   std::vector<Flag> cflags;  // Cflags, in file order
 
-  // The file's variables, values already substituted; absent until the first
-  // variable line.
-  std::unique_ptr<StringTable> variables;
-  // Requirement name as written in the file -> its item (in the spec lists).
-  std::unordered_map<std::string, const VersionRequirement*> requirement_index;
+  // The file's variables, values already substituted (an empty table when
+  // the file defines none).
+  StringTable variables;
+  RequirementIndex requirement_index;
   std::vector<VersionRequirement> conflict_specs;
 
   int32_t uninstalled = 0;    // 1 when read from an uninstalled variant
@@ -99,7 +114,12 @@ struct Package {
   int32_t libs_seen = 0;
   int32_t libs_private_seen = 0;
   int32_t in_requires_chain = 0;  // set while the literal walk is inside it
+  uint32_t walk_mark = 0;         // the last fast walk that entered it
 };
+
+// A value no package's walk_mark holds yet, for one fast walk. Fast walks do
+// not nest.
+uint32_t new_walk_mark();
 
 // ---------------------------------------------------------------------------
 // Lookup and listing
@@ -124,8 +144,12 @@ void reset_package_set();
 // ---------------------------------------------------------------------------
 
 // Checks a just-loaded package (fields, required versions, conflicts) and
-// removes flags naming system directories; a failure ends the run.
+// removes flags naming system directories; a failure ends the run. The
+// system directories come from the environment, read at the first
+// verification after the package set was made.
 void verify_package(Package* package);
+// Makes the next verification read the environment again.
+void forget_system_dirs();
 
 // Appends a copy of every ':'-separated component of the text, empty ones
 // included.
@@ -133,8 +157,21 @@ void add_env_variable_to_list(std::vector<std::string>& list, const char* text);
 
 // Puts the pre-order depth-first walk of the package's requirements (private
 // ones too when include_private) in front of the list; a package already on
-// the current path is skipped.
+// the current path is skipped. Every path is walked, so this is the literal
+// form that debug traces show; the two below give its results in time
+// linear in packages plus requirements.
 void recursive_fill_list(Package* package, bool include_private, std::deque<Package*>& list);
+
+// The walks of the packages, one after another, keeping only the last
+// occurrence of each key: what flag assembly works on.
+std::vector<Package*> requirement_closure(const std::vector<Package*>& packages,
+                                          bool include_private);
+
+// Calls visit on each distinct package of the package's walk (private
+// requirements included) in the order of first occurrence, until visit
+// returns true. Returns the package visit stopped at, or none.
+template <typename Visit>
+Package* find_in_walk(Package* package, Visit visit);
 
 // ---------------------------------------------------------------------------
 // Flag assembly
@@ -151,6 +188,9 @@ std::string packages_get_flags(const std::vector<Package*>& packages, uint8_t ty
 // A copy of the variable's value for the package: globals first, then the
 // package file's own variables, then the built-in "lxfiledir".
 std::optional<std::string> package_get_var(const Package& package, const std::string& name);
+// The same lookup, without a copy: the value stays valid while the package
+// and the global variables do. Null when the variable is not defined.
+const char* find_variable(const Package& package, std::string_view name);
 // The values over a list of packages, each followed by one blank, less the
 // last blank.
 std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name);
@@ -175,7 +215,7 @@ void add_search_dirs(const char* path, const char* delimiter);
 // Defines a global variable; a second definition of a name ends the run.
 void define_global_variable(const char* name, const char* value);
 // The value of a global variable, or null when it is not defined.
-const char* lookup_global_variable(const char* name);
+const char* lookup_global_variable(std::string_view name);
 
 void enable_private_libs();
 void disable_private_libs();
@@ -187,3 +227,34 @@ void disable_requires_private();
 // Puts the run settings back to their start-up values (for embedding the
 // engine in tests and fuzzers; the program itself runs once).
 void reset_pkg_settings();
+
+// ---------------------------------------------------------------------------
+
+template <typename Visit>
+Package* find_in_walk(Package* package, Visit visit) {
+  // Pre-order, requirements in list order, each package once: the order in
+  // which packages first appear in the literal walk.
+  struct Level {
+    Package* package;
+    size_t next;
+  };
+  const uint32_t mark = new_walk_mark();
+  std::vector<Level> path;
+  auto enter = [&](Package* p) -> bool {
+    p->walk_mark = mark;
+    path.push_back({p, 0});
+    return visit(p);
+  };
+  if (enter(package)) return package;
+  while (!path.empty()) {
+    Level& level = path.back();
+    const std::vector<Package*>& requirements = level.package->requires_private_pkgs;
+    if (level.next == requirements.size()) {
+      path.pop_back();
+      continue;
+    }
+    Package* next = requirements[level.next++];
+    if (next->walk_mark != mark && enter(next)) return next;
+  }
+  return nullptr;
+}

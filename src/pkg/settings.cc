@@ -1,9 +1,8 @@
 // Search path, global variables and loading switches.
 #include <glib.h>
 
-#include <memory>
+#include <map>
 #include <string>
-#include <unordered_map>
 
 #include "main/diagnostics.h"
 #include "pkg/pkg.h"
@@ -17,10 +16,10 @@ int disable_uninstalled = 0;
 
 namespace {
 
-// Created by the first definition; a missing table and an empty one look the
-// same to every lookup.
-std::unordered_map<std::string, std::string>& globals() {
-  static auto* table = new std::unordered_map<std::string, std::string>;
+// A missing table and an empty one look the same to every lookup, so the
+// table always exists. Looked up by views, without copying the name.
+std::map<std::string, std::string, std::less<>>& globals() {
+  static auto* table = new std::map<std::string, std::string, std::less<>>;
   return *table;
 }
 
@@ -39,7 +38,7 @@ void add_search_dirs(const char* path, const char* delimiter) {
 
 void define_global_variable(const char* name, const char* value) {
   auto& table = globals();
-  if (table.count(name) != 0) {
+  if (table.find(std::string_view(name)) != table.end()) {
     verbose_error("Variable '%s' defined twice globally\n", name);
     lodex_exit(1);
   }
@@ -47,7 +46,7 @@ void define_global_variable(const char* name, const char* value) {
   debug_spew("Global variable definition '%s' = '%s'\n", name, value);
 }
 
-const char* lookup_global_variable(const char* name) {
+const char* lookup_global_variable(std::string_view name) {
   auto& table = globals();
   auto it = table.find(name);
   return it == table.end() ? nullptr : it->second.c_str();

@@ -1,13 +1,17 @@
 // Variable lookup for one package and over a list of packages.
 #include "pkg/pkg.h"
 
+const char* find_variable(const Package& package, std::string_view name) {
+  if (const char* global = lookup_global_variable(name)) return global;
+  if (const char* value = package.variables.lookup(name)) return value;
+  if (name == "lxfiledir" && package.file_dir) return package.file_dir->c_str();
+  return nullptr;
+}
+
 std::optional<std::string> package_get_var(const Package& package, const std::string& name) {
-  if (const char* global = lookup_global_variable(name.c_str())) return std::string(global);
-  if (package.variables) {
-    if (const char* value = package.variables->lookup(name.c_str())) return std::string(value);
-  }
-  if (name == "lxfiledir" && package.file_dir) return package.file_dir;
-  return std::nullopt;
+  const char* value = find_variable(package, name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name) {

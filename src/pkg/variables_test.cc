@@ -10,8 +10,7 @@ using VariablesTest = EngineTest;
 Package package_with(std::initializer_list<std::pair<const char*, const char*>> variables) {
   Package package;
   if (variables.size() != 0) {
-    package.variables = std::make_unique<StringTable>();
-    for (const auto& [name, value] : variables) package.variables->insert(name, value);
+    for (const auto& [name, value] : variables) package.variables.insert(name, value);
   }
   return package;
 }
@@ -26,7 +25,7 @@ TEST_F(VariablesTest, LookupOrderIsGlobalsPackageThenFileDir) {
   EXPECT_EQ(package_get_var(package, "lxfiledir"), "/dir");
   EXPECT_EQ(package_get_var(package, "LIBDIR"), std::nullopt);
 
-  package.variables->insert("lxfiledir", "/own");
+  package.variables.insert("lxfiledir", "/own");
   EXPECT_EQ(package_get_var(package, "lxfiledir"), "/own");
   define_global_variable("lxfiledir", "/g");
   EXPECT_EQ(package_get_var(package, "lxfiledir"), "/g");

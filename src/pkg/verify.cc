@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "main/diagnostics.h"
 #include "pkg/pkg.h"
@@ -35,9 +36,9 @@ const char* version_or_null(const VersionRequirement& req) {
 
 void check_required_versions(const Package& package) {
   for (const Package* required : package.requires_private_pkgs) {
-    auto entry = package.requirement_index.find(required->key);
-    if (entry == package.requirement_index.end()) continue;
-    const VersionRequirement& req = *entry->second;
+    const VersionRequirement* entry = package.requirement_index.find(required->key);
+    if (entry == nullptr) continue;
+    const VersionRequirement& req = *entry;
     // A package met again inside a requirement cycle may not be complete
     // yet; its own verification reports a missing Version field.
     if (!required->version) continue;
@@ -53,24 +54,52 @@ void check_required_versions(const Package& package) {
   }
 }
 
-void check_conflicts(Package* package) {
-  std::deque<Package*> closure;
-  recursive_fill_list(package, true, closure);
-  for (const Package* member : closure) {
-    // An absent version (a package still being loaded) counts as empty.
-    const char* member_version = member->version ? member->version->c_str() : "";
-    for (const VersionRequirement& conflict : package->conflict_specs) {
-      if (conflict.name != member->key) continue;
-      if (!version_test(conflict.comparison, member_version, version_or_null(conflict))) continue;
-      const Package* owner = conflict.owner;
-      verbose_error("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-                    member_version, member->key.c_str(), conflict.name.c_str(),
-                    comparison_to_str(conflict.comparison),
-                    conflict.version ? conflict.version->c_str() : "(any)", owner->key.c_str(),
-                    owner->version ? owner->version->c_str() : "");
-      fail();
-    }
+// An absent version (a package still being loaded) counts as empty.
+const char* version_or_empty(const Package* package) {
+  return package->version ? package->version->c_str() : "";
+}
+
+// The first Conflicts item of the package that the member matches, or none.
+const VersionRequirement* conflict_with(const Package& package, const Package* member) {
+  for (const VersionRequirement& conflict : package.conflict_specs) {
+    if (conflict.name == member->key &&
+        version_test(conflict.comparison, version_or_empty(member), version_or_null(conflict)))
+      return &conflict;
   }
+  return nullptr;
+}
+
+void check_conflicts(Package* package) {
+  // Every member of the walk, private requirements included, against every
+  // Conflicts item; the first match ends the run.
+  const Package* member = nullptr;
+  const VersionRequirement* conflict = nullptr;
+  if (want_debug_spew) {
+    // The literal walk, for its trace.
+    std::deque<Package*> closure;
+    recursive_fill_list(package, true, closure);
+    for (const Package* candidate : closure) {
+      conflict = conflict_with(*package, candidate);
+      if (conflict) {
+        member = candidate;
+        break;
+      }
+    }
+  } else if (!package->conflict_specs.empty()) {
+    member = find_in_walk(package, [&](const Package* candidate) {
+      conflict = conflict_with(*package, candidate);
+      return conflict != nullptr;
+    });
+  }
+  if (member == nullptr) return;
+
+  const Package* owner = conflict->owner;
+  verbose_error("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+                version_or_empty(member), member->key.c_str(), conflict->name.c_str(),
+                comparison_to_str(conflict->comparison),
+                conflict->version ? conflict->version->c_str() : "(any)", owner->key.c_str(),
+                version_or_empty(owner));
+  fail();
 }
 
 bool starts_with(const std::string& text, const char* prefix) {
@@ -95,7 +124,7 @@ void remove_system_dirs(Package& package, bool cflags, const std::vector<std::st
   const char* key = package.key.c_str();
 
   // Mark first, remove after: the scan walks an unchanged list.
-  std::vector<bool> removed(flags.size(), false);
+  std::vector<bool> removed;
   for (size_t i = 0; i < flags.size(); ++i) {
     const Flag& flag = flags[i];
     if (!(flag.type & type)) continue;
@@ -112,10 +141,12 @@ void remove_system_dirs(Package& package, bool cflags, const std::vector<std::st
         debug_spew("Removing %s from cflags for %s\n", flag.arg.c_str(), key);
       else
         debug_spew("Removing -L %s from libs for %s\n", system_dir.c_str(), key);
+      if (removed.empty()) removed.resize(flags.size(), false);
       removed[i] = true;
       break;
     }
   }
+  if (removed.empty()) return;
   size_t kept = 0;
   for (size_t i = 0; i < flags.size(); ++i) {
     if (removed[i]) continue;
@@ -125,21 +156,37 @@ void remove_system_dirs(Package& package, bool cflags, const std::vector<std::st
   flags.resize(kept);
 }
 
-void remove_system_include_dirs(Package& package) {
-  std::vector<std::string> system_dirs;
-  const char* include_path = getenv("LODEX_SYSTEM_INCLUDE_PATH");
-  add_env_variable_to_list(system_dirs, include_path ? include_path : "/usr/include");
-  if (const char* c_path = getenv("C_INCLUDE_PATH")) add_env_variable_to_list(system_dirs, c_path);
-  if (const char* cxx_path = getenv("CPLUS_INCLUDE_PATH"))
-    add_env_variable_to_list(system_dirs, cxx_path);
-  remove_system_dirs(package, true, system_dirs, getenv("LODEX_ALLOW_SYSTEM_CFLAGS") != nullptr);
+// The system directories and whether their flags may stay, from the
+// environment. lodex never changes its environment, so reading it once per
+// package set gives what reading it for every package would.
+struct SystemDirs {
+  std::vector<std::string> include;
+  std::vector<std::string> library;
+  bool allow_cflags;
+  bool allow_libs;
+};
+
+std::optional<SystemDirs>& system_dirs_cache() {
+  static auto* cache = new std::optional<SystemDirs>;
+  return *cache;
 }
 
-void remove_system_library_dirs(Package& package) {
-  std::vector<std::string> system_dirs;
-  const char* library_path = getenv("LODEX_SYSTEM_LIBRARY_PATH");
-  add_env_variable_to_list(system_dirs, library_path ? library_path : "/usr/lib:/lib");
-  remove_system_dirs(package, false, system_dirs, getenv("LODEX_ALLOW_SYSTEM_LIBS") != nullptr);
+const SystemDirs& system_dirs() {
+  std::optional<SystemDirs>& cache = system_dirs_cache();
+  if (!cache) {
+    SystemDirs dirs;
+    const char* include_path = getenv("LODEX_SYSTEM_INCLUDE_PATH");
+    add_env_variable_to_list(dirs.include, include_path ? include_path : "/usr/include");
+    if (const char* c_path = getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs.include, c_path);
+    if (const char* cxx_path = getenv("CPLUS_INCLUDE_PATH"))
+      add_env_variable_to_list(dirs.include, cxx_path);
+    const char* library_path = getenv("LODEX_SYSTEM_LIBRARY_PATH");
+    add_env_variable_to_list(dirs.library, library_path ? library_path : "/usr/lib:/lib");
+    dirs.allow_cflags = getenv("LODEX_ALLOW_SYSTEM_CFLAGS") != nullptr;
+    dirs.allow_libs = getenv("LODEX_ALLOW_SYSTEM_LIBS") != nullptr;
+    cache = std::move(dirs);
+  }
+  return *cache;
 }
 
 }  // namespace
@@ -159,6 +206,9 @@ void verify_package(Package* package) {
   check_mandatory_fields(*package);
   check_required_versions(*package);
   check_conflicts(package);
-  remove_system_include_dirs(*package);
-  remove_system_library_dirs(*package);
+  const SystemDirs& dirs = system_dirs();
+  remove_system_dirs(*package, true, dirs.include, dirs.allow_cflags);
+  remove_system_dirs(*package, false, dirs.library, dirs.allow_libs);
 }
+
+void forget_system_dirs() { system_dirs_cache().reset(); }

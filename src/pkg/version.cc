@@ -37,11 +37,15 @@ int rpmvercmp(const char* a, const char* b) {
 
     // The first text decides whether both segments are numeric or alphabetic.
     const bool numeric = is_digit(*one);
-    auto in_segment = numeric ? is_digit : is_letter;
     const char* end1 = one;
     const char* end2 = two;
-    while (*end1 && in_segment(*end1)) end1++;
-    while (*end2 && in_segment(*end2)) end2++;
+    if (numeric) {
+      while (is_digit(*end1)) end1++;
+      while (is_digit(*end2)) end2++;
+    } else {
+      while (is_letter(*end1)) end1++;
+      while (is_letter(*end2)) end2++;
+    }
 
     // A numeric segment is newer than an alphabetic one.
     if (end2 == two) return numeric ? 1 : -1;

@@ -59,9 +59,9 @@ std::string describe_package(const Package& p) {
   list("Conflicts", describe_requirements(p.conflict_specs));
   list("libs", describe_flags(p.libs));
   list("cflags", describe_flags(p.cflags));
-  if (p.variables) {
+  {
     std::vector<std::pair<std::string, std::string>> vars;
-    p.variables->for_each([&](const char* k, const char* v) { vars.emplace_back(k, v); });
+    p.variables.for_each([&](const char* k, const char* v) { vars.emplace_back(k, v); });
     std::sort(vars.begin(), vars.end());
     for (const auto& [k, v] : vars) text << "var " << k << "=" << v << "\n";
   }

@@ -73,6 +73,11 @@ Case& Case::after(std::function<std::string(const std::string&)> check) {
   return *this;
 }
 
+Case& Case::generate(std::function<void(const std::string&)> writer) {
+  generate_ = std::move(writer);
+  return *this;
+}
+
 std::vector<RegisteredGroup>& registered_groups() {
   static std::vector<RegisteredGroup> groups;
   return groups;

@@ -53,6 +53,8 @@ class Case {
   Case& status(int code);
   // A check of the case directory after the run (for the log file).
   Case& after(std::function<std::string(const std::string& dir)> check);
+  // Writes a large fixture into the case directory just before the run.
+  Case& generate(std::function<void(const std::string& dir)> writer);
 
   const std::string& name() const { return name_; }
 
@@ -67,6 +69,7 @@ class Case {
   Expectation err_;
   int status_ = 0;
   std::function<std::string(const std::string&)> after_;
+  std::function<void(const std::string&)> generate_;
 };
 
 // A named table of cases. Each cases file defines its groups at namespace

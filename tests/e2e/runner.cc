@@ -256,6 +256,7 @@ class CaseRunner {
     if (c.unprivileged_) chmod(base, 0755);
 
     std::string report = create_files(c, dir);
+    if (report.empty() && c.generate_) c.generate_(dir);
     if (report.empty()) {
       std::vector<std::string> argv = {lodex_binary};
       for (const std::string& a : c.args_) argv.push_back(substitute(a, dir));
