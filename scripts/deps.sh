@@ -3,18 +3,21 @@
 #   scripts/deps.sh build   compiler, CMake and GLib
 #   scripts/deps.sh test    the above, plus what the test suite uses
 #   scripts/deps.sh bench   the build packages, plus the benchmarks' needs
+#   scripts/deps.sh fuzz    the build packages, plus clang and its fuzzer runtime
 # As root it installs with apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
 build_packages=(g++ make cmake libglib2.0-dev)
 test_packages=(libgtest-dev)
 bench_packages=(libbenchmark-dev valgrind)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

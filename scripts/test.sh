@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds lodex twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs the whole test suite in both builds.
+# Builds lodex twice (plain, and with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer), runs the whole test suite in both builds, then
+# runs every fuzzer for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
+"$root/scripts/deps.sh" fuzz
 
 jobs="$(nproc)"
 run_suite() {
@@ -19,5 +21,9 @@ run_suite() {
 }
 
 run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Any leak report, like any other sanitizer report, fails the case it
+# happens in.
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DLODEX_SANITIZE=ON
+"$root/scripts/fuzz.sh" "${LODEX_FUZZ_SECONDS:-60}"
 echo "=== all tests passed"

@@ -54,6 +54,12 @@ void set_reader_switches() {
 
 }  // namespace
 
+void reset_lodex() {
+  reset_run_settings();
+  reset_pkg_settings();
+  reset_package_set();
+}
+
 int run_lodex(int argc, char** argv) {
   if (getenv("LODEX_DEBUG_SPEW") != nullptr) {
     want_debug_spew = 1;

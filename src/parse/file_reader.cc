@@ -20,7 +20,9 @@ struct FileCloser {
 // The bytes that end a run of plain text in a line.
 struct LineSpecial {
   bool bytes[256] = {};
-  LineSpecial() { bytes['\n'] = bytes['#'] = bytes['\\'] = true; }
+  LineSpecial() {
+    for (char c : {'\n', '#', '\\'}) bytes[static_cast<unsigned char>(c)] = true;
+  }
   bool operator[](unsigned char c) const { return bytes[c]; }
 };
 const LineSpecial line_special;
@@ -203,23 +205,29 @@ std::unique_ptr<Package> parse_package_file(const char* path, int ignore_require
   }
   debug_spew("Parsing package file '%s'\n", path);
 
-  auto package = std::make_unique<Package>();
-  gchar* dir = g_path_get_dirname(path);
-  package->file_dir = dir;
-  g_free(dir);
-
   // A read error is not the end of the file: what was read may be partial,
-  // so nothing of it is used. Files are read one at a time, so the buffers
-  // are kept from one file to the next.
+  // so nothing of it is used. Files are read one at a time, so the buffer is
+  // kept from one file to the next.
   static std::string content;
-  static std::string scratch;
   content.clear();
   if (!read_all(stream.get(), content)) {
     verbose_error("Failed to read '%s': %s\n", path, strerror(errno));
     return nullptr;
   }
   stream.reset();
+  return parse_package_bytes(content, path, ignore_requires, ignore_private_libs,
+                             ignore_requires_private);
+}
 
+std::unique_ptr<Package> parse_package_bytes(std::string& content, const char* path,
+                                             int ignore_requires, int ignore_private_libs,
+                                             int ignore_requires_private) {
+  auto package = std::make_unique<Package>();
+  gchar* dir = g_path_get_dirname(path);
+  package->file_dir = dir;
+  g_free(dir);
+
+  static std::string scratch;
   ByteSource source{content.data(), content.data() + content.size()};
   std::string_view line;
   while (read_one_line(source, scratch, line))

@@ -36,3 +36,9 @@ void parse_url(Package& package, std::string_view value, const char* path);
 // run.
 std::unique_ptr<Package> parse_package_file(const char* path, int ignore_requires,
                                             int ignore_private_libs, int ignore_requires_private);
+
+// The same for bytes already read from the file at path. The bytes serve as
+// the reader's working space and are changed.
+std::unique_ptr<Package> parse_package_bytes(std::string& content, const char* path,
+                                             int ignore_requires, int ignore_private_libs,
+                                             int ignore_requires_private);

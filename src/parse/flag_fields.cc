@@ -25,7 +25,7 @@ enum WordChar : unsigned char { kOrdinary, kSeparator, kSpecial };
 struct WordChars {
   WordChar bytes[256] = {};
   WordChars() {
-    bytes[' '] = bytes['\t'] = kSeparator;
+    bytes[static_cast<unsigned char>(' ')] = bytes[static_cast<unsigned char>('\t')] = kSeparator;
     for (char c : {'\'', '"', '\\', '#', '\n'}) bytes[static_cast<unsigned char>(c)] = kSpecial;
   }
   WordChar operator[](unsigned char c) const { return bytes[c]; }

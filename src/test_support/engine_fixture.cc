@@ -2,17 +2,13 @@
 
 #include "main/diagnostics.h"
 #include "main/options.h"
-#include "pkg/pkg.h"
+#include "main/run.h"
 
 namespace {
 
 void throwing_exit_hook(int status) { throw LodexExit{status}; }
 
-void reset_engine() {
-  reset_run_settings();
-  reset_pkg_settings();
-  reset_package_set();
-}
+void reset_engine() { reset_lodex(); }
 
 }  // namespace
 
