@@ -40,3 +40,9 @@ show --exists 'libpng >= 1.6' libjpeg
 show --atleast-version=3 libimage
 show --libs 'libwidget >= 1.0'
 show --libs nosuch
+
+# The example makefile builds a small program with its flags from lodex.
+printf '\n$ make -C examples BUILD=build/examples LODEX=build/lodex\n'
+make -s -C "$root/examples" BUILD="$build/examples" LODEX="$lodex"
+printf '$ build/examples/hello\n'
+"$build/examples/hello"

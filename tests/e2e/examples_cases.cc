@@ -19,7 +19,8 @@ CaseGroup examples_cases("examples", [] {
                      "libimage              libimage - Image loading and conversion\n"
                      "libpng                libpng - Loads and saves PNG files\n"
                      "zlib                  zlib - zlib compression library\n"
-                     "libjpeg               libjpeg - JPEG image codec\n"),
+                     "libjpeg               libjpeg - JPEG image codec\n"
+                     "greet                 greet - Greets people (the example makefile builds it)\n"),
       example("cflags", {"--cflags", "libimage"})
           .out("-DIMAGE_SHARED -DXPROTO_VERSION=7 -I/opt/image/include/image-2 "
                "-I/opt/png/include/libpng16 -I/opt/jpeg/include "

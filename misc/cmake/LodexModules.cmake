@@ -1,0 +1,124 @@
+# LodexModules.cmake - find libraries with lodex from CMake.
+#
+#   include(LodexModules)        # or: find_package(lodex CONFIG)
+#   lodex_check_modules(PNG REQUIRED "libpng >= 1.6" zlib)
+#   target_link_libraries(app PRIVATE Lodex::PNG)
+#
+# lodex_check_modules(<prefix> [REQUIRED] [QUIET] [STATIC] <module>...)
+#
+# The modules form one module list, as on the lodex command line: each
+# argument may be a package name or a name with a constraint, such as
+# "libpng >= 1.6". When every package exists and meets its constraint, this
+# creates the IMPORTED INTERFACE target Lodex::<prefix> carrying their
+# include directories, compile options, link directories, libraries and link
+# options (for static linking with STATIC), and sets:
+#
+#   <prefix>_FOUND          TRUE or FALSE
+#   <prefix>_VERSION        the version of the first package
+#   <prefix>_INCLUDE_DIRS   directories of the -I flags
+#   <prefix>_CFLAGS         all compiler flags
+#   <prefix>_CFLAGS_OTHER   compiler flags other than -I
+#   <prefix>_LIBRARY_DIRS   directories of the -L flags
+#   <prefix>_LIBRARIES      libraries of the -l flags
+#   <prefix>_LDFLAGS        all linker flags
+#   <prefix>_LDFLAGS_OTHER  linker flags other than -L and -l
+#
+# The program is LODEX_EXECUTABLE, found on the PATH when not set; the
+# environment (LODEX_PATH and the like) is passed to it unchanged.
+
+include_guard(GLOBAL)
+
+function(_lodex_query out)
+  execute_process(COMMAND "${LODEX_EXECUTABLE}" ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_QUIET
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    set(text "")
+  endif()
+  # lodex escapes its flags for a POSIX shell; this undoes that.
+  separate_arguments(words UNIX_COMMAND "${text}")
+  set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+function(_lodex_strip_prefix out prefix)
+  set(result "")
+  string(LENGTH "${prefix}" length)
+  foreach(word IN LISTS ARGN)
+    string(SUBSTRING "${word}" ${length} -1 rest)
+    list(APPEND result "${rest}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(lodex_check_modules prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 _lodex "REQUIRED;QUIET;STATIC" "" "")
+  set(modules ${_lodex_UNPARSED_ARGUMENTS})
+  if(NOT modules)
+    message(FATAL_ERROR "lodex_check_modules(${prefix}): no modules given")
+  endif()
+  set(${prefix}_FOUND FALSE PARENT_SCOPE)
+
+  if(NOT LODEX_EXECUTABLE)
+    find_program(LODEX_EXECUTABLE lodex)
+  endif()
+  string(JOIN " " module_list ${modules})
+  if(NOT LODEX_EXECUTABLE)
+    set(problem "the lodex program was not found (set LODEX_EXECUTABLE)")
+  else()
+    set(static "")
+    if(_lodex_STATIC)
+      set(static "--static")
+    endif()
+    execute_process(COMMAND "${LODEX_EXECUTABLE}" --exists --print-errors --short-errors
+                            ${static} ${modules}
+                    RESULT_VARIABLE status ERROR_VARIABLE problem OUTPUT_QUIET
+                    ERROR_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(NOT LODEX_EXECUTABLE OR NOT status EQUAL 0)
+    set(text "lodex: ${module_list} not found:\n${problem}\n"
+             "Add the directory holding their .lx files to LODEX_PATH.")
+    if(_lodex_REQUIRED)
+      message(FATAL_ERROR ${text})
+    elseif(NOT _lodex_QUIET)
+      message(STATUS ${text})
+    endif()
+    return()
+  endif()
+
+  _lodex_query(include_flags --cflags-only-I ${static} ${modules})
+  _lodex_query(cflags_other --cflags-only-other ${static} ${modules})
+  _lodex_query(cflags --cflags ${static} ${modules})
+  _lodex_query(library_flags --libs-only-L ${static} ${modules})
+  _lodex_query(library_names --libs-only-l ${static} ${modules})
+  _lodex_query(ldflags_other --libs-only-other ${static} ${modules})
+  _lodex_query(ldflags --libs ${static} ${modules})
+  list(GET modules 0 first)
+  _lodex_query(version --modversion ${first})
+  _lodex_strip_prefix(include_dirs "-I" ${include_flags})
+  _lodex_strip_prefix(library_dirs "-L" ${library_flags})
+  _lodex_strip_prefix(libraries "-l" ${library_names})
+
+  set(target "Lodex::${prefix}")
+  if(NOT TARGET ${target})
+    add_library(${target} INTERFACE IMPORTED)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${include_dirs}"
+    INTERFACE_COMPILE_OPTIONS "${cflags_other}"
+    INTERFACE_LINK_DIRECTORIES "${library_dirs}"
+    INTERFACE_LINK_LIBRARIES "${libraries}"
+    INTERFACE_LINK_OPTIONS "${ldflags_other}")
+
+  if(NOT _lodex_QUIET)
+    message(STATUS "lodex: found ${module_list} (${first} ${version})")
+  endif()
+  set(${prefix}_FOUND TRUE PARENT_SCOPE)
+  set(${prefix}_VERSION "${version}" PARENT_SCOPE)
+  set(${prefix}_INCLUDE_DIRS "${include_dirs}" PARENT_SCOPE)
+  set(${prefix}_CFLAGS "${cflags}" PARENT_SCOPE)
+  set(${prefix}_CFLAGS_OTHER "${cflags_other}" PARENT_SCOPE)
+  set(${prefix}_LIBRARY_DIRS "${library_dirs}" PARENT_SCOPE)
+  set(${prefix}_LIBRARIES "${libraries}" PARENT_SCOPE)
+  set(${prefix}_LDFLAGS "${ldflags}" PARENT_SCOPE)
+  set(${prefix}_LDFLAGS_OTHER "${ldflags_other}" PARENT_SCOPE)
+endfunction()

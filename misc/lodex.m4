@@ -1,0 +1,129 @@
+# lodex.m4 - autoconf macros for finding libraries with lodex.
+#
+# Copy this file into your project (or install it into aclocal's directory)
+# and use in configure.ac:
+#
+#   LODEX_PROG_LODEX([1.0])
+#   LODEX_CHECK_MODULES([PNG], [libpng >= 1.6])
+#   LODEX_CHECK_EXISTS([zlib], [have_zlib=yes], [have_zlib=no])
+#
+# serial 1
+
+# LODEX_PROG_LODEX([MIN-VERSION])
+# -------------------------------
+# Finds lodex, or takes the program the user named in LODEX, and checks that
+# it is at least MIN-VERSION (1.0 when not given). Leaves LODEX empty when no
+# suitable lodex is found.
+AC_DEFUN([LODEX_PROG_LODEX],
+[AC_ARG_VAR([LODEX], [path to the lodex program])dnl
+AC_ARG_VAR([LODEX_PATH], [directories searched first for lodex package files])dnl
+AC_ARG_VAR([LODEX_LIBDIR], [directories that replace the built-in lodex search path])dnl
+if test -z "$LODEX"; then
+  AC_PATH_PROG([LODEX], [lodex])
+fi
+if test -n "$LODEX"; then
+  _lodex_min_version=m4_default([$1], [1.0])
+  AC_MSG_CHECKING([whether $LODEX is at least version $_lodex_min_version])
+  if "$LODEX" --atleast-lodex-version="$_lodex_min_version" >/dev/null 2>&1; then
+    AC_MSG_RESULT([yes])
+  else
+    AC_MSG_RESULT([no])
+    LODEX=
+  fi
+fi
+])
+
+# _LODEX_VERSIONS_FOUND(MODULES)
+# ------------------------------
+# Sets _lodex_versions to one line per package named in MODULES: the version
+# lodex finds, or that it finds none.
+AC_DEFUN([_LODEX_VERSIONS_FOUND],
+[_lodex_versions=
+_lodex_skip=no
+for _lodex_word in `echo "$1" | sed 's/,/ /g'`; do
+  if test "$_lodex_skip" = yes; then
+    _lodex_skip=no
+    continue
+  fi
+  case $_lodex_word in
+    '<'|'<='|'='|'>='|'>'|'!=') _lodex_skip=yes; continue ;;
+  esac
+  if _lodex_version=`"$LODEX" --modversion "$_lodex_word" 2>/dev/null`; then
+    _lodex_versions="$_lodex_versions
+  $_lodex_word: version $_lodex_version found"
+  else
+    _lodex_versions="$_lodex_versions
+  $_lodex_word: not found"
+  fi
+done
+])
+
+# LODEX_CHECK_MODULES(VARIABLE-PREFIX, MODULES, [ACTION-IF-FOUND],
+#                     [ACTION-IF-NOT-FOUND], [static])
+# ----------------------------------------------------------------
+# Checks that every package of MODULES (a module list such as
+# "libpng >= 1.6, zlib") exists and meets its constraint, and sets and
+# substitutes VARIABLE-PREFIX_CFLAGS and VARIABLE-PREFIX_LIBS from lodex.
+# A value the user already set for either variable is kept; when both are
+# set, lodex is not asked at all. With a fifth argument, the flags are those
+# for static linking. Without ACTION-IF-NOT-FOUND, a failed check stops
+# configure with a message that says what is missing, which versions were
+# found and which variables to set instead.
+AC_DEFUN([LODEX_CHECK_MODULES],
+[AC_REQUIRE([LODEX_PROG_LODEX])dnl
+AC_ARG_VAR([$1][_CFLAGS], [C compiler flags for $1, overriding lodex])dnl
+AC_ARG_VAR([$1][_LIBS], [linker flags for $1, overriding lodex])dnl
+_lodex_static="m4_ifval([$5], [--static])"
+_lodex_found=yes
+_lodex_errors=
+AC_MSG_CHECKING([for $2])
+if test "${$1_CFLAGS+set}" != set || test "${$1_LIBS+set}" != set; then
+  if test -z "$LODEX"; then
+    _lodex_found=no
+    _lodex_errors="  no suitable lodex program was found (set LODEX to name one)"
+  elif AC_RUN_LOG([$LODEX --exists $_lodex_static "$2"]); then
+    if test "${$1_CFLAGS+set}" != set; then
+      $1[]_CFLAGS=`"$LODEX" --cflags $_lodex_static "$2" 2>/dev/null`
+    fi
+    if test "${$1_LIBS+set}" != set; then
+      $1[]_LIBS=`"$LODEX" --libs $_lodex_static "$2" 2>/dev/null`
+    fi
+  else
+    _lodex_found=no
+    _lodex_errors=`"$LODEX" --exists --print-errors --short-errors $_lodex_static "$2" 2>&1 | sed 's/^/  /'`
+    _LODEX_VERSIONS_FOUND([$2])
+    _lodex_errors="$_lodex_errors$_lodex_versions"
+    echo "$_lodex_errors" >&AS_MESSAGE_LOG_FD
+  fi
+fi
+if test "$_lodex_found" = yes; then
+  AC_MSG_RESULT([yes])
+  AC_SUBST([$1][_CFLAGS])
+  AC_SUBST([$1][_LIBS])
+  m4_default([$3], [:])
+else
+  AC_MSG_RESULT([no])
+  m4_default([$4], [AC_MSG_ERROR([the packages $2 were not found:
+$_lodex_errors
+
+Install them, or add the directory that holds their .lx files to the
+LODEX_PATH environment variable. Alternatively, set the environment
+variables $1_CFLAGS and $1_LIBS to the flags to use.])])
+fi
+])
+
+# LODEX_CHECK_EXISTS(MODULES, [ACTION-IF-FOUND], [ACTION-IF-NOT-FOUND])
+# ---------------------------------------------------------------------
+# Runs ACTION-IF-FOUND when every package of MODULES exists and meets its
+# constraint, ACTION-IF-NOT-FOUND otherwise; never stops configure.
+AC_DEFUN([LODEX_CHECK_EXISTS],
+[AC_REQUIRE([LODEX_PROG_LODEX])dnl
+AC_MSG_CHECKING([for $1])
+if test -n "$LODEX" && AC_RUN_LOG([$LODEX --exists "$1"]); then
+  AC_MSG_RESULT([yes])
+  m4_default([$2], [:])
+else
+  AC_MSG_RESULT([no])
+  m4_default([$3], [:])
+fi
+])

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A CMake project that finds a small real library through lodex's CMake
+# module, compiles and links a C program against it, and runs it.
+#   cmake_consumer_test.sh LODEX SOURCE-DIR BUILD-DIR
+set -euo pipefail
+build_dir="$3"
+work="$(mktemp -d /tmp/lodex-cmake-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+cc="${CC:-cc}"
+
+# lodex, installed as a user would install it.
+cmake --install "$build_dir" --prefix "$work/lodex" >/dev/null
+
+# Two small libraries in their own prefix: greet uses words.
+lib="$work/libs"
+mkdir -p "$lib/include" "$lib/lib" "$lib/lib/lodex" "$work/src"
+cat > "$work/src/words.c" <<'C'
+const char *word(void) { return "world"; }
+C
+cat > "$work/src/greet.c" <<'C'
+#include <math.h>
+#include <stdio.h>
+const char *word(void);
+void greet(void) { printf("Hello, %s (%.0f)!\n", word(), sqrt(GREET_SQUARE)); }
+C
+cat > "$lib/include/greet.h" <<'C'
+void greet(void);
+C
+"$cc" -c -o "$work/src/words.o" "$work/src/words.c"
+"$cc" -c -DGREET_SQUARE=16.0 -o "$work/src/greet.o" "$work/src/greet.c"
+ar rcs "$lib/lib/libwords.a" "$work/src/words.o"
+ar rcs "$lib/lib/libgreet.a" "$work/src/greet.o"
+cat > "$lib/lib/lodex/words.lx" <<LX
+prefix=$lib
+Name: words
+Description: Words to greet with
+Version: 1.0
+Libs: -L\${prefix}/lib -lwords
+LX
+cat > "$lib/lib/lodex/greet.lx" <<LX
+prefix=$lib
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: greet
+Description: Greets people
+Version: 2.1
+Requires: words
+Cflags: -I\${includedir} "-DGREET_BANNER=\\"from lodex\\""
+Libs: -L\${libdir} -lgreet
+Libs.private: -lm
+LX
+
+mkdir -p "$work/consumer"
+cat > "$work/consumer/hello.c" <<'C'
+#include <greet.h>
+#include <stdio.h>
+int main(void) {
+  printf("%s: ", GREET_BANNER);
+  greet();
+  return 0;
+}
+C
+cat > "$work/consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.18)
+project(consumer C)
+find_package(lodex CONFIG REQUIRED)
+lodex_check_modules(GREET REQUIRED "greet >= 2.0")
+lodex_check_modules(GREET_STATIC REQUIRED STATIC greet)
+lodex_check_modules(MISSING QUIET "greet >= 3")
+if(MISSING_FOUND)
+  message(FATAL_ERROR "greet >= 3 should not be found")
+endif()
+add_executable(hello hello.c)
+target_link_libraries(hello PRIVATE Lodex::GREET_STATIC)
+file(WRITE "${CMAKE_BINARY_DIR}/vars.txt"
+     "${GREET_FOUND}|${GREET_VERSION}|${GREET_INCLUDE_DIRS}|${GREET_CFLAGS_OTHER}|${GREET_LIBRARY_DIRS}|${GREET_LIBRARIES}|${GREET_STATIC_LIBRARIES}\n")
+CMAKE
+
+export LODEX_PATH="$lib/lib/lodex" LODEX_LIBDIR=
+cmake -S "$work/consumer" -B "$work/consumer/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" >/dev/null
+cmake --build "$work/consumer/build" >/dev/null
+
+failures=0
+output="$("$work/consumer/build/hello")"
+[ "$output" = "from lodex: Hello, world (4)!" ] && echo "ok: $output" ||
+  { echo "FAIL: hello printed '$output'"; failures=$((failures + 1)); }
+expected="TRUE|2.1|$lib/include|-DGREET_BANNER=\"from lodex\"|$lib/lib|greet;words|greet;m;words"
+actual="$(cat "$work/consumer/build/vars.txt")"
+[ "$actual" = "$expected" ] && echo "ok: result variables" ||
+  { echo "FAIL: result variables"; echo "  expected: $expected"; echo "  actual:   $actual"; failures=$((failures + 1)); }
+
+# REQUIRED and missing: configuring fails with a message that names it.
+sed -i 's/"greet >= 2.0"/"greet >= 9.0"/' "$work/consumer/CMakeLists.txt"
+if cmake -S "$work/consumer" -B "$work/consumer/build2" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
+    >"$work/out.txt" 2>&1; then
+  echo "FAIL: configure should fail"; failures=$((failures + 1))
+elif grep -qF "Requested 'greet >= 9.0' but version of greet is 2.1" "$work/out.txt"; then
+  echo "ok: missing requirement stops configuring"
+else
+  echo "FAIL: message"; cat "$work/out.txt"; failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ]

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The bash completion of misc/lodex-completion.bash, called as bash would.
+#   completion_test.sh LODEX SOURCE-DIR BUILD-DIR
+set -euo pipefail
+lodex="$(realpath "$1")"
+work="$(mktemp -d /tmp/lodex-completion-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+for name in libfoo libfoobar other; do
+  printf 'Name: %s\nVersion: 1\nDescription: d\nprefix=/p\nlibdir=/l\n' "$name" > "$work/$name.lx"
+done
+export LODEX_PATH="$work" LODEX_LIBDIR=
+
+# shellcheck disable=SC1091
+source "$2/misc/lodex-completion.bash"
+failures=0
+complete_line() {  # complete_line EXPECTED WORD... : the last word is completed
+  local expected="$1"; shift
+  COMP_WORDS=("$lodex" "$@")
+  COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+  _lodex
+  local actual
+  actual="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')"
+  if [ "$actual" = "$expected" ]; then echo "ok: ${*} -> $actual"; else
+    echo "FAIL: ${*}: expected '$expected', got '$actual'"; failures=$((failures + 1)); fi
+}
+complete_line "--cflags --cflags-only-I --cflags-only-other" --cfl
+complete_line "--variable=" --var
+complete_line "--atleast-lodex-version= --atleast-version=" --atleast
+complete_line "libfoo libfoobar" --libs libf
+complete_line "libfoo libfoobar other" --cflags ""
+complete_line "--variable=libdir" libfoo --variable=li
+complete_line "libdir prefix" libfoo --variable = ""
+complete_line "prefix" other --variable = p
+complete_line "" --exact-version = 1
+[ "$failures" -eq 0 ]

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The man pages render without a single warning.
+#   man_pages_test.sh LODEX SOURCE-DIR BUILD-DIR
+set -euo pipefail
+if ! command -v groff >/dev/null; then
+  echo "SKIPPED: groff is not installed (Debian package groff-base)"
+  exit 77
+fi
+failures=0
+for page in "$3/doc/lodex.1" "$3/doc/lodex.lx.5"; do
+  warnings="$(groff -man -ww -z "$page" 2>&1)"
+  if command -v man >/dev/null; then
+    warnings+="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+  fi
+  if [ -z "$warnings" ]; then echo "ok: $(basename "$page")"; else
+    echo "FAIL: $(basename "$page"):"; echo "$warnings"; failures=$((failures + 1)); fi
+done
+[ "$failures" -eq 0 ]
