@@ -1,9 +1,5 @@
 // Outside input of every kind: each ends in the specified result or a clear
 // message and the specified exit status, never a crash or a hang.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 
 #include "case.h"
 
@@ -13,10 +9,6 @@ namespace {
 template <size_t N>
 std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 Case in_tree(std::string name) { return Case(std::move(name)).search("@DIR@"); }

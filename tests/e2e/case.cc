@@ -94,6 +94,10 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 std::string package_file(const std::string& name, const std::string& extra,
                          const std::string& version) {
   return "Name: " + name + "\nVersion: " + version + "\nDescription: the " + name +

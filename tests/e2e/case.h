@@ -86,6 +86,7 @@ std::vector<RegisteredGroup>& registered_groups();
 
 // Helpers for the tables.
 std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
 // A valid package file: Name, Version and Description lines, then the extra
 // lines.
 std::string package_file(const std::string& name, const std::string& extra = "",

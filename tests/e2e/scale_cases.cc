@@ -1,14 +1,8 @@
 // Large graphs: answers in time linear in packages and requirements, and no
 // limit from the call stack.
-#include <fstream>
-
 #include "case.h"
 
 namespace {
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // c0 requires c1, which requires c2, ... up to c(count - 1).
 void write_chain(const std::string& dir, int count) {
