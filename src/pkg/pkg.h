@@ -77,7 +77,7 @@ class RequirementIndex {
   void set(const VersionRequirement& requirement);
 
  private:
-  std::vector<const VersionRequirement*> items_;  // in the order set; point into the spec lists
+  std::vector<const VersionRequirement*> items_;  // in the order set; point into the item lists
   // For many items, built when first needed: the last item of each name.
   mutable std::vector<const VersionRequirement*> unique_;
   mutable NameIndex index_;
