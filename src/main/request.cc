@@ -17,10 +17,6 @@ struct FileCloser {
   }
 };
 
-const char* text_or(const std::optional<std::string>& text, const char* fallback) {
-  return text ? text->c_str() : fallback;
-}
-
 // Joins the words with one blank each and strips the outer white space.
 std::string request_text(int argc, char** argv) {
   std::string joined;

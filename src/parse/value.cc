@@ -16,10 +16,8 @@ std::string_view trim_view(std::string_view text) {
 std::string trim_string(std::string_view text) { return std::string(trim_view(text)); }
 
 std::string trim_and_sub(const Package& package, std::string_view value, const char* path) {
-  const std::string_view text = trim_view(value);
-  if (text.find('$') == std::string_view::npos) return std::string(text);
   std::string result;
-  trim_and_sub_into(result, package, text, path);
+  trim_and_sub_into(result, package, value, path);
   return result;
 }
 

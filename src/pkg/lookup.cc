@@ -91,10 +91,6 @@ std::string key_for_file_name(std::string_view name) {
   return std::string(name.substr(start, name.size() - 3 - start));
 }
 
-const char* or_null(const std::optional<std::string>& text) {
-  return text ? text->c_str() : "(null)";
-}
-
 void scan_dir(const std::string& dir) {
   PackageSet& set = package_set();
   std::string dirname = dir;
@@ -401,7 +397,9 @@ void print_package_list() {
         // "%s%s%s - %s\n": the key, its padding, the name and the description.
         std::string line = package->key;
         line.append(width > line.size() ? width - line.size() : 0, ' ');
-        line.append(or_null(package->name)).append(" - ").append(or_null(package->description));
+        line.append(text_or(package->name, "(null)"))
+            .append(" - ")
+            .append(text_or(package->description, "(null)"));
         line += '\n';
         fwrite(line.data(), 1, line.size(), stdout);
       });

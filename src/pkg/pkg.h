@@ -55,6 +55,11 @@ const char* comparison_to_str(Comparison comparison);
 
 struct Package;
 
+// The text, or the fallback when it is none (for messages and outputs).
+inline const char* text_or(const std::optional<std::string>& text, const char* fallback) {
+  return text ? text->c_str() : fallback;
+}
+
 // One compiler or linker argument, stored escaped for a POSIX shell.
 struct Flag {
   uint8_t type;     // exactly one flag type bit

@@ -30,10 +30,6 @@ void check_mandatory_fields(const Package& package) {
   }
 }
 
-const char* version_or_null(const VersionRequirement& req) {
-  return req.version ? req.version->c_str() : nullptr;
-}
-
 void check_required_versions(const Package& package) {
   for (const Package* required : package.requires_private_pkgs) {
     const VersionRequirement* entry = package.requirement_index.find(required->key);
@@ -42,28 +38,26 @@ void check_required_versions(const Package& package) {
     // A package met again inside a requirement cycle may not be complete
     // yet; its own verification reports a missing Version field.
     if (!required->version) continue;
-    if (version_test(req.comparison, required->version->c_str(), version_or_null(req))) continue;
+    if (version_test(req.comparison, required->version->c_str(), text_or(req.version, nullptr)))
+      continue;
     verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
                   package.key.c_str(), required->key.c_str(), comparison_to_str(req.comparison),
-                  version_or_null(req) ? version_or_null(req) : "(null)", required->key.c_str(),
+                  text_or(req.version, "(null)"), required->key.c_str(),
                   required->version->c_str());
     if (required->url)
       verbose_error("You may find new versions of %s at %s\n",
-                    required->name ? required->name->c_str() : "(null)", required->url->c_str());
+                    text_or(required->name, "(null)"), required->url->c_str());
     fail();
   }
 }
 
-// An absent version (a package still being loaded) counts as empty.
-const char* version_or_empty(const Package* package) {
-  return package->version ? package->version->c_str() : "";
-}
-
 // The first Conflicts item of the package that the member matches, or none.
+// An absent version (a package still being loaded) counts as empty.
 const VersionRequirement* conflict_with(const Package& package, const Package* member) {
   for (const VersionRequirement& conflict : package.conflict_specs) {
     if (conflict.name == member->key &&
-        version_test(conflict.comparison, version_or_empty(member), version_or_null(conflict)))
+        version_test(conflict.comparison, text_or(member->version, ""),
+                     text_or(conflict.version, nullptr)))
       return &conflict;
   }
   return nullptr;
@@ -95,10 +89,10 @@ void check_conflicts(Package* package) {
 
   const Package* owner = conflict->owner;
   verbose_error("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-                version_or_empty(member), member->key.c_str(), conflict->name.c_str(),
+                text_or(member->version, ""), member->key.c_str(), conflict->name.c_str(),
                 comparison_to_str(conflict->comparison),
-                conflict->version ? conflict->version->c_str() : "(any)", owner->key.c_str(),
-                version_or_empty(owner));
+                text_or(conflict->version, "(any)"), owner->key.c_str(),
+                text_or(owner->version, ""));
   fail();
 }
 
