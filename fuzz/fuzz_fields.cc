@@ -7,9 +7,12 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "parse/file_reader.h"
 #include "parse/flag_fields.h"
 #include "parse/module_list.h"
 #include "pkg/pkg.h"
+
+using namespace lodex::impl;
 
 namespace {
 
@@ -55,30 +58,33 @@ void check_split(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = fuzz_setup();
-  (void)ready;
   if (size == 0) return 0;
-  reset_lodex();
-  want_verbose_errors = 1;
+  FuzzEngine fuzz;
+  Engine& engine = fuzz.engine;
+  engine.diagnostics.want_verbose_errors = true;
   // Texts are zero-terminated: a NUL ends the text.
   const std::string text(reinterpret_cast<const char*>(data + 1),
                          strnlen(reinterpret_cast<const char*>(data + 1), size - 1));
-  Package package;
-  package.key = "p";
-  package.variables.insert("v", "-lx -I/y");
-  package.variables.insert("e", "");
+  PackageBuilder& package = engine.reader.package;
+  package.reset("/fuzz");
+  package.add_variable("v", "-lx -I/y");
+  package.add_variable("e", "");
+  ReadContext file{engine, engine.reader, "f.lx", {}};
+  std::vector<ModuleItem> items;
   try {
     switch (data[0] % 7) {
-      case 0: parse_module_list(&package, text, "f.lx"); break;
-      case 1: parse_requires(package, text, "f.lx"); break;
-      case 2: parse_libs(package, text, "f.lx"); break;
-      case 3: parse_libs_private(package, text, "f.lx"); break;
-      case 4: parse_cflags(package, text, "f.lx"); break;
+      case 0: parse_module_list(engine.diagnostics, text, "f.lx", items); break;
+      case 1: parse_requires(file, text); break;
+      case 2: parse_libs(file, text); break;
+      case 3: parse_libs_private(file, text); break;
+      case 4: parse_cflags(file, text); break;
       case 5: check_escape(text); break;
       case 6: check_split(text); break;
     }
-  } catch (const FuzzExit& e) {
-    FUZZ_CHECK(e.status == 1);
+    PackageFilePtr record = package.freeze();
+    for (const Flag& flag : record->libs) FUZZ_CHECK(flag.arg[0] != '\0');
+  } catch (const RunEnded& ended) {
+    FUZZ_CHECK(ended.status == 1);
   }
   return 0;
 }

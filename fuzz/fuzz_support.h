@@ -1,22 +1,22 @@
-// What every harness needs: fatal errors that unwind instead of ending the
-// process. (Run the harnesses with -close_fd_mask=3 to keep lodex's own
-// output out of the way; libFuzzer still reports findings.)
+// What every harness needs: an engine of its own, with its output kept in
+// memory. (Run the harnesses with -close_fd_mask=3 all the same; libFuzzer
+// still reports findings.)
 #pragma once
 
-#include "main/diagnostics.h"
-#include "main/run.h"
+#include "build_config.h"
+#include "pkg/engine.h"
+#include "pkg/environment.h"
+#include "pkg/output.h"
 
-struct FuzzExit {
-  int status;
+// A fresh run's engine, as start-up leaves it before any option.
+struct FuzzEngine {
+  FuzzEngine() : engine(output, system_dirs, lodex::impl::system_io()) {
+    engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+  }
+  lodex::impl::Output output;
+  lodex::impl::SystemDirs system_dirs = lodex::impl::SystemDirs::from({});
+  lodex::impl::Engine engine;
 };
-
-inline void fuzz_exit_hook(int status) { throw FuzzExit{status}; }
-
-// Once per process.
-inline bool fuzz_setup() {
-  set_exit_hook(fuzz_exit_hook);
-  return true;
-}
 
 // Stops the fuzzer with a finding when a property does not hold.
 #define FUZZ_CHECK(condition) \

@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "pkg/pkg.h"
 
+using namespace lodex::impl;
+
 namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }

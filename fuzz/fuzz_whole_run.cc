@@ -1,5 +1,6 @@
 // A whole run: a small tree of package files made from the input, and one
-// query chosen by it, through the same path as the program's own main.
+// query chosen by it, through the library's C API as the program runs it;
+// then the same query again on the same client, which must answer the same.
 //
 // Input: one byte choosing the query, then the package files p0.lx, p1.lx,
 // ... separated by 0xFF bytes. Files may require each other (p0, p1, ...),
@@ -13,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <lodex/lodex.h>
+
+#include "api/client_access.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -49,9 +53,27 @@ constexpr int kMaxFiles = 6;
 
 }  // namespace
 
+struct Answer {
+  int status;
+  std::string out, err;
+  bool operator==(const Answer& other) const {
+    return status == other.status && out == other.out && err == other.err;
+  }
+};
+
+Answer ask(lodex_client* client, const std::vector<const char*>& argv) {
+  lodex_output* output = nullptr;
+  const int status = lodex_run(client, static_cast<int>(argv.size()), argv.data(), &output);
+  FUZZ_CHECK(output != nullptr);
+  size_t out_length = 0, err_length = 0;
+  const char* out = lodex_output_stdout(output, &out_length);
+  const char* err = lodex_output_stderr(output, &err_length);
+  Answer answer{status, std::string(out, out_length), std::string(err, err_length)};
+  lodex_output_free(output);
+  return answer;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = fuzz_setup();
-  (void)ready;
   if (size == 0) return 0;
 
   const std::string& dir = tree_dir();
@@ -72,22 +94,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       unlink(path.c_str());
   }
 
-  setenv("LODEX_PATH", dir.c_str(), 1);
-  setenv("LODEX_LIBDIR", "", 1);
-  unsetenv("LODEX_DEBUG_SPEW");
+  const std::string search = "LODEX_PATH=" + dir;
+  const char* const environment[] = {search.c_str(), "LODEX_LIBDIR=", nullptr};
+  lodex_client* client = lodex_client_new_from(environment);
+  FUZZ_CHECK(client != nullptr);
+  // The files were written just now but stay as they are: the second run
+  // may use what the first one read.
+  lodex::impl::client_of(client).cache.recent_ns = 0;
 
   const std::vector<const char*>& query = queries[data[0] % queries.size()];
-  std::vector<char*> argv = {const_cast<char*>("lodex")};
-  for (const char* word : query) argv.push_back(const_cast<char*>(word));
-  argv.push_back(nullptr);
+  std::vector<const char*> argv = {"lodex"};
+  argv.insert(argv.end(), query.begin(), query.end());
 
-  reset_lodex();
-  try {
-    const int status = run_lodex(static_cast<int>(argv.size() - 1), argv.data());
-    FUZZ_CHECK(status == 0 || status == 1);
-  } catch (const FuzzExit& e) {
-    FUZZ_CHECK(e.status == 1);
-  }
-  fflush(stdout);
+  const Answer first = ask(client, argv);
+  FUZZ_CHECK(first.status == 0 || first.status == 1);
+  const Answer second = ask(client, argv);
+  FUZZ_CHECK(second == first);
+  lodex_client_free(client);
   return 0;
 }

@@ -1,4 +1,82 @@
-// The lodex program.
-#include "main/run.h"
+// The lodex program: one run of the library, written to the process's
+// standard output and standard error.
+#include <fcntl.h>
+#include <lodex/lodex.h>
+#include <unistd.h>
 
-int main(int argc, char** argv) { return run_lodex(argc, argv); }
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct Streams {
+  bool closed[3] = {false, false, false};  // closed when the program started
+  bool out_failed = false;
+};
+
+// A descriptor from 0 to 2 that was closed is opened on /dev/null, so that no
+// file the run opens takes its place; the run still finds it closed.
+void hold_standard_descriptors(Streams& streams) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    streams.closed[fd] = true;
+    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: fd
+  }
+}
+
+int write_stream(void* context, int stream, const char* data, size_t length) {
+  Streams& streams = *static_cast<Streams*>(context);
+  const int fd = stream == LODEX_STDOUT ? 1 : 2;
+  int error = 0;
+  if (streams.closed[fd]) {
+    error = EBADF;
+  } else {
+    while (length > 0) {
+      const ssize_t n = write(fd, data, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      data += n;
+      length -= static_cast<size_t>(n);
+    }
+  }
+  if (error != 0 && fd == 1) streams.out_failed = true;
+  return error;
+}
+
+void say(const char* text) {
+  const ssize_t ignored = write(2, text, strlen(text));
+  (void)ignored;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Streams streams;
+  hold_standard_descriptors(streams);
+  lodex_client* client = lodex_client_new();
+  if (client == nullptr) {
+    say("Out of memory\n");
+    return 1;
+  }
+  // One run: nothing to keep for a next one.
+  lodex_client_set_reuse(client, 0);
+  int status = lodex_run_to(client, argc, argv, write_stream, &streams);
+  lodex_client_free(client);
+  if (status < 0) {
+    say("Out of memory\n");
+    status = 1;
+  }
+  // Written data can still be lost when the descriptor is closed (on a
+  // network file system, say).
+  if (!streams.closed[1] && !streams.out_failed && close(1) != 0 && errno != EINTR) {
+    const int error = errno;
+    say("Failed to close standard output: ");
+    say(strerror(error));
+    say("\n");
+    status = 1;
+  }
+  return status;
+}

@@ -9,17 +9,32 @@
 #include "pkg/pkg.h"
 #include "test_support/engine_fixture.h"
 
+namespace lodex::impl {
 namespace {
 
-using OptionsTest = EngineTest;
+class OptionsTest : public EngineTest {
+ protected:
+  // Starts a fresh run's settings.
+  void reset_run_settings() {
+    start();
+    request = Request();
+  }
+  // Feeds output options to the callback in order, as the parser would, and
+  // returns what it wrote to stderr.
+  std::string give_output_options(const std::vector<std::pair<const char*, const char*>>& options) {
+    clear_output();
+    OptionTarget target{request, engine(), std::nullopt, false};
+    for (const auto& [name, value] : options) EXPECT_TRUE(output_opt_cb(target, name, value));
+    return err();
+  }
+  bool define(const char* argument) {
+    OptionTarget target{request, engine(), std::nullopt, false};
+    return define_variable_cb(target, "--define-variable", argument);
+  }
+  const char* global(const char* name) { return engine().globals.lookup(name); }
 
-// Feeds output options to the callback in order, as the parser would, and
-// returns what it wrote to stderr.
-std::string give_output_options(const std::vector<std::pair<const char*, const char*>>& options) {
-  CapturedStream err;
-  for (const auto& [name, value] : options) EXPECT_TRUE(output_opt_cb(name, value, nullptr, nullptr));
-  return err.text();
-}
+  Request request;
+};
 
 std::string refused(const char* name) {
   return std::string("Ignoring incompatible output option \"") + name + "\"\n";
@@ -58,7 +73,7 @@ TEST_F(OptionsTest, AcceptanceOfLaterOutputOptions) {
   for (const Case& c : cases) {
     reset_run_settings();
     EXPECT_EQ(give_output_options(c.options), c.refusals) << "first option " << c.options[0].first;
-    EXPECT_EQ(output_opt_set, 1);
+    EXPECT_TRUE(request.output_opt_set);
   }
 }
 
@@ -76,29 +91,29 @@ TEST_F(OptionsTest, FlagsOptionsAddTheirBits) {
   for (const Case& c : cases) {
     reset_run_settings();
     give_output_options({{c.name, nullptr}});
-    EXPECT_EQ(pkg_flags, c.bits) << c.name;
+    EXPECT_EQ(request.pkg_flags, c.bits) << c.name;
   }
   reset_run_settings();
   give_output_options({{"--libs", nullptr}, {"--cflags", nullptr}});
-  EXPECT_EQ(pkg_flags, 31);
+  EXPECT_EQ(request.pkg_flags, 31);
 }
 
 TEST_F(OptionsTest, RefusedOptionHasNoEffect) {
   give_output_options({{"--variable", "first"}, {"--variable", "second"}, {"--modversion", nullptr}});
-  EXPECT_EQ(variable_name, "first");
-  EXPECT_EQ(want_version, 0);
+  EXPECT_EQ(request.variable_name, "first");
+  EXPECT_FALSE(request.want_version);
 
   reset_run_settings();
   give_output_options({{"--atleast-version", "1.0"}, {"--max-version", "2.0"}});
-  EXPECT_EQ(required_atleast_version, "1.0");
-  EXPECT_FALSE(required_max_version.has_value());
+  EXPECT_EQ(request.required_atleast_version, "1.0");
+  EXPECT_FALSE(request.required_max_version.has_value());
 }
 
 TEST_F(OptionsTest, VersionOptionsImplyExists) {
   give_output_options({{"--exact-version", "1.2"}});
-  EXPECT_EQ(required_exact_version, "1.2");
-  EXPECT_EQ(want_exists, 1);
-  EXPECT_EQ(version_opt_set, 1);
+  EXPECT_EQ(request.required_exact_version, "1.2");
+  EXPECT_TRUE(request.want_exists);
+  EXPECT_TRUE(request.version_opt_set);
 }
 
 TEST_F(OptionsTest, DefineVariableForms) {
@@ -120,20 +135,21 @@ TEST_F(OptionsTest, DefineVariableForms) {
       {"tab\tname=v", "tab\tname", "v"},
   };
   for (const Case& c : cases) {
-    reset_pkg_settings();
-    EXPECT_TRUE(define_variable_cb("--define-variable", c.argument, nullptr, nullptr));
-    ASSERT_NE(lookup_global_variable(c.name), nullptr) << c.argument;
-    EXPECT_STREQ(lookup_global_variable(c.name), c.value) << c.argument;
+    reset_run_settings();
+    EXPECT_TRUE(define(c.argument));
+    ASSERT_NE(global(c.name), nullptr) << c.argument;
+    EXPECT_STREQ(global(c.name), c.value) << c.argument;
   }
 }
 
 TEST_F(OptionsTest, DefineVariableWithoutValueFails) {
   for (const char* argument : {"prefix", "prefix=", "prefix = ", "", "  "}) {
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(define_variable_cb("--define-variable", argument, nullptr, nullptr), 1);
-    EXPECT_EQ(err.text(), "--define-variable argument does not have a value for the variable\n")
+    clear_output();
+    EXPECT_RUN_ENDS(define(argument), 1);
+    EXPECT_EQ(err(), "--define-variable argument does not have a value for the variable\n")
         << "'" << argument << "'";
   }
 }
 
 }  // namespace
+}  // namespace lodex::impl

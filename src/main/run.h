@@ -1,10 +1,59 @@
-// One whole run of lodex: start-up, options, request and outputs.
+// One run of lodex: start-up, options, request and outputs, as the program
+// does them, on a client's settings.
 #pragma once
 
-// Runs lodex on the command line and returns the exit status. Fatal errors
-// in package data end the process through lodex_exit().
-int run_lodex(int argc, char** argv);
+#include <memory>
+#include <string>
+#include <vector>
 
-// Forgets every setting, global variable and package, as before the first
-// run (for programs that run lodex more than once: tests and fuzzers).
-void reset_lodex();
+#include "main/client.h"
+#include "main/log_file.h"
+#include "main/request.h"
+#include "pkg/engine.h"
+
+namespace lodex::impl {
+
+// A question asked without an argument vector: the matching program run's
+// output options, switches and module list.
+struct Query {
+  enum class Kind { exists, version, flags, variable, list_all };
+  Kind kind = Kind::exists;
+  std::string modules;
+  uint8_t flag_kinds = 0;
+  std::string variable;
+  bool static_libs = false;
+  bool print_errors = false;
+  bool silence_errors = false;
+  bool short_errors = false;
+};
+
+class Run {
+ public:
+  Run(Client& client, Output& output);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Answers as the program does with these arguments; returns its exit
+  // status.
+  int program(int argc, const char* const* argv);
+  // Answers the query as its program run would; items get the answer.
+  int query(const Query& query, std::vector<AnswerItem>* items);
+
+  Engine& engine() { return engine_; }
+
+ private:
+  template <typename Body>
+  int guarded(Body body);
+  void start_up();
+  void settle();
+  int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
+
+  Client& client_;
+  Output& output_;
+  Engine engine_;
+  Request request_;
+  std::unique_ptr<LogFile> log_;
+  bool log_failed_ = false;
+};
+
+}  // namespace lodex::impl

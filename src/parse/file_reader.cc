@@ -1,60 +1,81 @@
 #include "parse/file_reader.h"
 
-#include <glib.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "char_class.h"
-#include "main/diagnostics.h"
 #include "parse/flag_fields.h"
 #include "parse/module_list.h"
 #include "parse/value.h"
+#include "pkg/engine.h"
+#include "pkg/io.h"
+
+namespace lodex::impl {
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* stream) const { fclose(stream); }
-};
 
 // The bytes that end a run of plain text in a line.
 struct LineSpecial {
   bool bytes[256] = {};
-  LineSpecial() {
-    for (char c : {'\n', '#', '\\'}) bytes[static_cast<unsigned char>(c)] = true;
+  constexpr LineSpecial() {
+    bytes[static_cast<unsigned char>('\n')] = true;
+    bytes[static_cast<unsigned char>('#')] = true;
+    bytes[static_cast<unsigned char>('\\')] = true;
   }
-  bool operator[](unsigned char c) const { return bytes[c]; }
+  constexpr bool operator[](unsigned char c) const { return bytes[c]; }
 };
-const LineSpecial line_special;
+constexpr LineSpecial kLineSpecial;
 
 bool is_keyword_char(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
 
-void set_simple_field(std::optional<std::string>& field, const char* keyword, Package& package,
-                      std::string_view value, const char* path) {
-  if (field) {
-    verbose_error("%s field occurs twice in '%s'\n", keyword, path);
-    lodex_exit(1);
+void set_simple_field(uint32_t& field, const char* keyword, ReadContext& file, std::string_view value) {
+  if (field != PackageBuilder::none) {
+    file.engine.diagnostics.verbose_error("%s field occurs twice in '%s'\n", keyword, file.path);
+    end_run(1);
   }
-  field = trim_and_sub(package, value, path);
+  trim_and_sub_into(file.buffers.value, file, value);
+  field = file.package().add_text(file.buffers.value);
 }
 
-void define_package_variable(Package& package, std::string_view name, std::string_view value,
-                             const char* path) {
-  if (package.variables.contains(name)) {
+void define_package_variable(ReadContext& file, std::string_view name, std::string_view value) {
+  PackageBuilder& package = file.package();
+  Diagnostics& diagnostics = file.engine.diagnostics;
+  if (package.has_variable(name)) {
     const std::string shown(name);
-    verbose_error("Duplicate definition of variable '%s' in '%s'\n", shown.c_str(), path);
-    lodex_exit(1);
+    diagnostics.verbose_error("Duplicate definition of variable '%s' in '%s'\n", shown.c_str(),
+                              file.path);
+    end_run(1);
   }
-  static std::string substituted;  // kept from one variable line to the next
-  trim_and_sub_into(substituted, package, value, path);
-  if (want_debug_spew) {
+  std::string& substituted = file.buffers.value;
+  trim_and_sub_into(substituted, file, value);
+  if (diagnostics.want_debug_spew) {
     const std::string shown(name);
-    debug_spew(" Variable declaration, '%s' has value '%s'\n", shown.c_str(), substituted.c_str());
+    diagnostics.debug_spew(" Variable declaration, '%s' has value '%s'\n", shown.c_str(),
+                           substituted.c_str());
   }
-  package.variables.insert(name, substituted);
+  package.add_variable(name, substituted);
 }
+
+// Whether a failure to open or read a package file is the system's, which
+// ends the run, rather than a file that cannot be a package file here.
+bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR; }
 
 }  // namespace
+
+const char* ReadContext::variable(std::string_view name) const {
+  if (const char* global = engine.globals.lookup(name)) return global;
+  if (const char* own = package().own_variable(name)) return own;
+  if (name == "lxfiledir") return package().c_str(package().file_dir);
+  return nullptr;
+}
+
+std::string_view path_get_dirname(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  size_t base = slash;
+  while (base > 0 && path[base] == '/') base--;
+  return path.substr(0, base + 1);
+}
 
 bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& line) {
   char* pos = source.pos;
@@ -64,7 +85,7 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
   // Most lines hold no comment and no backslash: they are used where they
   // stand.
   char* plain = pos;
-  while (plain < end && !line_special[static_cast<unsigned char>(*plain)]) plain++;
+  while (plain < end && !kLineSpecial[static_cast<unsigned char>(*plain)]) plain++;
   if (plain == end || *plain == '\n') {
     line = std::string_view(pos, static_cast<size_t>(plain - pos));
     if (plain < end) {
@@ -86,7 +107,7 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
       continue;
     }
     const char* run = pos;
-    while (pos < end && !line_special[static_cast<unsigned char>(*pos)]) pos++;
+    while (pos < end && !kLineSpecial[static_cast<unsigned char>(*pos)]) pos++;
     scratch.append(run, static_cast<size_t>(pos - run));
     if (pos == end) break;
 
@@ -122,25 +143,25 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
   return true;
 }
 
-void parse_name(Package& package, std::string_view value, const char* path) {
-  set_simple_field(package.name, "Name", package, value, path);
+void parse_name(ReadContext& file, std::string_view value) {
+  set_simple_field(file.package().name, "Name", file, value);
 }
 
-void parse_description(Package& package, std::string_view value, const char* path) {
-  set_simple_field(package.description, "Description", package, value, path);
+void parse_description(ReadContext& file, std::string_view value) {
+  set_simple_field(file.package().description, "Description", file, value);
 }
 
-void parse_version(Package& package, std::string_view value, const char* path) {
-  set_simple_field(package.version, "Version", package, value, path);
+void parse_version(ReadContext& file, std::string_view value) {
+  set_simple_field(file.package().version, "Version", file, value);
 }
 
-void parse_url(Package& package, std::string_view value, const char* path) {
-  set_simple_field(package.url, "URL", package, value, path);
+void parse_url(ReadContext& file, std::string_view value) {
+  set_simple_field(file.package().url, "URL", file, value);
 }
 
-void parse_line(Package& package, const char* untrimmed, const char* path, int ignore_requires,
-                int ignore_private_libs, int ignore_requires_private) {
-  if (want_debug_spew) debug_spew("  line>%s\n", untrimmed);
+void parse_line(ReadContext& file, const char* untrimmed) {
+  Diagnostics& diagnostics = file.engine.diagnostics;
+  if (diagnostics.want_debug_spew) diagnostics.debug_spew("  line>%s\n", untrimmed);
   const std::string_view line = trim_view(untrimmed);
   if (line.empty()) return;
 
@@ -153,86 +174,84 @@ void parse_line(Package& package, const char* untrimmed, const char* path, int i
   const char separator = line[pos++];
   while (pos < line.size() && is_blank(line[pos])) pos++;
   const std::string_view value = line.substr(pos);
+  const ReaderSwitches& switches = file.switches;
 
   if (separator == ':') {
     if (keyword == "Name") {
-      parse_name(package, value, path);
+      parse_name(file, value);
     } else if (keyword == "Description") {
-      parse_description(package, value, path);
+      parse_description(file, value);
     } else if (keyword == "Version") {
-      parse_version(package, value, path);
+      parse_version(file, value);
     } else if (keyword == "Requires.private") {
-      if (!ignore_requires_private) parse_requires_private(package, value, path);
+      if (!switches.ignore_requires_private) parse_requires_private(file, value);
     } else if (keyword == "Requires") {
-      if (!ignore_requires) parse_requires(package, value, path);
-    } else if (keyword == "Libs.private" && !ignore_private_libs) {
-      parse_libs_private(package, value, path);
+      if (!switches.ignore_requires) parse_requires(file, value);
+    } else if (keyword == "Libs.private" && !switches.ignore_private_libs) {
+      parse_libs_private(file, value);
     } else if (keyword == "Libs") {
-      parse_libs(package, value, path);
+      parse_libs(file, value);
     } else if (keyword == "Cflags" || keyword == "CFlags") {
-      parse_cflags(package, value, path);
+      parse_cflags(file, value);
     } else if (keyword == "Conflicts") {
-      parse_conflicts(package, value, path);
+      parse_conflicts(file, value);
     } else if (keyword == "URL") {
-      parse_url(package, value, path);
-    } else if (want_debug_spew) {
+      parse_url(file, value);
+    } else if (diagnostics.want_debug_spew) {
       const std::string shown(keyword);
-      debug_spew("Unknown keyword '%s' in '%s'\n", shown.c_str(), path);
+      diagnostics.debug_spew("Unknown keyword '%s' in '%s'\n", shown.c_str(), file.path);
     }
   } else if (separator == '=') {
-    define_package_variable(package, keyword, value, path);
+    define_package_variable(file, keyword, value);
   }
 }
 
-namespace {
-
-// Reads the whole stream; false (with errno set) when reading fails.
-bool read_all(FILE* stream, std::string& content) {
-  char buffer[16384];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0) content.append(buffer, n);
-  return !ferror(stream);
-}
-
-}  // namespace
-
-std::unique_ptr<Package> parse_package_file(const char* path, int ignore_requires,
-                                            int ignore_private_libs, int ignore_requires_private) {
-  std::unique_ptr<FILE, FileCloser> stream(fopen(path, "r"));
-  if (!stream) {
-    verbose_error("Failed to open '%s': %s\n", path, strerror(errno));
+PackageFilePtr parse_package_file(Engine& engine, const char* path, ReaderSwitches switches,
+                                  bool may_block, FileStamp* stamp) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  const int fd = open_for_reading(engine.io, path, may_block);
+  if (fd < 0) {
+    const int error = errno;
+    if (is_system_failure(error)) {
+      diagnostics.error("Failed to open '%s': %s\n", path, error_text(error).c_str());
+      end_run(1);
+    }
+    diagnostics.verbose_error("Failed to open '%s': %s\n", path, error_text(error).c_str());
     return nullptr;
   }
-  debug_spew("Parsing package file '%s'\n", path);
+  diagnostics.debug_spew("Parsing package file '%s'\n", path);
 
   // A read error is not the end of the file: what was read may be partial,
-  // so nothing of it is used. Files are read one at a time, so the buffer is
-  // kept from one file to the next.
-  static std::string content;
+  // so nothing of it is used.
+  std::string& content = engine.reader.content;
   content.clear();
-  if (!read_all(stream.get(), content)) {
-    verbose_error("Failed to read '%s': %s\n", path, strerror(errno));
+  struct stat info;
+  if (stamp) *stamp = engine.io.fstat(fd, &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
+  const bool read = read_to_end(engine.io, fd, content);
+  const int error = errno;
+  close_fd(engine.io, fd);  // nothing was written, so a failed close loses nothing
+  if (!read) {
+    if (is_system_failure(error)) {
+      diagnostics.error("Failed to read '%s': %s\n", path, error_text(error).c_str());
+      end_run(1);
+    }
+    diagnostics.verbose_error("Failed to read '%s': %s\n", path, error_text(error).c_str());
     return nullptr;
   }
-  stream.reset();
-  return parse_package_bytes(content, path, ignore_requires, ignore_private_libs,
-                             ignore_requires_private);
+  return parse_package_bytes(engine, content, path, switches);
 }
 
-std::unique_ptr<Package> parse_package_bytes(std::string& content, const char* path,
-                                             int ignore_requires, int ignore_private_libs,
-                                             int ignore_requires_private) {
-  auto package = std::make_unique<Package>();
-  gchar* dir = g_path_get_dirname(path);
-  package->file_dir = dir;
-  g_free(dir);
-
-  static std::string scratch;
+PackageFilePtr parse_package_bytes(Engine& engine, std::string& content, const char* path,
+                                   ReaderSwitches switches) {
+  ReaderBuffers& buffers = engine.reader;
+  buffers.package.reset(path_get_dirname(path));
+  ReadContext file{engine, buffers, path, switches};
   ByteSource source{content.data(), content.data() + content.size()};
   std::string_view line;
-  while (read_one_line(source, scratch, line))
-    parse_line(*package, line.data(), path, ignore_requires, ignore_private_libs,
-               ignore_requires_private);
-  if (content.empty()) verbose_error("Package file '%s' appears to be empty\n", path);
-  return package;
+  while (read_one_line(source, buffers.line, line)) parse_line(file, line.data());
+  if (content.empty())
+    engine.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
+  return buffers.package.freeze();
 }
+
+}  // namespace lodex::impl

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 
-#include "main/diagnostics.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/temp_dir.h"
 
+namespace lodex::impl {
 namespace {
 
 using ReaderTest = EngineTest;
@@ -69,12 +69,14 @@ class ReadPackageTest : public EngineTest {
  protected:
   // Reads the text as a package file with the given switches (by default
   // those of a fresh start: Requires read, the private lines skipped).
-  std::string read(const std::string& content, int ignore_requires = 0,
-                   int ignore_private_libs = 1, int ignore_requires_private = 1) {
+  std::string read(const std::string& content, bool ignore_requires = false,
+                   bool ignore_private_libs = true, bool ignore_requires_private = true) {
     const std::string path = dir.write("p.lx", content);
-    std::unique_ptr<Package> package = parse_package_file(
-        path.c_str(), ignore_requires, ignore_private_libs, ignore_requires_private);
-    return package ? describe_package(*package) : "(none)";
+    return read_path(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
+  }
+  std::string read_path(const std::string& path, ReaderSwitches switches = {}) {
+    PackageFilePtr file = parse_package_file(engine(), path.c_str(), switches);
+    return file ? describe_file(*file) : "(none)";
   }
   TempDir dir;
 };
@@ -118,14 +120,14 @@ TEST_F(ReadPackageTest, SwitchesDecideWhichLinesAreRead) {
   const std::string content =
       "Requires: pub\nRequires.private: priv\nLibs: -lpub\nLibs.private: -lpriv\n";
   struct Case {
-    int ignore_requires, ignore_private_libs, ignore_requires_private;
+    bool ignore_requires, ignore_private_libs, ignore_requires_private;
     std::string fields;
   };
   const Case cases[] = {
-      {0, 1, 1, "Requires=pub\nlibs=LIBS_l -lpub\n"},
-      {1, 1, 1, "libs=LIBS_l -lpub\n"},
-      {0, 0, 0, "Requires=pub\nRequires.private=priv\nlibs=LIBS_l -lpub; LIBS_l -lpriv\n"},
-      {1, 0, 0, "Requires.private=priv\nlibs=LIBS_l -lpub; LIBS_l -lpriv\n"},
+      {false, true, true, "Requires=pub\nlibs=LIBS_l -lpub\n"},
+      {true, true, true, "libs=LIBS_l -lpub\n"},
+      {false, false, false, "Requires=pub\nRequires.private=priv\nlibs=LIBS_l -lpub; LIBS_l -lpriv\n"},
+      {true, false, false, "Requires.private=priv\nlibs=LIBS_l -lpub; LIBS_l -lpriv\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(read(content, c.ignore_requires, c.ignore_private_libs, c.ignore_requires_private),
@@ -133,7 +135,7 @@ TEST_F(ReadPackageTest, SwitchesDecideWhichLinesAreRead) {
 }
 
 TEST_F(ReadPackageTest, LibsPrivateFlagsFollowFileOrder) {
-  EXPECT_EQ(read("Libs.private: -la -lb\nLibs: -lc -ld\n", 0, 0, 0),
+  EXPECT_EQ(read("Libs.private: -la -lb\nLibs: -lc -ld\n", false, false, false),
             "libs=LIBS_l -la; LIBS_l -lb; LIBS_l -lc; LIBS_l -ld\n");
 }
 
@@ -145,10 +147,10 @@ TEST_F(ReadPackageTest, LineEndingsGiveTheSamePackage) {
 }
 
 TEST_F(ReadPackageTest, TracesLinesKeywordsAndVariables) {
-  want_debug_spew = 1;
-  CapturedStream err;
-  read("a=1 \nfoo: bar\nLibs.private: -lx\n", 0, 1, 1);
-  EXPECT_EQ(err.text(), "Parsing package file '" + dir.path() + "/p.lx'\n" +
+  diagnostics().want_debug_spew = true;
+  clear_output();
+  read("a=1 \nfoo: bar\nLibs.private: -lx\n", false, true, true);
+  EXPECT_EQ(err(), "Parsing package file '" + dir.path() + "/p.lx'\n" +
                             "  line>a=1 \n"
                             " Variable declaration, 'a' has value '1'\n"
                             "  line>foo: bar\n"
@@ -173,13 +175,13 @@ TEST_F(ReadPackageTest, RepeatedFieldsAndVariablesEndTheRun) {
       {"x=${x}\n", "Variable 'x' not defined in 'P'\n"},
       {"Requires: a\nRequires: b\n", "Requires field occurs twice in 'P'\n"},
   };
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   for (const Case& c : cases) {
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(read(c.content), 1);
+    clear_output();
+    EXPECT_RUN_ENDS(read(c.content), 1);
     std::string expected = c.message;
     expected.replace(expected.find('P'), 1, dir.path() + "/p.lx");
-    EXPECT_EQ(err.text(), expected) << c.content;
+    EXPECT_EQ(err(), expected) << c.content;
   }
 }
 
@@ -195,15 +197,18 @@ TEST_F(ReadPackageTest, FileDirIsTheDirectoryPart) {
       {base + "//sub//x.lx", base + "//sub"},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<Package> package = parse_package_file(c.path.c_str(), 0, 1, 1);
-    ASSERT_TRUE(package);
-    EXPECT_EQ(package->file_dir, c.file_dir);
+    PackageFilePtr file = parse_package_file(engine(), c.path.c_str(), {});
+    ASSERT_TRUE(file);
+    EXPECT_STREQ(file->file_dir, c.file_dir.c_str());
   }
   ASSERT_EQ(chdir((base + "/sub").c_str()), 0);
-  std::unique_ptr<Package> relative = parse_package_file("x.lx", 0, 1, 1);
+  PackageFilePtr relative = parse_package_file(engine(), "x.lx", {});
   ASSERT_EQ(chdir("/"), 0);
   ASSERT_TRUE(relative);
-  EXPECT_EQ(relative->file_dir, ".");
+  EXPECT_STREQ(relative->file_dir, ".");
+  EXPECT_EQ(path_get_dirname("/x.lx"), "/");
+  EXPECT_EQ(path_get_dirname("//x.lx"), "/");
+  EXPECT_EQ(path_get_dirname("a//b/x.lx"), "a//b");
 }
 
 TEST_F(ReadPackageTest, LxFileDirExpandsUnlessDefined) {
@@ -213,32 +218,32 @@ TEST_F(ReadPackageTest, LxFileDirExpandsUnlessDefined) {
 }
 
 TEST_F(ReadPackageTest, EmptyFileIsReportedButStillAPackage) {
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   {
-    CapturedStream err;
+    clear_output();
     EXPECT_EQ(read(""), "");
-    EXPECT_EQ(err.text(), "Package file '" + dir.path() + "/p.lx' appears to be empty\n");
+    EXPECT_EQ(err(), "Package file '" + dir.path() + "/p.lx' appears to be empty\n");
   }
   for (const char* content : {"\n", "# only a comment"}) {
-    CapturedStream err;
+    clear_output();
     EXPECT_EQ(read(content), "");
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err(), "");
   }
 }
 
 TEST_F(ReadPackageTest, UnopenableOrUnreadableFilesGiveNone) {
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   {
-    CapturedStream err;
+    clear_output();
     const std::string path = dir.path() + "/missing.lx";
-    EXPECT_EQ(parse_package_file(path.c_str(), 0, 1, 1), nullptr);
-    EXPECT_EQ(err.text(), "Failed to open '" + path + "': No such file or directory\n");
+    EXPECT_EQ(read_path(path), "(none)");
+    EXPECT_EQ(err(), "Failed to open '" + path + "': No such file or directory\n");
   }
   {
-    CapturedStream err;
+    clear_output();
     const std::string path = dir.mkdir("adir.lx");
-    EXPECT_EQ(parse_package_file(path.c_str(), 0, 1, 1), nullptr);
-    EXPECT_EQ(err.text(), "Failed to read '" + path + "': Is a directory\n");
+    EXPECT_EQ(read_path(path), "(none)");
+    EXPECT_EQ(err(), "Failed to read '" + path + "': Is a directory\n");
   }
 }
 
@@ -263,17 +268,17 @@ TEST_F(ReadPackageTest, HighBytesAreOrdinaryText) {
 
 TEST_F(ReadPackageTest, BackslashOrReferenceAsLastByte) {
   EXPECT_EQ(read("Description: ends with \\"), "Description=ends with \\\n");
-  want_verbose_errors = 1;
-  CapturedStream err;
-  EXPECT_LODEX_EXIT(read("Description: ${"), 1);
-  EXPECT_EQ(err.text(), "Variable '' not defined in '" + dir.path() + "/p.lx'\n");
+  diagnostics().want_verbose_errors = true;
+  clear_output();
+  EXPECT_RUN_ENDS(read("Description: ${"), 1);
+  EXPECT_EQ(err(), "Variable '' not defined in '" + dir.path() + "/p.lx'\n");
 }
 
 TEST_F(ReadPackageTest, UnclosedQuoteInFlagsEndsTheRun) {
-  want_verbose_errors = 1;
-  CapturedStream err;
-  EXPECT_LODEX_EXIT(read("Cflags: -I\"/opt\n"), 1);
-  EXPECT_EQ(err.text().rfind("Couldn't parse Cflags field into an argument vector: ", 0), 0u);
+  diagnostics().want_verbose_errors = true;
+  clear_output();
+  EXPECT_RUN_ENDS(read("Cflags: -I\"/opt\n"), 1);
+  EXPECT_EQ(err().rfind("Couldn't parse Cflags field into an argument vector: ", 0), 0u);
 }
 
 TEST_F(ReadPackageTest, HugeLineAndManyLines) {
@@ -287,3 +292,4 @@ TEST_F(ReadPackageTest, HugeLineAndManyLines) {
 }
 
 }  // namespace
+}  // namespace lodex::impl

@@ -2,67 +2,81 @@
 
 #include <glib.h>
 
+#include <array>
 #include <cstring>
 
-#include "main/diagnostics.h"
+#include "parse/file_reader.h"
 #include "parse/value.h"
+#include "pkg/engine.h"
+
+namespace lodex::impl {
 
 namespace {
 
 // The bytes a backslash goes before: control characters, the shell's special
 // characters, and every byte above 0x7e.
-struct EscapeSet {
-  bool bytes[256] = {};
-  EscapeSet() {
-    for (int c = 0; c < 256; ++c) bytes[c] = c < 0x20 || c >= 0x7f;
-    for (const char* c = " !\"#%&'*;<>?[\\]`{|}"; *c; ++c) bytes[static_cast<unsigned char>(*c)] = true;
-  }
-};
-const EscapeSet escape_set;
+constexpr std::array<bool, 256> make_escape_set() {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c) bytes[c] = c < 0x20 || c >= 0x7f;
+  for (const char* c = " !\"#%&'*;<>?[\\]`{|}"; *c; ++c) bytes[static_cast<unsigned char>(*c)] = true;
+  return bytes;
+}
+constexpr std::array<bool, 256> kEscapeSet = make_escape_set();
 
 // How the shell-word splitter sees each byte.
 enum WordChar : unsigned char { kOrdinary, kSeparator, kSpecial };
-struct WordChars {
-  WordChar bytes[256] = {};
-  WordChars() {
-    bytes[static_cast<unsigned char>(' ')] = bytes[static_cast<unsigned char>('\t')] = kSeparator;
-    for (char c : {'\'', '"', '\\', '#', '\n'}) bytes[static_cast<unsigned char>(c)] = kSpecial;
-  }
-  WordChar operator[](unsigned char c) const { return bytes[c]; }
-};
-const WordChars word_chars;
+constexpr std::array<WordChar, 256> make_word_chars() {
+  std::array<WordChar, 256> bytes{};
+  bytes[static_cast<unsigned char>(' ')] = bytes[static_cast<unsigned char>('\t')] = kSeparator;
+  for (char c : {'\'', '"', '\\', '#', '\n'}) bytes[static_cast<unsigned char>(c)] = kSpecial;
+  return bytes;
+}
+constexpr std::array<WordChar, 256> kWordChars = make_word_chars();
 
-bool starts_with(const std::string& text, const char* prefix) {
-  return text.compare(0, strlen(prefix), prefix) == 0;
+WordChar word_char(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string trimmed_and_escaped(std::string_view argument) {
-  return strdup_escape_shell(trim_view(argument));
+// Stores the argument trimmed and escaped; returns its offset.
+uint32_t add_escaped(PackageBuilder& package, std::string_view argument) {
+  const uint32_t offset = package.begin_text();
+  append_escaped_for_shell(package.bytes(), trim_view(argument));
+  package.end_text();
+  return offset;
+}
+
+// The flag at offset joined by one blank to the next argument, escaped.
+void join_next(PackageBuilder& package, std::string_view next) {
+  std::string& bytes = package.bytes();
+  bytes.pop_back();  // the zero byte of the first part
+  bytes.push_back(' ');
+  append_escaped_for_shell(bytes, trim_view(next));
+  package.end_text();
 }
 
 // Expands the value and splits it into arguments, then hands them to use()
 // unless the value expands to nothing. Ends the run when splitting fails.
 template <typename Use>
-void split_field(Package& package, std::string_view value, const char* path, const char* keyword,
-                 Use use) {
-  // Fields are handled one at a time: the expanded text's buffer is kept.
-  static std::string text;
-  trim_and_sub_into(text, package, value, path);
+void split_field(ReadContext& file, std::string_view value, const char* keyword, Use use) {
+  std::string& text = file.buffers.value;
+  trim_and_sub_into(text, file, value);
   if (text.empty()) return;
-  std::vector<std::string_view> arguments;
-  arguments.reserve(8);
-  std::vector<std::string> storage;
+  std::vector<std::string_view>& arguments = file.buffers.words;
+  arguments.clear();
   std::string error;
-  if (!split_shell_words(text, arguments, storage, error)) {
-    verbose_error("Couldn't parse %s field into an argument vector: %s\n", keyword, error.c_str());
-    lodex_exit(1);
+  if (!split_shell_words(text, arguments, file.buffers.word_storage, error)) {
+    file.engine.diagnostics.verbose_error("Couldn't parse %s field into an argument vector: %s\n",
+                                          keyword, error.c_str());
+    end_run(1);
   }
   use(arguments);
 }
 
-void refuse_second_line(const char* keyword, const char* path) {
-  verbose_error("%s field occurs twice in '%s'\n", keyword, path);
-  lodex_exit(1);
+[[noreturn]] void refuse_second_line(ReadContext& file, const char* keyword) {
+  file.engine.diagnostics.verbose_error("%s field occurs twice in '%s'\n", keyword, file.path);
+  end_run(1);
 }
 
 }  // namespace
@@ -73,12 +87,10 @@ bool split_shell_words(std::string_view text, std::vector<std::string_view>& wor
   // are the runs between blanks and tabs; GLib's parser handles the rest.
   bool simple = true;
   for (size_t pos = 0; pos < text.size() && simple;) {
-    while (pos < text.size() && word_chars[static_cast<unsigned char>(text[pos])] == kSeparator)
-      pos++;
+    while (pos < text.size() && word_char(text[pos]) == kSeparator) pos++;
     const size_t start = pos;
-    while (pos < text.size() && word_chars[static_cast<unsigned char>(text[pos])] == kOrdinary)
-      pos++;
-    if (pos < text.size() && word_chars[static_cast<unsigned char>(text[pos])] == kSpecial)
+    while (pos < text.size() && word_char(text[pos]) == kOrdinary) pos++;
+    if (pos < text.size() && word_char(text[pos]) == kSpecial)
       simple = false;
     else if (pos > start)
       words.push_back(text.substr(start, pos - start));
@@ -89,7 +101,8 @@ bool split_shell_words(std::string_view text, std::vector<std::string_view>& wor
   int argc = 0;
   char** argv = nullptr;
   GError* glib_error = nullptr;
-  if (!g_shell_parse_argv(std::string(text).c_str(), &argc, &argv, &glib_error)) {
+  const std::string terminated(text);
+  if (!g_shell_parse_argv(terminated.c_str(), &argc, &argv, &glib_error)) {
     error = glib_error && glib_error->message ? glib_error->message : "unknown";
     if (glib_error) g_error_free(glib_error);
     return false;
@@ -100,64 +113,80 @@ bool split_shell_words(std::string_view text, std::vector<std::string_view>& wor
   return true;
 }
 
-std::string strdup_escape_shell(std::string_view text) {
+void append_escaped_for_shell(std::string& out, std::string_view text) {
   size_t plain = 0;
-  while (plain < text.size() && !escape_set.bytes[static_cast<unsigned char>(text[plain])]) plain++;
-  if (plain == text.size()) return std::string(text);
-
-  std::string escaped;
-  escaped.reserve(text.size() + 8);
-  escaped.append(text.data(), plain);
-  for (char c : text.substr(plain)) {
-    if (escape_set.bytes[static_cast<unsigned char>(c)]) escaped += '\\';
-    escaped += c;
+  while (plain < text.size()) {
+    size_t run = plain;
+    while (run < text.size() && !kEscapeSet[static_cast<unsigned char>(text[run])]) run++;
+    out.append(text.data() + plain, run - plain);
+    if (run == text.size()) break;
+    out.push_back('\\');
+    out.push_back(text[run]);
+    plain = run + 1;
   }
+}
+
+std::string strdup_escape_shell(std::string_view text) {
+  std::string escaped;
+  append_escaped_for_shell(escaped, text);
   return escaped;
 }
 
-void _do_parse_libs(Package& package, const std::vector<std::string_view>& arguments) {
+void _do_parse_libs(ReadContext& file, const std::vector<std::string_view>& arguments) {
+  PackageBuilder& package = file.package();
   package.libs.reserve(package.libs.size() + arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string arg = trimmed_and_escaped(arguments[i]);
+    const uint32_t offset = add_escaped(package, arguments[i]);
+    const std::string_view arg = package.c_str(offset);
     if (starts_with(arg, "-l") && !starts_with(arg, "-lib:")) {
-      package.libs.push_back({LIBS_l, std::move(arg)});
+      package.libs.push_back({offset, LIBS_l});
     } else if (starts_with(arg, "-L")) {
-      package.libs.push_back({LIBS_L, std::move(arg)});
+      package.libs.push_back({offset, LIBS_L});
     } else if (arg == "-framework" && i + 1 < arguments.size()) {
-      package.libs.push_back({LIBS_OTHER, arg + " " + trimmed_and_escaped(arguments[++i])});
+      join_next(package, arguments[++i]);
+      package.libs.push_back({offset, LIBS_OTHER});
     } else if (!arg.empty()) {
-      package.libs.push_back({LIBS_OTHER, std::move(arg)});
+      package.libs.push_back({offset, LIBS_OTHER});
+    } else {
+      package.bytes().resize(offset);  // dropped
     }
   }
 }
 
-void parse_libs(Package& package, std::string_view value, const char* path) {
-  if (package.libs_seen > 0) refuse_second_line("Libs", path);
-  split_field(package, value, path, "Libs",
-              [&](const std::vector<std::string_view>& arguments) { _do_parse_libs(package, arguments); });
-  package.libs_seen++;
+void parse_libs(ReadContext& file, std::string_view value) {
+  if (file.package().libs_seen > 0) refuse_second_line(file, "Libs");
+  split_field(file, value, "Libs",
+              [&](const std::vector<std::string_view>& arguments) { _do_parse_libs(file, arguments); });
+  file.package().libs_seen++;
 }
 
-void parse_libs_private(Package& package, std::string_view value, const char* path) {
-  if (package.libs_private_seen > 0) refuse_second_line("Libs.private", path);
-  split_field(package, value, path, "Libs.private",
-              [&](const std::vector<std::string_view>& arguments) { _do_parse_libs(package, arguments); });
-  package.libs_private_seen++;
+void parse_libs_private(ReadContext& file, std::string_view value) {
+  if (file.package().libs_private_seen > 0) refuse_second_line(file, "Libs.private");
+  split_field(file, value, "Libs.private",
+              [&](const std::vector<std::string_view>& arguments) { _do_parse_libs(file, arguments); });
+  file.package().libs_private_seen++;
 }
 
-void parse_cflags(Package& package, std::string_view value, const char* path) {
-  if (!package.cflags.empty()) refuse_second_line("Cflags", path);
-  split_field(package, value, path, "Cflags", [&](const std::vector<std::string_view>& arguments) {
+void parse_cflags(ReadContext& file, std::string_view value) {
+  if (!file.package().cflags.empty()) refuse_second_line(file, "Cflags");
+  split_field(file, value, "Cflags", [&](const std::vector<std::string_view>& arguments) {
+    PackageBuilder& package = file.package();
     package.cflags.reserve(arguments.size());
     for (size_t i = 0; i < arguments.size(); ++i) {
-      std::string arg = trimmed_and_escaped(arguments[i]);
+      const uint32_t offset = add_escaped(package, arguments[i]);
+      const std::string_view arg = package.c_str(offset);
       if (starts_with(arg, "-I")) {
-        package.cflags.push_back({CFLAGS_I, std::move(arg)});
+        package.cflags.push_back({offset, CFLAGS_I});
       } else if (arg == "-idirafter" && i + 1 < arguments.size()) {
-        package.cflags.push_back({CFLAGS_OTHER, arg + " " + trimmed_and_escaped(arguments[++i])});
+        join_next(package, arguments[++i]);
+        package.cflags.push_back({offset, CFLAGS_OTHER});
       } else if (!arg.empty()) {
-        package.cflags.push_back({CFLAGS_OTHER, std::move(arg)});
+        package.cflags.push_back({offset, CFLAGS_OTHER});
+      } else {
+        package.bytes().resize(offset);  // dropped
       }
     }
   });
 }
+
+}  // namespace lodex::impl

@@ -7,15 +7,19 @@
 
 #include "pkg/pkg.h"
 
+namespace lodex::impl {
+
+struct ReadContext;
+
 // Handlers of the three keyword lines. Each splits its value shell-fashion
 // into arguments and adds typed flags to the package; a value that cannot be
 // split, or a repeated line, ends the run.
-void parse_libs(Package& package, std::string_view value, const char* path);
-void parse_libs_private(Package& package, std::string_view value, const char* path);
-void parse_cflags(Package& package, std::string_view value, const char* path);
+void parse_libs(ReadContext& file, std::string_view value);
+void parse_libs_private(ReadContext& file, std::string_view value);
+void parse_cflags(ReadContext& file, std::string_view value);
 
 // Classifies linker arguments and adds their flags to the package's libs.
-void _do_parse_libs(Package& package, const std::vector<std::string_view>& arguments);
+void _do_parse_libs(ReadContext& file, const std::vector<std::string_view>& arguments);
 
 // Splits the text into words as a POSIX shell would (quotes and backslashes
 // removed, nothing expanded), with GLib's g_shell_parse_argv rules and error
@@ -24,6 +28,9 @@ void _do_parse_libs(Package& package, const std::vector<std::string_view>& argum
 bool split_shell_words(std::string_view text, std::vector<std::string_view>& words,
                        std::vector<std::string>& storage, std::string& error);
 
-// The text with a backslash before every byte a POSIX shell would treat
-// specially.
+// Appends the text with a backslash before every byte a POSIX shell would
+// treat specially.
+void append_escaped_for_shell(std::string& out, std::string_view text);
 std::string strdup_escape_shell(std::string_view text);
+
+}  // namespace lodex::impl

@@ -6,15 +6,28 @@
 #include <random>
 
 
-#include "main/diagnostics.h"
+#include "parse/file_reader.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
 
+namespace lodex::impl {
 namespace {
 
-using FlagFieldsTest = EngineTest;
+using Handler = void (*)(ReadContext&, std::string_view);
 
-std::string describe(const std::vector<Flag>& flags) { return describe_flags(flags); }
+class FlagFieldsTest : public EngineTest {
+ protected:
+  FlagFieldsTest() { fresh(); }
+  // A new package being read from p.lx.
+  void fresh() { package().reset("."); }
+  PackageBuilder& package() { return engine().reader.package; }
+  void line(Handler handler, std::string_view value) {
+    ReadContext file{engine(), engine().reader, "p.lx", {}};
+    handler(file, value);
+  }
+  std::string libs() { return describe_flags(package().freeze()->libs); }
+  std::string cflags() { return describe_flags(package().freeze()->cflags); }
+};
 
 TEST_F(FlagFieldsTest, ClassifiesLinkerArguments) {
   struct Case {
@@ -39,10 +52,10 @@ TEST_F(FlagFieldsTest, ClassifiesLinkerArguments) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    Package package;
-    parse_libs(package, c.value, "p.lx");
-    EXPECT_EQ(describe(package.libs), c.flags) << "Libs: " << c.value;
-    EXPECT_EQ(package.libs_seen, 1);
+    fresh();
+    line(parse_libs, c.value);
+    EXPECT_EQ(libs(), c.flags) << "Libs: " << c.value;
+    EXPECT_EQ(package().libs_seen, 1);
   }
 }
 
@@ -61,9 +74,9 @@ TEST_F(FlagFieldsTest, ClassifiesCompilerArguments) {
       {"-include x.h -lfoo", "CFLAGS_OTHER -include; CFLAGS_OTHER x.h; CFLAGS_OTHER -lfoo"},
   };
   for (const Case& c : cases) {
-    Package package;
-    parse_cflags(package, c.value, "p.lx");
-    EXPECT_EQ(describe(package.cflags), c.flags) << "Cflags: " << c.value;
+    fresh();
+    line(parse_cflags, c.value);
+    EXPECT_EQ(cflags(), c.flags) << "Cflags: " << c.value;
   }
 }
 
@@ -82,44 +95,37 @@ TEST_F(FlagFieldsTest, EscapesExactlyTheShellSpecialBytes) {
 }
 
 TEST_F(FlagFieldsTest, LibsAndLibsPrivateShareOneListInLineOrder) {
-  Package package;
-  parse_libs_private(package, "-lpriv -L/p", "p.lx");
-  parse_libs(package, "-lpub", "p.lx");
-  EXPECT_EQ(describe(package.libs), "LIBS_l -lpriv; LIBS_L -L/p; LIBS_l -lpub");
-  EXPECT_EQ(package.libs_seen, 1);
-  EXPECT_EQ(package.libs_private_seen, 1);
+  line(parse_libs_private, "-lpriv -L/p");
+  line(parse_libs, "-lpub");
+  EXPECT_EQ(libs(), "LIBS_l -lpriv; LIBS_L -L/p; LIBS_l -lpub");
+  EXPECT_EQ(package().libs_seen, 1);
+  EXPECT_EQ(package().libs_private_seen, 1);
 }
 
 TEST_F(FlagFieldsTest, RepeatedLinesEndTheRun) {
-  want_verbose_errors = 1;
-  {
-    Package package;
-    parse_libs(package, "", "p.lx");
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(parse_libs(package, "-la", "p.lx"), 1);
-    EXPECT_EQ(err.text(), "Libs field occurs twice in 'p.lx'\n");
-  }
-  {
-    Package package;
-    parse_libs_private(package, "-la", "p.lx");
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(parse_libs_private(package, "${undefined}", "p.lx"), 1);
-    EXPECT_EQ(err.text(), "Libs.private field occurs twice in 'p.lx'\n");
-  }
-  {
-    Package package;
-    parse_cflags(package, "", "p.lx");
-    parse_cflags(package, "-DX", "p.lx");
-    EXPECT_EQ(describe(package.cflags), "CFLAGS_OTHER -DX");
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(parse_cflags(package, "-DY", "p.lx"), 1);
-    EXPECT_EQ(err.text(), "Cflags field occurs twice in 'p.lx'\n");
-  }
+  diagnostics().want_verbose_errors = true;
+  line(parse_libs, "");
+  EXPECT_RUN_ENDS(line(parse_libs, "-la"), 1);
+  EXPECT_EQ(err(), "Libs field occurs twice in 'p.lx'\n");
+
+  fresh();
+  clear_output();
+  line(parse_libs_private, "-la");
+  EXPECT_RUN_ENDS(line(parse_libs_private, "${undefined}"), 1);
+  EXPECT_EQ(err(), "Libs.private field occurs twice in 'p.lx'\n");
+
+  fresh();
+  clear_output();
+  line(parse_cflags, "");
+  line(parse_cflags, "-DX");
+  EXPECT_EQ(cflags(), "CFLAGS_OTHER -DX");
+  EXPECT_RUN_ENDS(line(parse_cflags, "-DY"), 1);
+  EXPECT_EQ(err(), "Cflags field occurs twice in 'p.lx'\n");
 }
 
 TEST_F(FlagFieldsTest, ValuesThatCannotBeSplitEndTheRun) {
   struct Case {
-    void (*parse)(Package&, std::string_view, const char*);
+    Handler parse;
     std::string value;
     std::string prefix;  // our text; GLib's message follows it
     std::string glib_part;
@@ -132,13 +138,13 @@ TEST_F(FlagFieldsTest, ValuesThatCannotBeSplitEndTheRun) {
        "\""},
       {parse_cflags, "-I/x\\", "Couldn't parse Cflags field into an argument vector: ", "\\"},
   };
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   for (const Case& c : cases) {
-    Package package;
-    package.variables.insert("e", "");
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(c.parse(package, c.value, "p.lx"), 1);
-    const std::string text = err.text();
+    fresh();
+    clear_output();
+    package().add_variable("e", "");
+    EXPECT_RUN_ENDS(line(c.parse, c.value), 1);
+    const std::string text = err();
     EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
     EXPECT_NE(text.find(c.glib_part, c.prefix.size()), std::string::npos) << text;
     EXPECT_EQ(text.back(), '\n');
@@ -178,11 +184,11 @@ TEST_F(FlagFieldsTest, SplitsWordsExactlyAsGLibDoes) {
 }
 
 TEST_F(FlagFieldsTest, ValueExpandingToNothingGivesNoFlags) {
-  Package package;
-  package.variables.insert("none", "");
-  parse_libs(package, "${none}", "p.lx");
-  EXPECT_TRUE(package.libs.empty());
-  EXPECT_EQ(package.libs_seen, 1);
+  package().add_variable("none", "");
+  line(parse_libs, "${none}");
+  EXPECT_EQ(libs(), "");
+  EXPECT_EQ(package().libs_seen, 1);
 }
 
 }  // namespace
+}  // namespace lodex::impl

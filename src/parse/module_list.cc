@@ -3,8 +3,11 @@
 #include <glib.h>
 
 #include "char_class.h"
-#include "main/diagnostics.h"
+#include "parse/file_reader.h"
 #include "parse/value.h"
+#include "pkg/engine.h"
+
+namespace lodex::impl {
 
 namespace {
 
@@ -12,8 +15,6 @@ enum class State { BetweenItems, InName, BeforeOperator, InOperator, AfterOperat
 
 bool is_comma(char c) { return c == ','; }
 bool is_operator_char(char c) { return c == '<' || c == '>' || c == '!' || c == '='; }
-
-[[noreturn]] void fatal() { lodex_exit(1); }
 
 Comparison operator_comparison(std::string_view op, bool* known) {
   *known = true;
@@ -27,16 +28,24 @@ Comparison operator_comparison(std::string_view op, bool* known) {
   return CMP_ANY;
 }
 
-void fill_field_once(std::vector<VersionRequirement>& field, const char* keyword, Package& package,
-                     std::string_view value, const char* path) {
+void fill_field_once(std::vector<PackageBuilder::Requirement>& field, const char* keyword,
+                     ReadContext& file, std::string_view value) {
   if (!field.empty()) {
-    verbose_error("%s field occurs twice in '%s'\n", keyword, path);
-    fatal();
+    file.engine.diagnostics.verbose_error("%s field occurs twice in '%s'\n", keyword, file.path);
+    end_run(1);
   }
-  // Fields are handled one at a time: the expanded text's buffer is kept.
-  static std::string text;
-  trim_and_sub_into(text, package, value, path);
-  field = parse_module_list(&package, text, path);
+  std::string& text = file.buffers.value;
+  trim_and_sub_into(text, file, value);
+  std::vector<ModuleItem>& items = file.buffers.items;
+  parse_module_list(file.engine.diagnostics, text, file.path, items);
+  PackageBuilder& package = file.package();
+  field.reserve(items.size());
+  for (const ModuleItem& item : items) {
+    const uint32_t name = package.add_text(item.name);
+    const uint32_t version =
+        item.version.empty() ? PackageBuilder::none : package.add_text(item.version);
+    field.push_back({name, version, item.comparison});
+  }
 }
 
 }  // namespace
@@ -88,15 +97,12 @@ std::vector<std::string_view> split_module_list(std::string_view text) {
   return items;
 }
 
-std::vector<VersionRequirement> parse_module_list(Package* owner, std::string_view text,
-                                                  const char* path) {
-  const std::vector<std::string_view> items = split_module_list(text);
-  std::vector<VersionRequirement> requirements;
-  requirements.reserve(items.size());
-  for (std::string_view item : items) {
+void parse_module_list(Diagnostics& diagnostics, std::string_view text, const char* path,
+                       std::vector<ModuleItem>& requirements) {
+  requirements.clear();
+  for (std::string_view item : split_module_list(text)) {
     requirements.emplace_back();
-    VersionRequirement& req = requirements.back();
-    req.owner = owner;
+    ModuleItem& req = requirements.back();
 
     size_t pos = 0;
     const size_t end = item.size();
@@ -111,8 +117,8 @@ std::vector<VersionRequirement> parse_module_list(Package* owner, std::string_vi
     const std::string_view name = item.substr(name_start, pos - name_start);
     skip(blank_or_comma);
     if (name.empty()) {
-      verbose_error("Empty package name in Requires or Conflicts in file '%s'\n", path);
-      fatal();
+      diagnostics.verbose_error("Empty package name in Requires or Conflicts in file '%s'\n", path);
+      end_run(1);
     }
     req.name = name;
 
@@ -124,11 +130,11 @@ std::vector<VersionRequirement> parse_module_list(Package* owner, std::string_vi
       bool known;
       req.comparison = operator_comparison(op, &known);
       if (!known) {
-        const std::string shown(op);
-        verbose_error(
+        const std::string shown_op(op), shown_name(name);
+        diagnostics.verbose_error(
             "Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
-            shown.c_str(), req.name.c_str(), path);
-        fatal();
+            shown_op.c_str(), shown_name.c_str(), path);
+        end_run(1);
       }
     }
 
@@ -136,23 +142,26 @@ std::vector<VersionRequirement> parse_module_list(Package* owner, std::string_vi
     skip([](char c) { return !is_blank(c) && !is_comma(c); });
     const std::string_view version = item.substr(version_start, pos - version_start);
     if (req.comparison != CMP_ANY && version.empty()) {
-      verbose_error("Comparison operator but no version after package name '%s' in file '%s'\n",
-                    req.name.c_str(), path);
-      fatal();
+      const std::string shown_name(name);
+      diagnostics.verbose_error(
+          "Comparison operator but no version after package name '%s' in file '%s'\n",
+          shown_name.c_str(), path);
+      end_run(1);
     }
-    if (!version.empty()) req.version = std::string(version);
+    req.version = version;
   }
-  return requirements;
 }
 
-void parse_requires(Package& package, std::string_view value, const char* path) {
-  fill_field_once(package.requires_specs, "Requires", package, value, path);
+void parse_requires(ReadContext& file, std::string_view value) {
+  fill_field_once(file.package().requires_specs, "Requires", file, value);
 }
 
-void parse_requires_private(Package& package, std::string_view value, const char* path) {
-  fill_field_once(package.requires_private_specs, "Requires.private", package, value, path);
+void parse_requires_private(ReadContext& file, std::string_view value) {
+  fill_field_once(file.package().requires_private_specs, "Requires.private", file, value);
 }
 
-void parse_conflicts(Package& package, std::string_view value, const char* path) {
-  fill_field_once(package.conflict_specs, "Conflicts", package, value, path);
+void parse_conflicts(ReadContext& file, std::string_view value) {
+  fill_field_once(file.package().conflict_specs, "Conflicts", file, value);
 }
+
+}  // namespace lodex::impl

@@ -2,16 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include "main/diagnostics.h"
+#include "parse/file_reader.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
 
+namespace lodex::impl {
 namespace {
 
-using ModuleListTest = EngineTest;
+class ModuleListTest : public EngineTest {
+ protected:
+  ModuleListTest() { engine().reader.package.reset("."); }
+  ReadContext file() { return {engine(), engine().reader, "p.lx", {}}; }
+  std::vector<ModuleItem> parse(const std::string& text, const char* path) {
+    std::vector<ModuleItem> items;
+    parse_module_list(diagnostics(), text, path, items);
+    return items;
+  }
+};
 
-std::string describe(const std::vector<VersionRequirement>& requirements) {
-  return describe_requirements(requirements);
+std::string describe(const std::vector<ModuleItem>& items) {
+  std::string text;
+  for (const ModuleItem& item : items) {
+    text.append(text.empty() ? "" : "; ").append(item.name);
+    if (item.comparison != CMP_ANY) text.append(" ").append(comparison_to_str(item.comparison));
+    if (!item.version.empty()) text.append(" ").append(item.version);
+  }
+  return text;
 }
 
 TEST_F(ModuleListTest, SplitsAtTheStateMachineCuts) {
@@ -60,14 +76,10 @@ TEST_F(ModuleListTest, ParsesItemsInTextOrder) {
       {"", ""},
       {"\xc3\xa9t\xe9 >= 1\xff", "\xc3\xa9t\xe9 >= 1\xff"},
   };
-  Package owner;
   for (const Case& c : cases) {
-    std::vector<VersionRequirement> parsed = parse_module_list(&owner, c.text, "f.lx");
+    const std::vector<ModuleItem> parsed = parse(c.text, "f.lx");
     EXPECT_EQ(describe(parsed), c.parsed) << "'" << c.text << "'";
-    for (const VersionRequirement& r : parsed) {
-      EXPECT_EQ(r.owner, &owner);
-      EXPECT_EQ(r.version.has_value(), r.comparison != CMP_ANY);
-    }
+    for (const ModuleItem& r : parsed) EXPECT_EQ(!r.version.empty(), r.comparison != CMP_ANY);
   }
 }
 
@@ -87,60 +99,55 @@ TEST_F(ModuleListTest, MalformedItemsEndTheRun) {
       {",,", "Empty package name in Requires or Conflicts in file 'f.lx'\n"},
       {"  ", "Empty package name in Requires or Conflicts in file 'f.lx'\n"},
   };
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   for (const Case& c : cases) {
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(parse_module_list(nullptr, c.text, "f.lx"), 1);
-    EXPECT_EQ(err.text(), c.message) << "'" << c.text << "'";
+    clear_output();
+    EXPECT_RUN_ENDS(parse(c.text, "f.lx"), 1);
+    EXPECT_EQ(err(), c.message) << "'" << c.text << "'";
   }
 }
 
-TEST_F(ModuleListTest, CommandLineItemsHaveNoOwner) {
-  std::vector<VersionRequirement> parsed =
-      parse_module_list(nullptr, "foo = 1", "(command line arguments)");
-  ASSERT_EQ(parsed.size(), 1u);
-  EXPECT_EQ(parsed[0].owner, nullptr);
-
-  want_verbose_errors = 1;
-  CapturedStream err;
-  EXPECT_LODEX_EXIT(parse_module_list(nullptr, "foo <", "(command line arguments)"), 1);
-  EXPECT_EQ(err.text(),
+TEST_F(ModuleListTest, CommandLineMessagesNameTheCommandLine) {
+  diagnostics().want_verbose_errors = true;
+  EXPECT_RUN_ENDS(parse("foo <", "(command line arguments)"), 1);
+  EXPECT_EQ(err(),
             "Comparison operator but no version after package name 'foo' in file '(command line "
             "arguments)'\n");
 }
 
 TEST_F(ModuleListTest, FieldHandlersRefuseASecondLineWithItems) {
   struct Handler {
-    void (*parse)(Package&, std::string_view, const char*);
-    std::vector<VersionRequirement> Package::*field;
+    void (*parse)(ReadContext&, std::string_view);
+    Span<const VersionRequirement> PackageFile::*field;
     const char* keyword;
   };
   const Handler handlers[] = {
-      {parse_requires, &Package::requires_specs, "Requires"},
-      {parse_requires_private, &Package::requires_private_specs, "Requires.private"},
-      {parse_conflicts, &Package::conflict_specs, "Conflicts"},
+      {parse_requires, &PackageFile::requires_specs, "Requires"},
+      {parse_requires_private, &PackageFile::requires_private_specs, "Requires.private"},
+      {parse_conflicts, &PackageFile::conflict_specs, "Conflicts"},
   };
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   for (const Handler& h : handlers) {
-    Package package;
-    h.parse(package, "", "p.lx");
-    EXPECT_TRUE((package.*h.field).empty());
-    h.parse(package, "  a , b >= 2 ", "p.lx");
-    EXPECT_EQ(describe(package.*h.field), "a; b >= 2");
-    EXPECT_EQ((package.*h.field)[0].owner, &package);
+    engine().reader.package.reset(".");
+    ReadContext context = file();
+    h.parse(context, "");
+    EXPECT_TRUE((engine().reader.package.freeze().get()->*h.field).empty());
+    h.parse(context, "  a , b >= 2 ");
+    EXPECT_EQ(describe_requirements(engine().reader.package.freeze().get()->*h.field), "a; b >= 2");
 
     // Refused before substitution, so an undefined variable is not reported.
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(h.parse(package, "${undefined}", "p.lx"), 1);
-    EXPECT_EQ(err.text(), std::string(h.keyword) + " field occurs twice in 'p.lx'\n");
+    clear_output();
+    EXPECT_RUN_ENDS(h.parse(context, "${undefined}"), 1);
+    EXPECT_EQ(err(), std::string(h.keyword) + " field occurs twice in 'p.lx'\n");
   }
 }
 
 TEST_F(ModuleListTest, FieldValueIsSubstitutedBeforeParsing) {
-  Package package;
-  package.variables.insert("dep", "glib >= 2.0");
-  parse_requires(package, "${dep}, zlib", "p.lx");
-  EXPECT_EQ(describe(package.requires_specs), "glib >= 2.0; zlib");
+  engine().reader.package.add_variable("dep", "glib >= 2.0");
+  ReadContext context = file();
+  parse_requires(context, "${dep}, zlib");
+  EXPECT_EQ(describe_requirements(engine().reader.package.freeze()->requires_specs), "glib >= 2.0; zlib");
 }
 
 }  // namespace
+}  // namespace lodex::impl

@@ -1,9 +1,10 @@
 #include "parse/value.h"
 
-
 #include "char_class.h"
-#include "main/diagnostics.h"
-#include "pkg/pkg.h"
+#include "parse/file_reader.h"
+#include "pkg/engine.h"
+
+namespace lodex::impl {
 
 std::string_view trim_view(std::string_view text) {
   size_t start = 0;
@@ -15,14 +16,13 @@ std::string_view trim_view(std::string_view text) {
 
 std::string trim_string(std::string_view text) { return std::string(trim_view(text)); }
 
-std::string trim_and_sub(const Package& package, std::string_view value, const char* path) {
+std::string trim_and_sub(const ReadContext& file, std::string_view value) {
   std::string result;
-  trim_and_sub_into(result, package, value, path);
+  trim_and_sub_into(result, file, value);
   return result;
 }
 
-void trim_and_sub_into(std::string& result, const Package& package, std::string_view value,
-                       const char* path) {
+void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value) {
   const std::string_view text = trim_view(value);
   result.clear();
   size_t pos = 0;
@@ -36,11 +36,12 @@ void trim_and_sub_into(std::string& result, const Package& package, std::string_
       const size_t close = text.find('}', name_start);
       const size_t name_end = close == std::string_view::npos ? text.size() : close;
       const std::string_view name = text.substr(name_start, name_end - name_start);
-      const char* var = find_variable(package, name);
+      const char* var = file.variable(name);
       if (var == nullptr) {
         const std::string shown(name);
-        verbose_error("Variable '%s' not defined in '%s'\n", shown.c_str(), path);
-        lodex_exit(1);
+        file.engine.diagnostics.verbose_error("Variable '%s' not defined in '%s'\n", shown.c_str(),
+                                              file.path);
+        end_run(1);
       }
       result += var;
       pos = close == std::string_view::npos ? text.size() : close + 1;
@@ -53,3 +54,5 @@ void trim_and_sub_into(std::string& result, const Package& package, std::string_
     }
   }
 }
+
+}  // namespace lodex::impl

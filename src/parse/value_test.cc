@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "main/diagnostics.h"
+#include "parse/file_reader.h"
 #include "pkg/pkg.h"
 #include "test_support/engine_fixture.h"
 
+namespace lodex::impl {
 namespace {
 
 using ValueTest = EngineTest;
@@ -29,18 +30,20 @@ TEST_F(ValueTest, TrimStringRemovesOnlyOuterBlanks) {
 
 class SubstitutionTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    package.variables.insert("prefix", "/usr");
-    package.variables.insert("a", "A");
-    package.variables.insert("b", "B");
-    package.variables.insert("empty", "");
-    package.variables.insert("refs", "${prefix}$$");
-    package.variables.insert("a${b", "weird");
-    package.file_dir = "/a/b";
+  SubstitutionTest() {
+    PackageBuilder& package = engine().reader.package;
+    package.reset("/a/b");
+    package.add_variable("prefix", "/usr");
+    package.add_variable("a", "A");
+    package.add_variable("b", "B");
+    package.add_variable("empty", "");
+    package.add_variable("refs", "${prefix}$$");
+    package.add_variable("a${b", "weird");
   }
-  std::string sub(const std::string& value) { return trim_and_sub(package, value, "/x/p.lx"); }
-  Package package;
+  std::string sub(const std::string& value) {
+    ReadContext file{engine(), engine().reader, "/x/p.lx", {}};
+    return trim_and_sub(file, value);
+  }
 };
 
 TEST_F(SubstitutionTest, ExpandsReferencesAndDollars) {
@@ -70,8 +73,8 @@ TEST_F(SubstitutionTest, ExpandsReferencesAndDollars) {
 }
 
 TEST_F(SubstitutionTest, GlobalsWinOverPackageVariables) {
-  define_global_variable("prefix", "/global");
-  define_global_variable("g", "${a}");
+  define_global_variable(engine(), "prefix", "/global");
+  define_global_variable(engine(), "g", "${a}");
   EXPECT_EQ(sub("${prefix}:${g}"), "/global:${a}");
 }
 
@@ -86,23 +89,23 @@ TEST_F(SubstitutionTest, UndefinedVariableEndsTheRun) {
       {"${", ""},
       {"${a}${my-var}", "my-var"},
   };
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   for (const Case& c : cases) {
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(sub(c.in), 1);
-    EXPECT_EQ(err.text(), "Variable '" + c.name + "' not defined in '/x/p.lx'\n") << c.in;
+    clear_output();
+    EXPECT_RUN_ENDS(sub(c.in), 1);
+    EXPECT_EQ(err(), "Variable '" + c.name + "' not defined in '/x/p.lx'\n") << c.in;
   }
 }
 
 TEST_F(SubstitutionTest, UndefinedVariableEndsTheRunSilently) {
-  CapturedStream err;
-  EXPECT_LODEX_EXIT(sub("${nope}"), 1);
-  EXPECT_EQ(err.text(), "");
+  EXPECT_RUN_ENDS(sub("${nope}"), 1);
+  EXPECT_EQ(err(), "");
 }
 
 TEST_F(SubstitutionTest, EmptyNameDefinedByFileExpands) {
-  package.variables.insert("", "E");
+  engine().reader.package.add_variable("", "E");
   EXPECT_EQ(sub("${}"), "E");
 }
 
 }  // namespace
+}  // namespace lodex::impl

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <cstring>
 #include <unordered_set>
 
-#include "main/diagnostics.h"
-#include "main/options.h"
+#include "pkg/engine.h"
 #include "pkg/pkg.h"
+
+namespace lodex::impl {
 
 namespace {
 
@@ -15,21 +17,21 @@ using PackageList = std::vector<Package*>;
 using FlagList = std::vector<const Flag*>;
 
 // One debug line: the label, then the key of each package.
-void spew_package_list(const char* label, const PackageList& list) {
-  if (!want_debug_spew) return;
+void spew_package_list(Engine& engine, const char* label, const PackageList& list) {
+  if (!engine.diagnostics.want_debug_spew) return;
   std::string line = std::string(" ") + label + ":";
-  for (const Package* package : list) line += " " + package->key;
-  debug_spew("%s\n", line.c_str());
+  for (const Package* package : list) line.append(" ").append(package->key);
+  engine.diagnostics.debug_spew("%s\n", line.c_str());
 }
 
 // Keeps the last occurrence of every key.
-void package_list_strip_duplicates(PackageList& list) {
+void package_list_strip_duplicates(Engine& engine, PackageList& list) {
   std::unordered_set<std::string_view> seen;
   PackageList kept;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     Package* package = *it;
     if (!seen.insert(package->key).second) {
-      debug_spew("Removing duplicate package %s\n", package->key.c_str());
+      engine.diagnostics.debug_spew("Removing duplicate package %s\n", package->key);
       continue;
     }
     kept.push_back(package);
@@ -47,7 +49,7 @@ void packages_sort_by_path_position(PackageList& list) {
 FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
   FlagList merged;
   for (const Package* package : packages) {
-    const std::vector<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
+    const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
     for (const Flag& flag : flags)
       if (flag.type & mask) merged.push_back(&flag);
   }
@@ -55,12 +57,12 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
 }
 
 // Removes a flag equal to the one kept just before it; only neighbours count.
-void flag_list_strip_duplicates(FlagList& flags) {
+void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
   FlagList kept;
   kept.reserve(flags.size());
   for (const Flag* flag : flags) {
-    if (!kept.empty() && kept.back()->type == flag->type && kept.back()->arg == flag->arg) {
-      debug_spew(" removing duplicate \"%s\"\n", flag->arg.c_str());
+    if (!kept.empty() && kept.back()->type == flag->type && strcmp(kept.back()->arg, flag->arg) == 0) {
+      engine.diagnostics.debug_spew(" removing duplicate \"%s\"\n", flag->arg);
       continue;
     }
     kept.push_back(flag);
@@ -68,19 +70,11 @@ void flag_list_strip_duplicates(FlagList& flags) {
   flags.swap(kept);
 }
 
-std::string flag_list_to_string(const FlagList& flags) {
-  std::string text;
+void flag_list_to_string(const Engine& engine, const FlagList& flags, std::string& text) {
   for (const Flag* flag : flags) {
-    if (lxsysrootdir && (flag->type == LIBS_L || flag->type == CFLAGS_I)) {
-      text.append(flag->arg, 0, 2);
-      text += *lxsysrootdir;
-      text.append(flag->arg, 2, std::string::npos);
-    } else {
-      text += flag->arg;
-    }
+    append_flag_text(engine, *flag, text);
     text += ' ';
   }
-  return text;
 }
 
 // The closures the sections of one flags text are built from. Without a
@@ -88,74 +82,84 @@ std::string flag_list_to_string(const FlagList& flags) {
 // made once and shared by the sections that use it.
 class Closures {
  public:
-  explicit Closures(const std::vector<Package*>& packages) : packages_(packages) {}
+  Closures(Engine& engine, const std::vector<Package*>& packages)
+      : engine_(engine), packages_(packages) {}
 
   // The closure of the requested packages, repeats removed.
   PackageList get(bool include_private) {
-    if (want_debug_spew) {
+    if (engine_.diagnostics.want_debug_spew) {
       // The trace shows the literal walk, every path of it.
       std::deque<Package*> walks;
       for (auto it = packages_.rbegin(); it != packages_.rend(); ++it)
-        recursive_fill_list(*it, include_private, walks);
+        recursive_fill_list(engine_, *it, include_private, walks);
       PackageList closure(walks.begin(), walks.end());
-      spew_package_list(" pre-remove", closure);
-      package_list_strip_duplicates(closure);
+      spew_package_list(engine_, " pre-remove", closure);
+      package_list_strip_duplicates(engine_, closure);
       return closure;
     }
     std::optional<PackageList>& cached = cache_[include_private];
-    if (!cached) cached = requirement_closure(packages_, include_private);
+    if (!cached) cached = requirement_closure(engine_, packages_, include_private);
     return *cached;
   }
 
  private:
+  Engine& engine_;
   const std::vector<Package*>& packages_;
   std::optional<PackageList> cache_[2];
 };
 
-FlagList fill_list(Closures& closures, uint8_t mask, bool sort, bool include_private) {
+FlagList fill_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, bool include_private) {
   PackageList closure = closures.get(include_private);
-  spew_package_list("post-remove", closure);
+  spew_package_list(engine, "post-remove", closure);
   if (sort) {
-    spew_package_list("original", closure);
+    spew_package_list(engine, "original", closure);
     packages_sort_by_path_position(closure);
-    spew_package_list("  sorted", closure);
+    spew_package_list(engine, "  sorted", closure);
   }
   return merge_flag_lists(closure, mask);
 }
 
-std::string get_multi_merged(Closures& closures, uint8_t mask, bool sort, bool include_private) {
-  FlagList flags = fill_list(closures, mask, sort, include_private);
-  flag_list_strip_duplicates(flags);
-  return flag_list_to_string(flags);
+void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sort,
+                      bool include_private, const char* label, std::string& text,
+                      std::vector<const Flag*>* all_flags) {
+  FlagList flags = fill_list(engine, closures, mask, sort, include_private);
+  flag_list_strip_duplicates(engine, flags);
+  std::string section;
+  flag_list_to_string(engine, flags, section);
+  engine.diagnostics.debug_spew("adding %s string \"%s\"\n", label, section.c_str());
+  text += section;
+  if (all_flags) all_flags->insert(all_flags->end(), flags.begin(), flags.end());
 }
 
 }  // namespace
 
-std::string packages_get_flags(const std::vector<Package*>& packages, uint8_t types) {
-  const bool private_libs = !ignore_private_libs;
-  Closures closures(packages);
+void append_flag_text(const Engine& engine, const Flag& flag, std::string& text) {
+  // The sysroot goes after the "-I" or "-L" of a directory flag.
+  if (engine.lxsysrootdir && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
+    text.append(flag.arg, 2);
+    text += *engine.lxsysrootdir;
+    text.append(flag.arg + 2);
+  } else {
+    text.append(flag.arg);
+  }
+}
+
+std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
+                               uint8_t types, std::vector<const Flag*>* flags) {
+  const bool private_libs = !engine.switches.ignore_private_libs;
+  Closures closures(engine, packages);
   std::string text;
-  if (types & CFLAGS_OTHER) {
-    std::string section = get_multi_merged(closures, CFLAGS_OTHER, false, true);
-    debug_spew("adding CFLAGS_OTHER string \"%s\"\n", section.c_str());
-    text += section;
-  }
-  if (types & CFLAGS_I) {
-    std::string section = get_multi_merged(closures, CFLAGS_I, true, true);
-    debug_spew("adding CFLAGS_I string \"%s\"\n", section.c_str());
-    text += section;
-  }
-  if (types & LIBS_L) {
-    std::string section = get_multi_merged(closures, LIBS_L, true, private_libs);
-    debug_spew("adding LIBS_L string \"%s\"\n", section.c_str());
-    text += section;
-  }
-  if (types & (LIBS_OTHER | LIBS_l)) {
-    std::string section =
-        get_multi_merged(closures, types & (LIBS_OTHER | LIBS_l), false, private_libs);
-    debug_spew("adding LIBS_OTHER | LIBS_l string \"%s\"\n", section.c_str());
-    text += section;
-  }
-  debug_spew("returning flags string \"%s\"\n", text.c_str());
+  if (types & CFLAGS_OTHER)
+    get_multi_merged(engine, closures, CFLAGS_OTHER, false, true, "CFLAGS_OTHER", text, flags);
+  if (types & CFLAGS_I)
+    get_multi_merged(engine, closures, CFLAGS_I, true, true, "CFLAGS_I", text, flags);
+  if (types & LIBS_L)
+    get_multi_merged(engine, closures, LIBS_L, true, private_libs, "LIBS_L", text, flags);
+  if (types & (LIBS_OTHER | LIBS_l))
+    get_multi_merged(engine, closures, types & (LIBS_OTHER | LIBS_l), false, private_libs,
+                     "LIBS_OTHER | LIBS_l", text, flags);
+  engine.diagnostics.debug_spew("returning flags string \"%s\"\n", text.c_str());
   return text;
 }
+
+}  // namespace lodex::impl

@@ -1,25 +1,23 @@
 #include <gtest/gtest.h>
 
-#include "main/diagnostics.h"
-#include "main/options.h"
 #include "test_support/package_tree.h"
 
+namespace lodex::impl {
 namespace {
 
 class FlagsTest : public PackageTreeTest {
  protected:
   // The worked example: b's directory first, a's second, c's third; a
   // requires c.
-  void SetUp() override {
-    PackageTreeTest::SetUp();
+  FlagsTest() {
     add_package("first", "b", "Cflags: -DB -I/b/inc\nLibs: -L/b/lib -lb\n");
     add_package("second", "a", "Requires: c\nCflags: -DA -I/a/inc\nLibs: -L/a/lib -la\n");
     add_package("third", "c", "Cflags: -DC -I/c/inc\nLibs: -L/c/lib -lc\n");
   }
   std::string flags(std::vector<const char*> names, uint8_t types) {
     std::vector<Package*> packages;
-    for (const char* name : names) packages.push_back(get_package(name));
-    return packages_get_flags(packages, types);
+    for (const char* name : names) packages.push_back(get(name));
+    return packages_get_flags(engine(), packages, types);
   }
 };
 
@@ -47,7 +45,7 @@ TEST_F(FlagsTest, WorkedExample) {
 TEST_F(FlagsTest, SysrootGoesIntoDirectoryFlags) {
   add_package("third", "bare", "Cflags: -I -idirafter /x\nLibs: -L -lbare\n");
   init({"first", "second", "third"});
-  lxsysrootdir = "/sr";
+  engine().lxsysrootdir = "/sr";
   EXPECT_EQ(flags({"a", "b"}, CFLAGS_ANY), "-DA -DC -DB -I/sr/b/inc -I/sr/a/inc -I/sr/c/inc ");
   EXPECT_EQ(flags({"a", "b"}, LIBS_ANY), "-L/sr/b/lib -L/sr/a/lib -L/sr/c/lib -la -lc -lb ");
   EXPECT_EQ(flags({"bare"}, CFLAGS_ANY | LIBS_ANY), "-idirafter /x -I/sr -L/sr -lbare ");
@@ -79,13 +77,14 @@ TEST_F(FlagsTest, OnlyNeighbouringRepeatsGo) {
 TEST_F(FlagsTest, PrivateRequirementsFeedLinkerFlagsOnlyWhenStatic) {
   add_package("x", "dep", "Cflags: -DDEP\nLibs: -ldep\nLibs.private: -lhidden\n");
   add_package("x", "app", "Requires.private: dep\nLibs: -lapp\nLibs.private: -lapppriv\n");
-  enable_requires_private();
+  enable_requires_private(engine());
   init({"x"});
   EXPECT_EQ(flags({"app"}, CFLAGS_OTHER | LIBS_l), "-DDEP -lapp ");
 
-  reset_package_set();
-  enable_private_libs();
-  package_init();
+  start();
+  enable_requires_private(engine());
+  enable_private_libs(engine());
+  init({"x"});
   EXPECT_EQ(flags({"app"}, CFLAGS_OTHER | LIBS_l), "-DDEP -lapp -lapppriv -ldep -lhidden ");
 }
 
@@ -108,17 +107,17 @@ TEST_F(FlagsTest, CyclesGiveEachPackageOnce) {
 
 TEST_F(FlagsTest, EmptyRequestGivesEmptyText) {
   init({"first"});
-  EXPECT_EQ(packages_get_flags({}, CFLAGS_ANY | LIBS_ANY), "");
+  EXPECT_EQ(packages_get_flags(engine(), {}, CFLAGS_ANY | LIBS_ANY), "");
 }
 
 TEST_F(FlagsTest, TraceOfTheClosure) {
   add_package("first", "b2", "Requires: c\nLibs: -lb2 -lb2\n");
   init({"first", "second", "third"});
-  std::vector<Package*> packages{get_package("a"), get_package("b2")};
-  want_debug_spew = 1;
-  CapturedStream err;
-  packages_get_flags(packages, LIBS_L | LIBS_l);
-  EXPECT_EQ(err.text(),
+  std::vector<Package*> packages{get("a"), get("b2")};
+  diagnostics().want_debug_spew = true;
+  clear_output();
+  packages_get_flags(engine(), packages, LIBS_L | LIBS_l);
+  EXPECT_EQ(err(),
             "  pre-remove: a c b2 c\n"
             "Removing duplicate package c\n"
             " post-remove: a b2 c\n"
@@ -134,3 +133,4 @@ TEST_F(FlagsTest, TraceOfTheClosure) {
 }
 
 }  // namespace
+}  // namespace lodex::impl

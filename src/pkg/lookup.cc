@@ -1,77 +1,28 @@
 // Finding, loading and listing packages.
+//
+// A package file is found in one of two ways that give the same answers:
+// by probing DIR/NAME.lx in search-path order when a name is first looked
+// up, or by scanning every search directory at start-up, which a run that
+// lists every package, or traces its work, does.
 #include <dirent.h>
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "build_config.h"
-#include "main/diagnostics.h"
-#include "main/options.h"
 #include "parse/file_reader.h"
+#include "pkg/engine.h"
 #include "pkg/name_index.h"
+#include "pkg/package_cache.h"
 #include "pkg/pkg.h"
+#include "pkg/glib_order.h"
+
+namespace lodex::impl {
 
 namespace {
-
-// One name the package set knows: found by the directory scan (a location
-// with the position of its directory), registered as a loaded package, or
-// both. This one table stands for three: the packages loaded so far, the
-// locations the scan found and their path positions.
-struct KnownName {
-  std::string key;
-  bool scanned = false;        // the scan found KEY.lx in a search directory
-  int position = 0;            // the position of that directory
-  uint32_t dir = 0;            // and its name, in PackageSet::scanned_dirs
-  Package* package = nullptr;  // the registered package
-};
-
-struct PackageSet {
-  std::vector<std::unique_ptr<Package>> owned;  // every package ever loaded
-  std::vector<KnownName> names;                 // in the order they became known
-  NameIndex index;                              // key -> position in names
-  std::vector<uint32_t> scan_order;             // names the scan found, in its order
-  std::vector<std::string> scanned_dirs;        // directories that could be opened
-
-  // The package file the scan found for a name.
-  std::string location(const KnownName& known) const {
-    const std::string& dir = scanned_dirs[known.dir];
-    std::string path;
-    path.reserve(dir.size() + known.key.size() + 4);
-    path.append(dir).append("/").append(known.key).append(".lx");
-    return path;
-  }
-  int scanned_dir_count = 0;
-  bool initialized = false;
-
-  uint32_t position_of(std::string_view key) const {
-    return index.find(key, [this](uint32_t i) -> std::string_view { return names[i].key; });
-  }
-  KnownName* find(std::string_view key) {
-    const uint32_t position = position_of(key);
-    return position == NameIndex::npos ? nullptr : &names[position];
-  }
-  KnownName& find_or_add(std::string_view key) {
-    if (KnownName* known = find(key)) return *known;
-    names.emplace_back();
-    names.back().key = key;
-    index.insert(names.back().key, static_cast<uint32_t>(names.size() - 1));
-    return names.back();
-  }
-};
-
-// Lives until the process ends; it is never destroyed, so exiting costs
-// nothing however many packages were loaded.
-std::unique_ptr<PackageSet>& package_set_ptr() {
-  static auto* set = new std::unique_ptr<PackageSet>(std::make_unique<PackageSet>());
-  return *set;
-}
-
-PackageSet& package_set() { return *package_set_ptr(); }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -85,73 +36,260 @@ bool name_ends_in_uninstalled(std::string_view name) {
 
 // The key of a package read by file name: from its last '/' (included) up to
 // the extension.
-std::string key_for_file_name(std::string_view name) {
+std::string_view key_for_file_name(std::string_view name) {
   const size_t slash = name.rfind('/');
   const size_t start = slash == std::string_view::npos ? 0 : slash;
-  return std::string(name.substr(start, name.size() - 3 - start));
+  return name.substr(start, name.size() - 3 - start);
 }
 
-void scan_dir(const std::string& dir) {
-  PackageSet& set = package_set();
-  std::string dirname = dir;
-  if (dirname.size() > 1 && dirname.back() == '/') dirname.pop_back();
+// Notes what stat says of a path, when the run may hand the set to a later
+// one. A stamp too recent to prove anything keeps the set from being used
+// again.
+void observe(Engine& engine, PackageSet& set, const std::string& path, const FileStamp& stamp) {
+  if (!engine.store()) return;
+  if (stamp.recent(engine.started_ns - engine.cache->recent_ns)) set.reusable = false;
+  set.observations.push_back({path, stamp});
+}
 
-  DIR* handle = opendir(dirname.c_str());
+FileStamp stamp_of(const Io& io, const std::string& path) {
+  struct stat info;
+  return stat_path(io, path.c_str(), &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
+}
+
+[[noreturn]] void fail_stat(Engine& engine, const std::string& path, int error) {
+  engine.diagnostics.error("Failed to stat '%s': %s\n", path.c_str(), error_text(error).c_str());
+  end_run(1);
+}
+
+DIR* open_dir(const Io& io, const std::string& path) {
+  for (;;) {
+    DIR* handle = io.opendir(path.c_str());
+    if (handle || errno != EINTR) return handle;
+  }
+}
+
+// Opens a search directory as the scan does. A directory that cannot be
+// opened is left out; one the system fails to open ends the run.
+DIR* open_search_dir(Engine& engine, const std::string& dir, const std::string& shortened) {
+  DIR* handle = open_dir(engine.io, shortened);
   if (handle == nullptr) {
-    debug_spew("Cannot open directory '%s' in package search path: %s\n", dir.c_str(),
-               strerror(errno));
+    const int error = errno;
+    if (!is_absence(error)) {
+      engine.diagnostics.error("Cannot open directory '%s' in package search path: %s\n",
+                               dir.c_str(), error_text(error).c_str());
+      end_run(1);
+    }
+    engine.diagnostics.debug_spew("Cannot open directory '%s' in package search path: %s\n",
+                                  dir.c_str(), error_text(error).c_str());
+  }
+  return handle;
+}
+
+// Gives the search directories up to the one at index their state, in
+// order, so that each gets the position the scan would give it.
+const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
+  while (set.examined_dirs <= index) {
+    const size_t k = set.examined_dirs;
+    const std::string& shortened = set.dir_names[k];
+    if (DIR* handle = open_search_dir(engine, engine.search_dirs[k], shortened)) {
+      engine.io.closedir(handle);
+      set.dirs[k] = {SearchDir::State::open, ++set.opened_dirs};
+    } else {
+      set.dirs[k] = {SearchDir::State::closed, 0};
+    }
+    if (engine.store()) observe(engine, set, shortened, stamp_of(engine.io, shortened));
+    set.examined_dirs++;
+  }
+  return set.dirs[index];
+}
+
+std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key) {
+  const std::string& dir_name = set.dir_names[dir];
+  std::string path;
+  path.reserve(dir_name.size() + key.size() + 4);
+  path.append(dir_name).append("/").append(key).append(".lx");
+  return path;
+}
+
+// Where the search path provides NAME.lx: the first directory, in order,
+// where it is a regular file (links followed).
+KnownName& locate(Engine& engine, PackageSet& set, std::string_view name) {
+  KnownName& known = set.find_or_add(name);
+  if (known.where != KnownName::Where::unknown) return known;
+  known.where = KnownName::Where::absent;
+  // A directory entry never holds a '/'; the scan finds only entries.
+  if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return known;
+  for (size_t i = 0; i < set.dirs.size(); ++i) {
+    const SearchDir& dir = examine_dir(engine, set, i);
+    if (dir.state != SearchDir::State::open) continue;
+    const std::string path = file_path(set, static_cast<uint32_t>(i), name);
+    struct stat info;
+    if (stat_path(engine.io, path.c_str(), &info) == 0) {
+      if (S_ISREG(info.st_mode)) {
+        known.where = KnownName::Where::found;
+        known.dir = static_cast<uint32_t>(i);
+        known.position = dir.position;
+        return known;
+      }
+      observe(engine, set, path, FileStamp::of(info));
+      continue;
+    }
+    const int error = errno;
+    if (!is_absence(error)) fail_stat(engine, path, error);
+    // A name that is not there at all shows in the directory's stamp.
+    if (error != ENOENT) observe(engine, set, path, FileStamp::failed(error));
+  }
+  return known;
+}
+
+// The names of a directory's entries, from the cache while the directory is
+// unchanged.
+void read_entries(Engine& engine, DIR* handle, const std::string& dir,
+                  std::vector<std::string>& names) {
+  PackageCache* cache = engine.store() ? engine.cache : nullptr;
+  FileStamp stamp;
+  if (cache) {
+    struct stat info;
+    stamp = engine.io.fstat(dirfd(handle), &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
+    if (const std::vector<std::string>* cached = cache->listing(dir, stamp)) {
+      names = *cached;
+      return;
+    }
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = engine.io.readdir(handle);
+    if (entry == nullptr) {
+      if (errno == EINTR) continue;
+      if (errno == 0) break;
+      engine.diagnostics.error("Failed to read directory '%s': %s\n", dir.c_str(),
+                               error_text(errno).c_str());
+      end_run(1);
+    }
+    names.emplace_back(entry->d_name);
+  }
+  if (cache)
+    cache->keep_listing(dir, stamp, stamp.error == 0 && !stamp.recent(engine.started_ns - cache->recent_ns),
+                        names);
+}
+
+void scan_dir(Engine& engine, PackageSet& set, size_t index) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  const std::string& dir = engine.search_dirs[index];
+  const std::string& dirname = set.dir_names[index];
+
+  DIR* handle = open_search_dir(engine, dir, dirname);
+  if (engine.store()) observe(engine, set, dirname, stamp_of(engine.io, dirname));
+  if (handle == nullptr) {
+    set.dirs[index] = {SearchDir::State::closed, 0};
     return;
   }
-  debug_spew("Scanning directory '%s'\n", dir.c_str());
-  const int position = ++set.scanned_dir_count;
-  set.scanned_dirs.push_back(dirname);
+  diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
+  const int32_t position = ++set.opened_dirs;
+  set.dirs[index] = {SearchDir::State::open, position};
+
+  std::vector<std::string> names;
+  read_entries(engine, handle, dirname, names);
+  engine.io.closedir(handle);
 
   std::string path = dirname + "/";
   const size_t dir_length = path.size();
-  while (const dirent* entry = readdir(handle)) {
-    const std::string_view name = entry->d_name;
+  for (const std::string& entry : names) {
+    const std::string_view name = entry;
     if (!ends_in_dotlx(name)) {
-      debug_spew("Ignoring file '%s' in search directory; not a .lx file\n", entry->d_name);
+      diagnostics.debug_spew("Ignoring file '%s' in search directory; not a .lx file\n", entry.c_str());
       continue;
     }
-    debug_spew("File '%s' appears to be a .lx file\n", entry->d_name);
+    diagnostics.debug_spew("File '%s' appears to be a .lx file\n", entry.c_str());
     const std::string_view key = name.substr(0, name.size() - 3);
     KnownName* known = set.find(key);
-    if (known && known->scanned) {
-      debug_spew("File '%s' ignored, we already know about package '%s'\n", entry->d_name,
-                 known->key.c_str());
+    // The first directory that provides a key wins. (A set used again may
+    // know the key from a probe of this very directory.)
+    if (known && known->where == KnownName::Where::found && known->dir < index) {
+      diagnostics.debug_spew("File '%s' ignored, we already know about package '%s'\n",
+                             entry.c_str(), known->key);
       continue;
     }
     path.resize(dir_length);
     path += name;
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    struct stat info;
+    const bool exists = stat_path(engine.io, path.c_str(), &info) == 0;
+    const int error = errno;
+    if (!exists && !is_absence(error)) fail_stat(engine, path, error);
+    observe(engine, set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
+    if (exists && S_ISREG(info.st_mode)) {
       KnownName& found = known ? *known : set.find_or_add(key);
-      found.scanned = true;
+      found.where = KnownName::Where::found;
       found.position = position;
-      found.dir = static_cast<uint32_t>(set.scanned_dirs.size() - 1);
+      found.dir = static_cast<uint32_t>(index);
       set.scan_order.push_back(static_cast<uint32_t>(&found - set.names.data()));
-      debug_spew("Will find package '%s' in file '%s'\n", found.key.c_str(), path.c_str());
+      diagnostics.debug_spew("Will find package '%s' in file '%s'\n", found.key, path.c_str());
     } else {
       const std::string shown(key);
-      debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n", shown.c_str(),
-                 path.c_str());
+      diagnostics.debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n",
+                             shown.c_str(), path.c_str());
     }
   }
-  closedir(handle);
 }
 
-void add_virtual_lodex_package() {
-  PackageSet& set = package_set();
-  auto package = std::make_unique<Package>();
-  package->key = "lodex";
-  package->name = "lodex";
-  package->version = LODEX_VERSION;
-  package->description = "lodex is a system for managing compile/link flags for libraries";
-  package->url = LODEX_URL;
-  package->variables.insert("lx_path", lodex_lx_path);
-  debug_spew("Adding virtual 'lodex' package to list of known packages\n");
-  set.find_or_add(package->key).package = package.get();
-  set.owned.push_back(std::move(package));
+void scan_every_dir(Engine& engine, PackageSet& set) {
+  // Directories already examined by probes are read again: the scan gives
+  // every directory its state itself.
+  set.opened_dirs = 0;
+  for (size_t i = 0; i < set.dirs.size(); ++i) scan_dir(engine, set, i);
+  set.examined_dirs = set.dirs.size();
+  set.scanned = true;
+  // Names probed before the scan and not found by it stay absent.
+  for (KnownName& known : set.names)
+    if (known.where == KnownName::Where::unknown) known.where = KnownName::Where::absent;
+}
+
+void add_virtual_lodex_package(Engine& engine, PackageSet& set) {
+  Arena& arena = set.arena;
+  PackageFile* file = arena.make<PackageFile>();
+  file->name = arena.store("lodex");
+  file->version = arena.store(LODEX_VERSION);
+  file->description = arena.store("lodex is a system for managing compile/link flags for libraries");
+  file->url = arena.store(LODEX_URL);
+  Variable* variable = arena.make<Variable>();
+  *variable = {arena.store("lx_path"), arena.store(engine.lodex_lx_path)};
+  file->variables = Span<const Variable>(variable, 1);
+
+  Package* package = arena.make<Package>();
+  package->file = file;
+  KnownName& known = set.find_or_add("lodex");
+  package->key = known.key;
+  engine.diagnostics.debug_spew("Adding virtual 'lodex' package to list of known packages\n");
+  known.package = package;
+  set.packages.push_back(package);
+}
+
+// The record of a package file: the cache's while the file is unchanged,
+// otherwise read now. Null when the file cannot be read.
+const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string& path,
+                             bool by_file_name) {
+  PackageStore* store = engine.store();
+  if (store) {
+    const FileStamp stamp = stamp_of(engine.io, path);
+    if (const PackageFile* file = store->find(path, stamp)) {
+      observe(engine, set, path, stamp);
+      return file;
+    }
+  }
+  const uint64_t errors_before = engine.diagnostics.verbose_errors();
+  FileStamp stamp;
+  PackageFilePtr file = parse_package_file(engine, path.c_str(), engine.switches, by_file_name, &stamp);
+  if (!file) return nullptr;
+  if (!store) {
+    set.own_files.push_back(std::move(file));
+    return set.own_files.back().get();
+  }
+  observe(engine, set, path, stamp);
+  // A file that made the reader say something is read again, so that the
+  // message is said again.
+  const bool trusted = stamp.error == 0 && !stamp.recent(engine.started_ns - engine.cache->recent_ns) &&
+                       engine.diagnostics.verbose_errors() == errors_before;
+  return store->keep(path, stamp, trusted, std::move(file));
 }
 
 // A package file, identified by device and inode.
@@ -170,58 +308,63 @@ struct FileIdHash {
 // requirement), so they are kept on an explicit stack instead of the call
 // stack: requirement chains of any depth are fine.
 struct Lookup {
-  enum class Step { Start, TriedUninstalled, Read, Public, Private };
+  enum class Step : uint8_t { Start, TriedUninstalled, Read, Public, Private };
 
-  Lookup(std::string name_, bool warn_) : name(std::move(name_)), warn(warn_) {}
+  Lookup(std::string_view name_, bool warn_) : name(name_), warn(warn_) {}
 
-  std::string name;
+  std::string_view name;  // in memory that outlives the lookup
   bool warn;
   Step step = Step::Start;
   bool by_file_name = false;   // the name is itself a file name
-  std::optional<FileId> file;  // its identity, for a file-name lookup
-  uint32_t known = NameIndex::npos;  // the name's entry in the package set, if any
-  Package* package = nullptr;        // once read and registered
-  size_t next = 0;                   // requirement being resolved
   bool waiting = false;        // a nested lookup for `next` is under way
+  bool has_file_id = false;
+  FileId file_id{};            // the file's identity, for a file-name lookup
+  KnownName* known = nullptr;  // where the search path provides the name
+  Package* package = nullptr;  // once read and registered
+  uint32_t next = 0;           // requirement being resolved
 };
 
-Package* register_package(const Lookup& lookup, const char* location,
-                          std::unique_ptr<Package> package) {
-  PackageSet& set = package_set();
-  if (strstr(location, "uninstalled.lx") != nullptr) package->uninstalled = 1;
-  package->key = lookup.by_file_name ? key_for_file_name(lookup.name) : lookup.name;
-  KnownName& known = !lookup.by_file_name && lookup.known != NameIndex::npos
-                         ? set.names[lookup.known]
-                         : set.find_or_add(package->key);
-  package->path_position = known.scanned ? known.position : 0;
-  debug_spew("Path position of '%s' is %d\n", package->key.c_str(), package->path_position);
-  debug_spew("Adding '%s' to list of known packages\n", package->key.c_str());
-  known.package = package.get();
-  set.owned.push_back(std::move(package));
-  return known.package;
+Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
+                          const std::string& location, const PackageFile* file) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  Package* package = set.arena.make<Package>();
+  package->file = file;
+  package->libs = file->libs;
+  package->cflags = file->cflags;
+  if (location.find("uninstalled.lx") != std::string::npos) package->uninstalled = true;
+  // The position is the search path's for the key, also for a package read
+  // by file name whose key has no '/'.
+  KnownName& known = lookup.by_file_name ? locate(engine, set, key_for_file_name(lookup.name))
+                                         : *lookup.known;
+  package->key = known.key;
+  package->path_position = known.where == KnownName::Where::found ? known.position : 0;
+  diagnostics.debug_spew("Path position of '%s' is %d\n", package->key, package->path_position);
+  diagnostics.debug_spew("Adding '%s' to list of known packages\n", package->key);
+  package->public_pkgs = set.arena.make_array<Package*>(file->requires_specs.size());
+  package->private_pkgs = set.arena.make_array<Package*>(file->requires_private_specs.size());
+  package->loading = true;
+  known.package = package;
+  set.packages.push_back(package);
+  return package;
 }
 
-// Takes the result of a nested requirement lookup into the package's lists.
-void add_requirement(Package* package, const VersionRequirement& spec, Package* found,
-                     bool is_private, size_t index) {
+// Takes the result of a requirement lookup into the package's lists.
+void add_requirement(Engine& engine, Package* package, const VersionRequirement& spec,
+                     Package* found, bool is_private) {
   if (found == nullptr) {
-    verbose_error("Package '%s', required by '%s', not found\n", spec.name.c_str(),
-                  package->key.c_str());
-    lodex_exit(1);
+    engine.diagnostics.verbose_error("Package '%s', required by '%s', not found\n", spec.name,
+                                     package->key);
+    end_run(1);
   }
-  package->requirement_index.set(spec);
-  if (is_private) {
-    // Private requirements come before the public ones, in line order.
-    package->requires_private_pkgs.insert(
-        package->requires_private_pkgs.begin() + static_cast<std::ptrdiff_t>(index), found);
-  } else {
-    package->requires_pkgs.push_back(found);
-    package->requires_private_pkgs.push_back(found);
-  }
+  if (is_private)
+    package->private_pkgs[package->private_count++] = found;
+  else
+    package->public_pkgs[package->public_count++] = found;
 }
 
-Package* internal_get_package(const char* name, bool warn) {
-  PackageSet& set = package_set();
+Package* internal_get_package(Engine& engine, const char* name, bool warn) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  PackageSet& set = engine.packages();
   std::vector<Lookup> stack;
   // Packages being loaded through a file-name lookup on the current chain.
   // A file that requires itself by path, directly or through others, is cut
@@ -239,31 +382,36 @@ Package* internal_get_package(const char* name, bool warn) {
     Lookup& lookup = stack.back();
     switch (lookup.step) {
       case Lookup::Step::Start: {
-        lookup.known = set.position_of(lookup.name);
-        if (lookup.known != NameIndex::npos && set.names[lookup.known].package) {
-          finish(set.names[lookup.known].package);
+        if (KnownName* known = set.find(lookup.name); known && known->package) {
+          // Met again while it is still loading: what verifies now sees it
+          // unfinished, as a fresh run might not.
+          if (known->package->loading) set.reusable = false;
+          finish(known->package);
           break;
         }
-        debug_spew("Looking for package '%s'\n", lookup.name.c_str());
+        const std::string shown(lookup.name);
+        diagnostics.debug_spew("Looking for package '%s'\n", shown.c_str());
         if (ends_in_dotlx(lookup.name)) {
-          debug_spew("Considering '%s' to be a filename rather than a package name\n",
-                     lookup.name.c_str());
+          diagnostics.debug_spew("Considering '%s' to be a filename rather than a package name\n",
+                                 shown.c_str());
           struct stat info;
-          if (stat(lookup.name.c_str(), &info) == 0) {
+          if (stat_path(engine.io, shown.c_str(), &info) == 0) {
             const FileId id{info.st_dev, info.st_ino};
             auto loading = files_loading.find(id);
             if (loading != files_loading.end()) {
               finish(loading->second);
               break;
             }
-            lookup.file = id;
+            lookup.file_id = id;
+            lookup.has_file_id = true;
           }
           lookup.by_file_name = true;
           lookup.step = Lookup::Step::Read;
-        } else if (!disable_uninstalled && !name_ends_in_uninstalled(lookup.name)) {
+        } else if (!engine.disable_uninstalled && !name_ends_in_uninstalled(lookup.name)) {
           lookup.step = Lookup::Step::TriedUninstalled;
-          std::string variant = lookup.name + "-uninstalled";
-          stack.emplace_back(std::move(variant), false);
+          const std::string variant = shown + "-uninstalled";
+          const std::string_view stable = set.find_or_add(variant).key;
+          stack.emplace_back(stable, false);
         } else {
           lookup.step = Lookup::Step::Read;
         }
@@ -272,7 +420,8 @@ Package* internal_get_package(const char* name, bool warn) {
 
       case Lookup::Step::TriedUninstalled:
         if (result != nullptr) {
-          debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name.c_str());
+          const std::string shown(lookup.name);
+          diagnostics.debug_spew("Preferring uninstalled version of package '%s'\n", shown.c_str());
           finish(result);
           break;
         }
@@ -282,36 +431,36 @@ Package* internal_get_package(const char* name, bool warn) {
       case Lookup::Step::Read: {
         std::string location;
         if (lookup.by_file_name) {
-          location = lookup.name;
+          location = std::string(lookup.name);
         } else {
-          const KnownName* known =
-              lookup.known == NameIndex::npos ? nullptr : &set.names[lookup.known];
-          if (known == nullptr || !known->scanned) {
-            if (lookup.warn)
-              verbose_error(
+          lookup.known = &locate(engine, set, lookup.name);
+          if (lookup.known->where != KnownName::Where::found) {
+            if (lookup.warn) {
+              const std::string shown(lookup.name);
+              diagnostics.verbose_error(
                   "Package %s was not found in the lodex search path.\n"
                   "Perhaps you should add the directory containing `%s.lx'\n"
                   "to the LODEX_PATH environment variable\n",
-                  lookup.name.c_str(), lookup.name.c_str());
+                  shown.c_str(), shown.c_str());
+            }
             finish(nullptr);
             break;
           }
-          location = set.location(*known);
+          location = file_path(set, lookup.known->dir, lookup.known->key);
         }
-        debug_spew("Reading '%s' from file '%s'\n", lookup.name.c_str(), location.c_str());
-        std::unique_ptr<Package> package = parse_package_file(
-            location.c_str(), ignore_requires, ignore_private_libs, ignore_requires_private);
-        if (!package) {
-          debug_spew("Failed to parse '%s'\n", location.c_str());
+        const std::string shown(lookup.name);
+        diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown.c_str(), location.c_str());
+        const PackageFile* file = load_file(engine, set, location, lookup.by_file_name);
+        if (!file) {
+          diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());
           finish(nullptr);
           break;
         }
-        lookup.package = register_package(lookup, location.c_str(), std::move(package));
-        Package* registered = lookup.package;
-        registered->requires_pkgs.reserve(registered->requires_specs.size());
-        registered->requires_private_pkgs.reserve(registered->requires_specs.size() +
-                                                  registered->requires_private_specs.size());
-        if (lookup.file) files_loading[*lookup.file] = lookup.package;
+        // A package read by file name depends on the working directory and
+        // may take the key of one in the search path.
+        if (lookup.by_file_name) set.reusable = false;
+        lookup.package = register_package(engine, set, lookup, location, file);
+        if (lookup.has_file_id) files_loading[lookup.file_id] = lookup.package;
         lookup.step = Lookup::Step::Public;
         lookup.next = 0;
         break;
@@ -321,23 +470,24 @@ Package* internal_get_package(const char* name, bool warn) {
       case Lookup::Step::Private: {
         const bool is_private = lookup.step == Lookup::Step::Private;
         Package* package = lookup.package;
-        const std::vector<VersionRequirement>& specs =
-            is_private ? package->requires_private_specs : package->requires_specs;
+        const Span<const VersionRequirement> specs =
+            is_private ? package->file->requires_private_specs : package->file->requires_specs;
         if (lookup.waiting) {
           lookup.waiting = false;
-          add_requirement(package, specs[lookup.next], result, is_private, lookup.next);
+          add_requirement(engine, package, specs[lookup.next], result, is_private);
           lookup.next++;
         }
         // Requirements already registered are taken at once; the first one
         // that is not gets a nested lookup.
         while (lookup.next < specs.size()) {
           const VersionRequirement& spec = specs[lookup.next];
-          debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
-                                : "Searching for '%s' requirement '%s'\n",
-                     package->key.c_str(), spec.name.c_str());
+          diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
+                                            : "Searching for '%s' requirement '%s'\n",
+                                 package->key, spec.name);
           KnownName* known = set.find(spec.name);
           if (known == nullptr || known->package == nullptr) break;
-          add_requirement(package, spec, known->package, is_private, lookup.next);
+          if (known->package->loading) set.reusable = false;
+          add_requirement(engine, package, spec, known->package, is_private);
           lookup.next++;
         }
         if (lookup.next < specs.size()) {
@@ -351,8 +501,9 @@ Package* internal_get_package(const char* name, bool warn) {
           lookup.next = 0;
           break;
         }
-        verify_package(package);
-        if (lookup.file) files_loading.erase(*lookup.file);
+        package->loading = false;
+        verify_package(engine, package);
+        if (lookup.has_file_id) files_loading.erase(lookup.file_id);
         finish(package);
         break;
       }
@@ -363,49 +514,87 @@ Package* internal_get_package(const char* name, bool warn) {
 
 }  // namespace
 
-void package_init() {
-  PackageSet& set = package_set();
-  if (set.initialized) return;
-  set.initialized = true;
-  add_virtual_lodex_package();
-  for (const std::string& dir : search_dirs) scan_dir(dir);
+bool PackageSet::still_true(const Io& io) const {
+  for (const Observation& observation : observations)
+    if (stamp_of(io, observation.path) != observation.stamp) return false;
+  return true;
 }
 
-Package* get_package(const char* name) { return internal_get_package(name, true); }
+PackageSet& Engine::packages() {
+  if (set_) return *set_;
+  if (cache && !diagnostics.want_debug_spew) {
+    std::string key;
+    key += switches.ignore_requires ? 'R' : 'r';
+    key += switches.ignore_private_libs ? 'L' : 'l';
+    key += switches.ignore_requires_private ? 'P' : 'p';
+    key += disable_uninstalled ? 'U' : 'u';
+    for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
+    key.push_back('\0');
+    key += globals.fingerprint();
+    store_ = &cache->store(key);
+    if (store_->set && store_->set->still_true(io)) set_ = std::move(store_->set);
+    store_->set.reset();
+  }
+  if (!set_) {
+    set_ = std::make_unique<PackageSet>(search_dirs.size());
+    for (const std::string& dir : search_dirs) {
+      // One trailing slash is dropped, unless the directory is "/".
+      set_->dir_names.push_back(dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
+    }
+    add_virtual_lodex_package(*this, *set_);
+  }
+  if (scan_search_path && !set_->scanned) scan_every_dir(*this, *set_);
+  return *set_;
+}
 
-Package* get_package_quiet(const char* name) { return internal_get_package(name, false); }
+void package_init(Engine& engine) {
+  if (engine.initialized) return;
+  engine.initialized = true;
+  // A run that traces its work shows the scan, now.
+  if (engine.diagnostics.want_debug_spew) {
+    engine.scan_search_path = true;
+    engine.packages();
+  }
+}
 
-void print_package_list() {
-  PackageSet& set = package_set();
-  ignore_requires = 1;
-  ignore_requires_private = 1;
+Package* get_package(Engine& engine, const char* name) { return internal_get_package(engine, name, true); }
+
+Package* get_package_quiet(Engine& engine, const char* name) {
+  return internal_get_package(engine, name, false);
+}
+
+void print_package_list(Engine& engine, ListVisitor visitor, void* context) {
+  engine.switches.ignore_requires = true;
+  engine.switches.ignore_requires_private = true;
+  engine.scan_search_path = true;  // the listing is of what the scan finds
+  PackageSet& set = engine.packages();
 
   // The keys the scan found, in the order it found them.
-  std::vector<std::string> keys;
+  std::vector<const char*> keys;
+  keys.reserve(set.scan_order.size());
   size_t max_len = 0;  // max_len_foreach
   for (uint32_t position : set.scan_order) {
     keys.push_back(set.names[position].key);
-    max_len = std::max(max_len, keys.back().size());
+    max_len = std::max(max_len, strlen(keys.back()));
   }
   const size_t width = max_len + 1;
 
+  std::string line;
   for_each_in_glib_order(
-      keys.size(), [&](size_t i) { return keys[i].c_str(); },
+      keys.size(), [&](size_t i) { return keys[i]; },
       [&](size_t i) {  // packages_foreach
-        Package* package = get_package(keys[i].c_str());
+        Package* package = get_package(engine, keys[i]);
         if (package == nullptr) return;
         // "%s%s%s - %s\n": the key, its padding, the name and the description.
-        std::string line = package->key;
+        const char* name = text_or(package->file->name, "(null)");
+        const char* description = text_or(package->file->description, "(null)");
+        line.assign(package->key);
         line.append(width > line.size() ? width - line.size() : 0, ' ');
-        line.append(text_or(package->name, "(null)"))
-            .append(" - ")
-            .append(text_or(package->description, "(null)"));
+        line.append(name).append(" - ").append(description);
         line += '\n';
-        fwrite(line.data(), 1, line.size(), stdout);
+        engine.output.write(Stream::out, line);
+        if (visitor) visitor(context, {package->key, name, description});
       });
 }
 
-void reset_package_set() {
-  package_set_ptr() = std::make_unique<PackageSet>();
-  forget_system_dirs();
-}
+}  // namespace lodex::impl

@@ -6,11 +6,10 @@
 #include <sstream>
 
 #include "build_config.h"
-#include "main/diagnostics.h"
-#include "main/options.h"
 #include "test_support/describe.h"
 #include "test_support/package_tree.h"
 
+namespace lodex::impl {
 namespace {
 
 using LookupTest = PackageTreeTest;
@@ -30,14 +29,14 @@ TEST_F(LookupTest, FirstDirectoryWinsAndPositionsCountOpenedDirectories) {
   add_package("three", "baz");
   init({"missing", "one", "two", "one", "three"});
 
-  Package* foo = get_package("libfoo");
+  Package* foo = get("libfoo");
   ASSERT_NE(foo, nullptr);
-  EXPECT_EQ(foo->version, "1.0");
+  EXPECT_STREQ(foo->file->version, "1.0");
   EXPECT_EQ(foo->path_position, 1);
-  EXPECT_EQ(get_package("bar")->path_position, 2);
+  EXPECT_EQ(get("bar")->path_position, 2);
   // The directory listed twice uses up a position.
-  EXPECT_EQ(get_package("baz")->path_position, 4);
-  EXPECT_EQ(get_package("libfoo"), foo);
+  EXPECT_EQ(get("baz")->path_position, 4);
+  EXPECT_EQ(get("libfoo"), foo);
 }
 
 TEST_F(LookupTest, ScanTracesItsDecisions) {
@@ -46,10 +45,10 @@ TEST_F(LookupTest, ScanTracesItsDecisions) {
   tree.write("one/README", "x");
   tree.mkdir("one/sub.lx");
   add_package("two", "sub");
-  want_debug_spew = 1;
-  CapturedStream err;
+  diagnostics().want_debug_spew = true;
+  clear_output();
   init({"one/", "two", "nowhere"});
-  const std::string trace = err.text();
+  const std::string trace = err();
   const std::string one = path("one"), two = path("two");
   for (const std::string& line : std::vector<std::string>{
            "Adding virtual 'lodex' package to list of known packages\n",
@@ -78,20 +77,20 @@ TEST_F(LookupTest, OnlyRegularFilesCountAndLinksAreFollowed) {
   add_package("two", "dangling");
   init({"one", "two"});
 
-  EXPECT_EQ(get_package("dir")->path_position, 2);
-  EXPECT_EQ(get_package("dangling")->path_position, 2);
-  Package* linked = get_package("linked");
+  EXPECT_EQ(get("dir")->path_position, 2);
+  EXPECT_EQ(get("dangling")->path_position, 2);
+  Package* linked = get("linked");
   ASSERT_NE(linked, nullptr);
-  EXPECT_EQ(linked->name, "real");
+  EXPECT_STREQ(linked->file->name, "real");
   EXPECT_EQ(linked->path_position, 1);
-  EXPECT_EQ(get_package_quiet("fifo"), nullptr);
+  EXPECT_EQ(get_quiet("fifo"), nullptr);
 }
 
 TEST_F(LookupTest, RootDirectoryKeepsItsSlash) {
-  want_debug_spew = 1;
-  CapturedStream err;
+  diagnostics().want_debug_spew = true;
+  clear_output();
   init({"/"});
-  EXPECT_NE(err.text().find("Scanning directory '/'\n"), std::string::npos);
+  EXPECT_NE(err().find("Scanning directory '/'\n"), std::string::npos);
 }
 
 TEST_F(LookupTest, UninstalledVariantIsPreferredUnlessDisabled) {
@@ -99,28 +98,27 @@ TEST_F(LookupTest, UninstalledVariantIsPreferredUnlessDisabled) {
   add_package("d", "libfoo-uninstalled", "", "2.0");
   init({"d"});
 
-  Package* found = get_package("libfoo");
+  Package* found = get("libfoo");
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->key, "libfoo-uninstalled");
+  EXPECT_STREQ(found->key, "libfoo-uninstalled");
   EXPECT_EQ(found->uninstalled, 1);
-  EXPECT_EQ(get_package("libfoo"), found);
+  EXPECT_EQ(get("libfoo"), found);
 
-  reset_package_set();
-  disable_uninstalled = 1;
-  package_init();
-  Package* installed = get_package("libfoo");
-  EXPECT_EQ(installed->key, "libfoo");
+  restart();
+  engine().disable_uninstalled = true;
+  Package* installed = get("libfoo");
+  EXPECT_STREQ(installed->key, "libfoo");
   EXPECT_EQ(installed->uninstalled, 0);
-  EXPECT_EQ(get_package("libfoo-uninstalled")->uninstalled, 1);
+  EXPECT_EQ(get("libfoo-uninstalled")->uninstalled, 1);
 }
 
 TEST_F(LookupTest, UninstalledNameIsNotTriedTwice) {
   add_package("d", "x-uninstalled");
   init({"d"});
-  want_debug_spew = 1;
-  CapturedStream err;
-  get_package("x-uninstalled");
-  EXPECT_EQ(err.text().find("x-uninstalled-uninstalled"), std::string::npos);
+  diagnostics().want_debug_spew = true;
+  clear_output();
+  get("x-uninstalled");
+  EXPECT_EQ(err().find("x-uninstalled-uninstalled"), std::string::npos);
 }
 
 TEST_F(LookupTest, FileNameLookupsUseTheKeyRule) {
@@ -128,92 +126,91 @@ TEST_F(LookupTest, FileNameLookupsUseTheKeyRule) {
   const std::string file = add_package("other", "libfoo.lx", "", "9.0");
   init({"d"});
 
-  Package* by_path = get_package(file.c_str());
+  Package* by_path = get(file.c_str());
   ASSERT_NE(by_path, nullptr);
-  EXPECT_EQ(by_path->key, "/libfoo");
-  EXPECT_EQ(by_path->version, "9.0");
+  EXPECT_STREQ(by_path->key, "/libfoo");
+  EXPECT_STREQ(by_path->file->version, "9.0");
   EXPECT_EQ(by_path->path_position, 0);
   // A file name never matches a key, so it is read again.
-  EXPECT_NE(get_package(file.c_str()), by_path);
+  EXPECT_NE(get(file.c_str()), by_path);
 
   ASSERT_EQ(chdir(path("other").c_str()), 0);
-  Package* dot = get_package("./libfoo.lx");
-  Package* bare = get_package("libfoo.lx");
+  Package* dot = get("./libfoo.lx");
+  Package* bare = get("libfoo.lx");
   ASSERT_EQ(chdir("/"), 0);
-  EXPECT_EQ(dot->key, "/libfoo");
-  EXPECT_EQ(bare->key, "libfoo");
+  EXPECT_STREQ(dot->key, "/libfoo");
+  EXPECT_STREQ(bare->key, "libfoo");
   // The bare key takes the scan's position for that key.
   EXPECT_EQ(bare->path_position, 1);
 }
 
 TEST_F(LookupTest, MissingPackagesAndTheirMessages) {
   init({"d"});
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   {
-    CapturedStream err;
-    EXPECT_EQ(get_package("nope"), nullptr);
-    EXPECT_EQ(err.text(),
+    clear_output();
+    EXPECT_EQ(get("nope"), nullptr);
+    EXPECT_EQ(err(),
               "Package nope was not found in the lodex search path.\n"
               "Perhaps you should add the directory containing `nope.lx'\n"
               "to the LODEX_PATH environment variable\n");
   }
   {
-    CapturedStream err;
-    EXPECT_EQ(get_package_quiet("nope"), nullptr);
-    EXPECT_EQ(err.text(), "");
+    clear_output();
+    EXPECT_EQ(get_quiet("nope"), nullptr);
+    EXPECT_EQ(err(), "");
   }
   {
-    CapturedStream err;
+    clear_output();
     const std::string missing = path("gone.lx");
-    EXPECT_EQ(get_package(missing.c_str()), nullptr);
-    EXPECT_EQ(err.text(), "Failed to open '" + missing + "': No such file or directory\n");
+    EXPECT_EQ(get(missing.c_str()), nullptr);
+    EXPECT_EQ(err(), "Failed to open '" + missing + "': No such file or directory\n");
   }
 }
 
 TEST_F(LookupTest, MissingRequirementEndsTheRunEvenQuietly) {
   add_package("d", "a", "Requires: ghost\n");
   init({"d"});
-  want_verbose_errors = 1;
+  diagnostics().want_verbose_errors = true;
   {
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(get_package("a"), 1);
-    EXPECT_EQ(err.text(),
+    clear_output();
+    EXPECT_RUN_ENDS(get("a"), 1);
+    EXPECT_EQ(err(),
               "Package ghost was not found in the lodex search path.\n"
               "Perhaps you should add the directory containing `ghost.lx'\n"
               "to the LODEX_PATH environment variable\n"
               "Package 'ghost', required by 'a', not found\n");
   }
-  reset_package_set();
-  package_init();
-  CapturedStream err;
-  EXPECT_LODEX_EXIT(get_package_quiet("a"), 1);
-  EXPECT_EQ(err.text(), "Package 'ghost', required by 'a', not found\n");
+  restart();
+  diagnostics().want_verbose_errors = true;
+  EXPECT_RUN_ENDS(get_quiet("a"), 1);
+  EXPECT_EQ(err(), "Package 'ghost', required by 'a', not found\n");
 }
 
 TEST_F(LookupTest, RequirementListsFollowTheLines) {
   for (const char* name : {"a", "b", "c", "d"}) add_package("t", name);
   add_package("t", "top", "Requires: a, b >= 1\nRequires.private: c, d\n");
-  enable_requires_private();
+  enable_requires_private(engine());
   init({"t"});
-  Package* top = get_package("top");
+  Package* top = get("top");
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(describe_packages(top->requires_pkgs), "a b");
-  EXPECT_EQ(describe_packages(top->requires_private_pkgs), "c d a b");
-  ASSERT_NE(top->requirement_index.find("b"), nullptr);
-  EXPECT_EQ(top->requirement_index.find("b")->comparison, CMP_GE);
-  EXPECT_EQ(top->requirement_index.find("c")->comparison, CMP_ANY);
-  EXPECT_EQ(top->requirement_index.find("z"), nullptr);
+  EXPECT_EQ(describe_packages(top->requires_pkgs()), "a b");
+  EXPECT_EQ(describe_packages(top->requires_private_pkgs()), "c d a b");
+  ASSERT_NE(top->file->requirement_for("b"), nullptr);
+  EXPECT_EQ(top->file->requirement_for("b")->comparison, CMP_GE);
+  EXPECT_EQ(top->file->requirement_for("c")->comparison, CMP_ANY);
+  EXPECT_EQ(top->file->requirement_for("z"), nullptr);
 }
 
 TEST_F(LookupTest, PrivateItemWinsInTheIndexAndRepeatsAreKept) {
   add_package("t", "x");
   add_package("t", "top", "Requires: x >= 1, x\nRequires.private: x = 1.0\n");
-  enable_requires_private();
+  enable_requires_private(engine());
   init({"t"});
-  Package* top = get_package("top");
-  EXPECT_EQ(describe_packages(top->requires_pkgs), "x x");
-  EXPECT_EQ(describe_packages(top->requires_private_pkgs), "x x x");
-  EXPECT_EQ(top->requirement_index.find("x")->comparison, CMP_EQ);
+  Package* top = get("top");
+  EXPECT_EQ(describe_packages(top->requires_pkgs()), "x x");
+  EXPECT_EQ(describe_packages(top->requires_private_pkgs()), "x x x");
+  EXPECT_EQ(top->file->requirement_for("x")->comparison, CMP_EQ);
 }
 
 TEST_F(LookupTest, RequirementCyclesEnd) {
@@ -225,13 +222,13 @@ TEST_F(LookupTest, RequirementCyclesEnd) {
     add_package("t", "r" + std::to_string(i), "Requires: r" + std::to_string((i + 1) % ring) + "\n");
   init({"t"});
 
-  Package* self = get_package("self");
-  EXPECT_EQ(describe_packages(self->requires_pkgs), "self");
-  Package* ping = get_package("ping");
-  EXPECT_EQ(ping->requires_pkgs[0]->requires_pkgs[0], ping);
-  Package* r0 = get_package("r0");
+  Package* self = get("self");
+  EXPECT_EQ(describe_packages(self->requires_pkgs()), "self");
+  Package* ping = get("ping");
+  EXPECT_EQ(ping->requires_pkgs()[0]->requires_pkgs()[0], ping);
+  Package* r0 = get("r0");
   Package* walk = r0;
-  for (int i = 0; i < ring; ++i) walk = walk->requires_pkgs.at(0);
+  for (int i = 0; i < ring; ++i) walk = walk->requires_pkgs()[0];
   EXPECT_EQ(walk, r0);
 }
 
@@ -245,19 +242,19 @@ TEST_F(LookupTest, FileThatRequiresItselfByPathEnds) {
   add_package("t", "self.lx", "Requires: " + path("t/self.lx") + "\n");
   init({});
 
-  Package* self = get_package(path("t/self.lx").c_str());
+  Package* self = get(path("t/self.lx").c_str());
   ASSERT_NE(self, nullptr);
-  EXPECT_EQ(self->requires_pkgs.at(0), self);
+  EXPECT_EQ(self->requires_pkgs()[0], self);
 
   ASSERT_EQ(chdir(path("t").c_str()), 0);
-  Package* pa = get_package(a.c_str());
+  Package* pa = get(a.c_str());
   ASSERT_EQ(chdir("/"), 0);
   ASSERT_NE(pa, nullptr);
-  Package* pb = pa->requires_pkgs.at(0);
-  EXPECT_EQ(pb->key, "/b");
-  EXPECT_EQ(describe_packages(pb->requires_pkgs), "/a /b");
-  EXPECT_EQ(pb->requires_pkgs[0], pa);
-  EXPECT_EQ(pb->requires_pkgs[1], pb);
+  Package* pb = pa->requires_pkgs()[0];
+  EXPECT_STREQ(pb->key, "/b");
+  EXPECT_EQ(describe_packages(pb->requires_pkgs()), "/a /b");
+  EXPECT_EQ(pb->requires_pkgs()[0], pa);
+  EXPECT_EQ(pb->requires_pkgs()[1], pb);
 }
 
 TEST_F(LookupTest, DeepChainLoadsWithoutRecursion) {
@@ -266,23 +263,23 @@ TEST_F(LookupTest, DeepChainLoadsWithoutRecursion) {
     add_package("t", "c" + std::to_string(i),
                 i + 1 < depth ? "Requires: c" + std::to_string(i + 1) + "\n" : "");
   init({"t"});
-  Package* top = get_package("c0");
+  Package* top = get("c0");
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->requires_pkgs.at(0)->key, "c1");
+  EXPECT_STREQ(top->requires_pkgs()[0]->key, "c1");
 }
 
 TEST_F(LookupTest, VirtualPackageDescribesTheProgram) {
   add_package("t", "lodex", "", "99");
   init({"t"});
-  Package* self = get_package("lodex");
+  Package* self = get("lodex");
   ASSERT_NE(self, nullptr);
-  EXPECT_EQ(self->key, "lodex");
-  EXPECT_EQ(self->version, LODEX_VERSION);
-  EXPECT_EQ(self->description, "lodex is a system for managing compile/link flags for libraries");
-  EXPECT_EQ(self->url, LODEX_URL);
-  EXPECT_FALSE(self->file_dir.has_value());
-  EXPECT_EQ(package_get_var(*self, "lx_path"), LODEX_DEFAULT_LX_PATH);
-  EXPECT_EQ(package_get_var(*self, "lxfiledir"), std::nullopt);
+  EXPECT_STREQ(self->key, "lodex");
+  EXPECT_STREQ(self->file->version, LODEX_VERSION);
+  EXPECT_STREQ(self->file->description, "lodex is a system for managing compile/link flags for libraries");
+  EXPECT_STREQ(self->file->url, LODEX_URL);
+  EXPECT_EQ(self->file->file_dir, nullptr);
+  EXPECT_STREQ(package_get_var(engine(), *self->file, "lx_path"), LODEX_DEFAULT_LX_PATH);
+  EXPECT_EQ(package_get_var(engine(), *self->file, "lxfiledir"), nullptr);
 }
 
 TEST_F(LookupTest, ListingPadsKeysAndSkipsUnreadable) {
@@ -292,29 +289,32 @@ TEST_F(LookupTest, ListingPadsKeysAndSkipsUnreadable) {
   add("t", "needs", "Name: n\nVersion: 1\nDescription: d\nRequires: ghost\nRequires.private: x\n");
   tree.write("t/unreadable.lx", "");
   chmod(path("t/unreadable.lx").c_str(), 0);
+  engine().scan_search_path = true;  // as a listing run has it
   init({"t"});
-  CapturedStream out(true);
+  engine().packages();
+  clear_output();
   if (geteuid() == 0) {
     // Root reads any file: make the entry unreadable another way.
     ASSERT_EQ(unlink(path("t/unreadable.lx").c_str()), 0);
   }
-  print_package_list();
-  EXPECT_EQ(sorted_lines(out.text()),
+  print_package_list(engine());
+  EXPECT_EQ(sorted_lines(out()),
             (std::vector<std::string>{
                 "a           a - the a package",
                 "lodex       lodex - lodex is a system for managing compile/link flags for libraries",
                 "longer-name longer-name - the longer-name package",
                 "needs       n - d",
             }));
-  EXPECT_EQ(ignore_requires, 1);
-  EXPECT_EQ(ignore_requires_private, 1);
+  EXPECT_TRUE(engine().switches.ignore_requires);
+  EXPECT_TRUE(engine().switches.ignore_requires_private);
 }
 
 TEST_F(LookupTest, ListingStopsAtAPackageThatFailsVerification) {
   add("t", "broken", "Name: b\n");
   init({"t"});
-  CapturedStream out(true);
-  EXPECT_LODEX_EXIT(print_package_list(), 1);
+  clear_output();
+  EXPECT_RUN_ENDS(print_package_list(engine()), 1);
 }
 
 }  // namespace
+}  // namespace lodex::impl

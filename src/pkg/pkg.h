@@ -1,17 +1,22 @@
-// The package set: run settings and global variables, version comparison,
-// and the records and operations the front end and the reader share.
+// The package set: the records built from package files, version
+// comparison, and the operations the front end and the reader share.
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
+#include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pkg/name_index.h"
-#include "pkg/string_table.h"
+#include "pkg/span.h"
+
+namespace lodex::impl {
+
+class Engine;
 
 // ---------------------------------------------------------------------------
 // Flag type bits: the kind of one flag, or a set of kinds to print.
@@ -51,199 +56,226 @@ const char* comparison_to_str(Comparison comparison);
 
 // ---------------------------------------------------------------------------
 // Records built from package files
+//
+// Texts are zero-terminated and owned by the record that holds them; a null
+// text is "none", which the file format tells apart from the empty text.
 // ---------------------------------------------------------------------------
 
-struct Package;
-
 // The text, or the fallback when it is none (for messages and outputs).
-inline const char* text_or(const std::optional<std::string>& text, const char* fallback) {
-  return text ? text->c_str() : fallback;
-}
+inline const char* text_or(const char* text, const char* fallback) { return text ? text : fallback; }
 
 // One compiler or linker argument, stored escaped for a POSIX shell.
 struct Flag {
+  const char* arg;  // the argument text, its prefix included
   uint8_t type;     // exactly one flag type bit
-  std::string arg;  // the argument text, its prefix included
 };
 
 // One item of a module list: a package name with an optional constraint.
 struct VersionRequirement {
-  std::string name;  // never empty
+  const char* name = nullptr;     // never empty
+  const char* version = nullptr;  // present exactly when comparison != CMP_ANY
   Comparison comparison = CMP_ANY;
-  std::optional<std::string> version;  // present exactly when comparison != CMP_ANY
-  Package* owner = nullptr;            // the package whose file holds the item
 };
 
-// A package's requirements by the name written in its file. A later item of
-// the same name replaces an earlier one.
-class RequirementIndex {
+struct Variable {
+  const char* name;
+  const char* value;  // already substituted
+};
+
+// What the reader makes of one package file. It never changes once read, so
+// a client shares it between runs while the file stays the same. The record
+// and everything it points to are one block of memory.
+struct PackageFile {
+  const char* name = nullptr;
+  const char* version = nullptr;
+  const char* description = nullptr;
+  const char* url = nullptr;
+  const char* file_dir = nullptr;  // directory of the package file
+
+  Span<const VersionRequirement> requires_specs;
+  Span<const VersionRequirement> requires_private_specs;
+  Span<const VersionRequirement> conflict_specs;
+  Span<const Flag> libs;    // Libs and Libs.private, in file order
+  Span<const Flag> cflags;  // Cflags, in file order
+  Span<const Variable> variables;  // in the order of the file
+
+  // The file's own variable of that name, or null.
+  const char* own_variable(std::string_view name) const;
+  // The requirement written for a package name: of several, the last one,
+  // the Requires.private line counting after the Requires line. Null when
+  // the name is not required.
+  const VersionRequirement* requirement_for(std::string_view name) const;
+
+  FrozenIndex variable_index;     // over variables, for long lists
+  FrozenIndex requirement_index;  // over requires then private requirements, for long lists
+};
+
+struct PackageFileDeleter {
+  void operator()(PackageFile* file) const;
+};
+using PackageFilePtr = std::unique_ptr<PackageFile, PackageFileDeleter>;
+
+struct Package;
+
+// Requirements of a loaded package: its private ones followed by its public
+// ones (either part may be empty).
+class RequirementList {
  public:
-  const VersionRequirement* find(std::string_view name) const;
-  void set(const VersionRequirement& requirement);
+  RequirementList(Span<Package* const> first, Span<Package* const> second)
+      : first_(first), second_(second) {}
+  size_t size() const { return first_.size() + second_.size(); }
+  bool empty() const { return size() == 0; }
+  Package* operator[](size_t i) const {
+    return i < first_.size() ? first_[i] : second_[i - first_.size()];
+  }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Package*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Package* const*;
+    using reference = Package*;
+
+    iterator(const RequirementList* list, size_t i) : list_(list), i_(i) {}
+    Package* operator*() const { return (*list_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return i_ != other.i_; }
+    bool operator==(const iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const RequirementList* list_;
+    size_t i_;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
 
  private:
-  std::vector<const VersionRequirement*> items_;  // in the order set; point into the item lists
-  // For many items, built when first needed: the last item of each name.
-  mutable std::vector<const VersionRequirement*> unique_;
-  mutable NameIndex index_;
-  mutable size_t indexed_ = 0;  // items_ covered by the index
+  Span<Package* const> first_;
+  Span<Package* const> second_;
 };
 
-// One loaded package. A text field is none when the file has no such line,
-// and the empty text when the line's value is empty.
+// One loaded package of a package set.
 struct Package {
-  std::string key;  // name in the package table; set once the file is read
-  std::optional<std::string> name;
-  std::optional<std::string> version;
-  std::optional<std::string> description;
-  std::optional<std::string> url;
-  std::optional<std::string> file_dir;  // directory of the package file
+  const PackageFile* file = nullptr;
+  const char* key = nullptr;  // name in the package table
 
-  std::vector<VersionRequirement> requires_specs;
-  std::vector<Package*> requires_pkgs;  // packages of requires_specs, in order
-  std::vector<VersionRequirement> requires_private_specs;
-  // Packages of requires_private_specs, then those of requires_specs.
-  std::vector<Package*> requires_private_pkgs;
+  // The file's flags, less those verification took out.
+  Span<const Flag> libs;
+  Span<const Flag> cflags;
 
-  std::vector<Flag> libs;    // Libs and Libs.private, in file order
-  std::vector<Flag> cflags;  // Cflags, in file order
+  // The packages of the requirements resolved so far, in line order; room
+  // for all of them is made when the package is registered.
+  Package** public_pkgs = nullptr;
+  uint32_t public_count = 0;
+  Package** private_pkgs = nullptr;
+  uint32_t private_count = 0;
 
-  // The file's variables, values already substituted (an empty table when
-  // the file defines none).
-  StringTable variables;
-  RequirementIndex requirement_index;
-  std::vector<VersionRequirement> conflict_specs;
-
-  int32_t uninstalled = 0;    // 1 when read from an uninstalled variant
   int32_t path_position = 0;  // position of the search directory, from 1
-  int32_t libs_seen = 0;
-  int32_t libs_private_seen = 0;
-  int32_t in_requires_chain = 0;  // set while the literal walk is inside it
-  uint32_t walk_mark = 0;         // the last fast walk that entered it
+  bool uninstalled = false;   // read from an uninstalled variant
+  bool in_requires_chain = false;  // set while the literal walk is inside it
+  bool loading = false;       // registered, its requirements not all resolved
+  uint32_t walk_mark = 0;     // the last fast walk that entered it
+
+  // The packages of Requires, in order.
+  RequirementList requires_pkgs() const { return {{}, {public_pkgs, public_count}}; }
+  // Those of Requires.private followed by those of Requires.
+  RequirementList requires_private_pkgs() const {
+    return {{private_pkgs, private_count}, {public_pkgs, public_count}};
+  }
 };
 
-// A value no package's walk_mark holds yet, for one fast walk. Fast walks do
-// not nest.
-uint32_t new_walk_mark();
-
 // ---------------------------------------------------------------------------
-// Lookup and listing
+// Lookup and listing (the package set of the run, see lookup.cc)
 // ---------------------------------------------------------------------------
 
-// Scans the search path once and registers the virtual "lodex" package;
-// later calls do nothing.
-void package_init();
+// Gets the package set ready: registers the virtual "lodex" package and,
+// when the run lists every package or traces its work, scans the search
+// path. Later calls do nothing.
+void package_init(Engine& engine);
 // The loaded and verified package for a name or a package file name, or
 // none. get_package reports a name that is not in the search path.
-Package* get_package(const char* name);
-Package* get_package_quiet(const char* name);
-// Prints one line per package file found in the search path.
-void print_package_list();
-
-// Forgets every package and the scan (for embedding the engine in tests and
-// fuzzers; the program itself never frees a package).
-void reset_package_set();
+Package* get_package(Engine& engine, const char* name);
+Package* get_package_quiet(Engine& engine, const char* name);
+// Prints one line per package file found in the search path; with a
+// visitor, also hands it each listed package.
+struct ListedPackage {
+  const char* key;
+  const char* name;
+  const char* description;
+};
+using ListVisitor = void (*)(void* context, const ListedPackage& package);
+void print_package_list(Engine& engine, ListVisitor visitor = nullptr, void* context = nullptr);
 
 // ---------------------------------------------------------------------------
 // Verification and the requirement walk
 // ---------------------------------------------------------------------------
 
 // Checks a just-loaded package (fields, required versions, conflicts) and
-// removes flags naming system directories; a failure ends the run. The
-// system directories come from the environment, read at the first
-// verification after the package set was made.
-void verify_package(Package* package);
-// Makes the next verification read the environment again.
-void forget_system_dirs();
+// takes out flags naming system directories; a failure ends the run.
+void verify_package(Engine& engine, Package* package);
 
 // Appends a copy of every ':'-separated component of the text, empty ones
 // included.
-void add_env_variable_to_list(std::vector<std::string>& list, const char* text);
+void add_env_variable_to_list(std::vector<std::string>& list, std::string_view text);
 
 // Puts the pre-order depth-first walk of the package's requirements (private
 // ones too when include_private) in front of the list; a package already on
 // the current path is skipped. Every path is walked, so this is the literal
 // form that debug traces show; the two below give its results in time
 // linear in packages plus requirements.
-void recursive_fill_list(Package* package, bool include_private, std::deque<Package*>& list);
+void recursive_fill_list(Engine& engine, Package* package, bool include_private,
+                         std::deque<Package*>& list);
 
 // The walks of the packages, one after another, keeping only the last
 // occurrence of each key: what flag assembly works on.
-std::vector<Package*> requirement_closure(const std::vector<Package*>& packages,
+std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Package*>& packages,
                                           bool include_private);
 
 // Calls visit on each distinct package of the package's walk (private
 // requirements included) in the order of first occurrence, until visit
 // returns true. Returns the package visit stopped at, or none.
 template <typename Visit>
-Package* find_in_walk(Package* package, Visit visit);
+Package* find_in_walk(uint32_t mark, Package* package, Visit visit);
 
 // ---------------------------------------------------------------------------
 // Flag assembly
 // ---------------------------------------------------------------------------
 
 // The merged, ordered and thinned flags of the given types over the packages
-// and everything they require.
-std::string packages_get_flags(const std::vector<Package*>& packages, uint8_t types);
+// and everything they require. With flags, also hands out the flags the text
+// is made of, in its order.
+std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
+                               uint8_t types, std::vector<const Flag*>* flags = nullptr);
+// Appends one flag as the flags text shows it (with the sysroot, if any).
+void append_flag_text(const Engine& engine, const Flag& flag, std::string& text);
 
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
 
-// A copy of the variable's value for the package: globals first, then the
-// package file's own variables, then the built-in "lxfiledir".
-std::optional<std::string> package_get_var(const Package& package, const std::string& name);
-// The same lookup, without a copy: the value stays valid while the package
-// and the global variables do. Null when the variable is not defined.
-const char* find_variable(const Package& package, std::string_view name);
+// A variable's value for a package: globals first, then the package file's
+// own variables, then the built-in "lxfiledir". Null when it is not defined.
+// The value stays valid while the package and the run do.
+const char* package_get_var(const Engine& engine, const PackageFile& file, std::string_view name);
 // The values over a list of packages, each followed by one blank, less the
 // last blank.
-std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name);
-
-// ---------------------------------------------------------------------------
-// Run settings and global variables
-// ---------------------------------------------------------------------------
-
-// Directories in which package files are searched, in search order.
-extern std::vector<std::string> search_dirs;
-
-// Loading switches: 1 means the lines of that kind are not read.
-extern int ignore_requires;
-extern int ignore_private_libs;
-extern int ignore_requires_private;
-// 1: a lookup by name does not try the uninstalled variant first.
-extern int disable_uninstalled;
-
-void add_search_dir(const char* dir);
-void add_search_dirs(const char* path, const char* delimiter);
-
-// Defines a global variable; a second definition of a name ends the run.
-void define_global_variable(const char* name, const char* value);
-// The value of a global variable, or null when it is not defined.
-const char* lookup_global_variable(std::string_view name);
-
-void enable_private_libs();
-void disable_private_libs();
-void enable_requires();
-void disable_requires();
-void enable_requires_private();
-void disable_requires_private();
-
-// Puts the run settings back to their start-up values (for embedding the
-// engine in tests and fuzzers; the program itself runs once).
-void reset_pkg_settings();
+std::string packages_get_var(const Engine& engine, const std::vector<Package*>& packages,
+                             std::string_view name);
 
 // ---------------------------------------------------------------------------
 
 template <typename Visit>
-Package* find_in_walk(Package* package, Visit visit) {
+Package* find_in_walk(uint32_t mark, Package* package, Visit visit) {
   // Pre-order, requirements in list order, each package once: the order in
   // which packages first appear in the literal walk.
   struct Level {
     Package* package;
     size_t next;
   };
-  const uint32_t mark = new_walk_mark();
   std::vector<Level> path;
   auto enter = [&](Package* p) -> bool {
     p->walk_mark = mark;
@@ -253,7 +285,7 @@ Package* find_in_walk(Package* package, Visit visit) {
   if (enter(package)) return package;
   while (!path.empty()) {
     Level& level = path.back();
-    const std::vector<Package*>& requirements = level.package->requires_private_pkgs;
+    const RequirementList requirements = level.package->requires_private_pkgs();
     if (level.next == requirements.size()) {
       path.pop_back();
       continue;
@@ -263,3 +295,5 @@ Package* find_in_walk(Package* package, Visit visit) {
   }
   return nullptr;
 }
+
+}  // namespace lodex::impl

@@ -1,69 +1,41 @@
 // Search path, global variables and loading switches.
-#include <glib.h>
-
-#include <map>
 #include <string>
 
-#include "main/diagnostics.h"
-#include "pkg/pkg.h"
+#include "pkg/engine.h"
 
-std::vector<std::string> search_dirs;
+namespace lodex::impl {
 
-int ignore_requires = 0;
-int ignore_private_libs = 1;
-int ignore_requires_private = 1;
-int disable_uninstalled = 0;
+void add_search_dir(Engine& engine, std::string_view dir) { engine.search_dirs.emplace_back(dir); }
 
-namespace {
-
-// A missing table and an empty one look the same to every lookup, so the
-// table always exists. Looked up by views, without copying the name.
-std::map<std::string, std::string, std::less<>>& globals() {
-  static auto* table = new std::map<std::string, std::string, std::less<>>;
-  return *table;
-}
-
-}  // namespace
-
-void add_search_dir(const char* dir) { search_dirs.emplace_back(dir); }
-
-void add_search_dirs(const char* path, const char* delimiter) {
-  gchar** components = g_strsplit(path, delimiter, -1);
-  for (gchar** it = components; *it != nullptr; ++it) {
-    debug_spew("Adding directory '%s' from LODEX_PATH\n", *it);
-    add_search_dir(*it);
+void add_search_dirs(Engine& engine, std::string_view path, char delimiter) {
+  if (path.empty()) return;  // no component at all, as g_strsplit gives it
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find(delimiter, start);
+    const std::string component(path.substr(start, end == std::string_view::npos ? end : end - start));
+    engine.diagnostics.debug_spew("Adding directory '%s' from LODEX_PATH\n", component.c_str());
+    add_search_dir(engine, component);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
-  g_strfreev(components);
 }
 
-void define_global_variable(const char* name, const char* value) {
-  auto& table = globals();
-  if (table.find(std::string_view(name)) != table.end()) {
-    verbose_error("Variable '%s' defined twice globally\n", name);
-    lodex_exit(1);
+void define_global_variable(Engine& engine, std::string_view name, std::string_view value) {
+  const std::string shown_name(name), shown_value(value);
+  if (engine.globals.contains(name)) {
+    engine.diagnostics.verbose_error("Variable '%s' defined twice globally\n", shown_name.c_str());
+    end_run(1);
   }
-  table.emplace(name, value);
-  debug_spew("Global variable definition '%s' = '%s'\n", name, value);
+  engine.globals.define(name, value);
+  engine.diagnostics.debug_spew("Global variable definition '%s' = '%s'\n", shown_name.c_str(),
+                                shown_value.c_str());
 }
 
-const char* lookup_global_variable(std::string_view name) {
-  auto& table = globals();
-  auto it = table.find(name);
-  return it == table.end() ? nullptr : it->second.c_str();
-}
+void enable_private_libs(Engine& engine) { engine.switches.ignore_private_libs = false; }
+void disable_private_libs(Engine& engine) { engine.switches.ignore_private_libs = true; }
+void enable_requires(Engine& engine) { engine.switches.ignore_requires = false; }
+void disable_requires(Engine& engine) { engine.switches.ignore_requires = true; }
+void enable_requires_private(Engine& engine) { engine.switches.ignore_requires_private = false; }
+void disable_requires_private(Engine& engine) { engine.switches.ignore_requires_private = true; }
 
-void enable_private_libs() { ignore_private_libs = 0; }
-void disable_private_libs() { ignore_private_libs = 1; }
-void enable_requires() { ignore_requires = 0; }
-void disable_requires() { ignore_requires = 1; }
-void enable_requires_private() { ignore_requires_private = 0; }
-void disable_requires_private() { ignore_requires_private = 1; }
-
-void reset_pkg_settings() {
-  search_dirs.clear();
-  globals().clear();
-  ignore_requires = 0;
-  ignore_private_libs = 1;
-  ignore_requires_private = 1;
-  disable_uninstalled = 0;
-}
+}  // namespace lodex::impl

@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "main/diagnostics.h"
-#include "pkg/pkg.h"
+#include "pkg/engine.h"
 #include "test_support/engine_fixture.h"
 
+namespace lodex::impl {
 namespace {
 
-using SettingsTest = EngineTest;
+class SettingsTest : public EngineTest {
+ protected:
+  void add(const char* path) { add_search_dirs(engine(), path, ':'); }
+  void define(const char* name, const char* value) { define_global_variable(engine(), name, value); }
+  const char* global(const char* name) { return engine().globals.lookup(name); }
+};
 
 TEST_F(SettingsTest, AddSearchDirsKeepsEmptyComponents) {
   struct Case {
@@ -26,63 +31,64 @@ TEST_F(SettingsTest, AddSearchDirsKeepsEmptyComponents) {
       {"/only", {"/only"}},
   };
   for (const Case& c : cases) {
-    search_dirs.clear();
-    add_search_dirs(c.path, ":");
-    EXPECT_EQ(search_dirs, c.dirs) << "path '" << c.path << "'";
+    engine().search_dirs.clear();
+    add(c.path);
+    EXPECT_EQ(engine().search_dirs, c.dirs) << "path '" << c.path << "'";
   }
 }
 
 TEST_F(SettingsTest, AddSearchDirsAppendsAfterEarlierDirectories) {
-  add_search_dirs("/first", ":");
-  add_search_dirs("/second:/third", ":");
-  EXPECT_EQ(search_dirs, (std::vector<std::string>{"/first", "/second", "/third"}));
+  add("/first");
+  add("/second:/third");
+  EXPECT_EQ(engine().search_dirs, (std::vector<std::string>{"/first", "/second", "/third"}));
 }
 
 TEST_F(SettingsTest, AddSearchDirsTracesEveryComponentUnderOneName) {
-  want_debug_spew = 1;
-  CapturedStream err;
-  add_search_dirs("/a::/b", ":");
-  EXPECT_EQ(err.text(),
+  diagnostics().want_debug_spew = true;
+  clear_output();
+  add("/a::/b");
+  EXPECT_EQ(err(),
             "Adding directory '/a' from LODEX_PATH\n"
             "Adding directory '' from LODEX_PATH\n"
             "Adding directory '/b' from LODEX_PATH\n");
 
-  CapturedStream empty;
-  add_search_dirs("", ":");
-  EXPECT_EQ(empty.text(), "");
+  clear_output();
+  add("");
+  EXPECT_EQ(err(), "");
 }
 
 TEST_F(SettingsTest, GlobalVariablesAreCopiesAndCaseSensitive) {
   std::string name = "prefix";
   std::string value = "/opt";
-  define_global_variable(name.c_str(), value.c_str());
+  define(name.c_str(), value.c_str());
   name = "changed";
   value = "changed";
-  EXPECT_STREQ(lookup_global_variable("prefix"), "/opt");
-  EXPECT_EQ(lookup_global_variable("Prefix"), nullptr);
-  define_global_variable("Prefix", "/other");
-  EXPECT_STREQ(lookup_global_variable("Prefix"), "/other");
+  EXPECT_STREQ(global("prefix"), "/opt");
+  EXPECT_EQ(global("Prefix"), nullptr);
+  define("Prefix", "/other");
+  EXPECT_STREQ(global("Prefix"), "/other");
 }
 
 TEST_F(SettingsTest, SecondGlobalDefinitionEndsTheRunSilentlyUnlessErrorsShown) {
-  define_global_variable("x", "1");
+  define("x", "1");
   {
-    CapturedStream err;
-    EXPECT_LODEX_EXIT(define_global_variable("x", "2"), 1);
-    EXPECT_EQ(err.text(), "");
+    clear_output();
+    EXPECT_RUN_ENDS(define("x", "2"), 1);
+    EXPECT_EQ(err(), "");
   }
-  want_verbose_errors = 1;
-  CapturedStream err;
-  EXPECT_LODEX_EXIT(define_global_variable("x", "3"), 1);
-  EXPECT_EQ(err.text(), "Variable 'x' defined twice globally\n");
-  EXPECT_STREQ(lookup_global_variable("x"), "1");
+  diagnostics().want_verbose_errors = true;
+  clear_output();
+  EXPECT_RUN_ENDS(define("x", "3"), 1);
+  EXPECT_EQ(err(), "Variable 'x' defined twice globally\n");
+  EXPECT_STREQ(global("x"), "1");
 }
 
 TEST_F(SettingsTest, SwitchesStartWithOnlyRequiresRead) {
-  EXPECT_EQ(ignore_requires, 0);
-  EXPECT_EQ(ignore_private_libs, 1);
-  EXPECT_EQ(ignore_requires_private, 1);
-  EXPECT_EQ(disable_uninstalled, 0);
+  EXPECT_FALSE(engine().switches.ignore_requires);
+  EXPECT_TRUE(engine().switches.ignore_private_libs);
+  EXPECT_TRUE(engine().switches.ignore_requires_private);
+  EXPECT_FALSE(engine().disable_uninstalled);
 }
 
 }  // namespace
+}  // namespace lodex::impl

@@ -1,27 +1,27 @@
 // Variable lookup for one package and over a list of packages.
+#include "pkg/engine.h"
 #include "pkg/pkg.h"
 
-const char* find_variable(const Package& package, std::string_view name) {
-  if (const char* global = lookup_global_variable(name)) return global;
-  if (const char* value = package.variables.lookup(name)) return value;
-  if (name == "lxfiledir" && package.file_dir) return package.file_dir->c_str();
+namespace lodex::impl {
+
+const char* package_get_var(const Engine& engine, const PackageFile& file, std::string_view name) {
+  if (const char* global = engine.globals.lookup(name)) return global;
+  if (const char* value = file.own_variable(name)) return value;
+  if (name == "lxfiledir" && file.file_dir) return file.file_dir;
   return nullptr;
 }
 
-std::optional<std::string> package_get_var(const Package& package, const std::string& name) {
-  const char* value = find_variable(package, name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name) {
+std::string packages_get_var(const Engine& engine, const std::vector<Package*>& packages,
+                             std::string_view name) {
   std::string text;
   for (const Package* package : packages) {
-    if (std::optional<std::string> value = package_get_var(*package, name)) {
-      text += *value;
+    if (const char* value = package_get_var(engine, *package->file, name)) {
+      text += value;
       text += ' ';
     }
   }
   if (!text.empty()) text.pop_back();
   return text;
 }
+
+}  // namespace lodex::impl

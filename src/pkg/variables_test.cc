@@ -1,52 +1,68 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "parse/package_builder.h"
 #include "pkg/pkg.h"
 #include "test_support/engine_fixture.h"
 
+namespace lodex::impl {
 namespace {
 
-using VariablesTest = EngineTest;
-
-Package package_with(std::initializer_list<std::pair<const char*, const char*>> variables) {
-  Package package;
-  if (variables.size() != 0) {
-    for (const auto& [name, value] : variables) package.variables.insert(name, value);
+class VariablesTest : public EngineTest {
+ protected:
+  // A record with these variables, read from a file in dir.
+  PackageFilePtr file_with(std::initializer_list<std::pair<const char*, const char*>> variables,
+                           const char* dir = "/dir") {
+    PackageBuilder builder;
+    builder.reset(dir);
+    for (const auto& [name, value] : variables) builder.add_variable(name, value);
+    PackageFilePtr file = builder.freeze();
+    return file;
   }
-  return package;
-}
+  std::optional<std::string> var(const PackageFile& file, const char* name) {
+    const char* value = package_get_var(engine(), file, name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  void define(const char* name, const char* value) { define_global_variable(engine(), name, value); }
+};
 
 TEST_F(VariablesTest, LookupOrderIsGlobalsPackageThenFileDir) {
-  Package package = package_with({{"prefix", "/pkg"}, {"libdir", "/pkg/lib"}});
-  package.file_dir = "/dir";
-  define_global_variable("prefix", "/global");
+  const PackageFilePtr file = file_with({{"prefix", "/pkg"}, {"libdir", "/pkg/lib"}});
+  define("prefix", "/global");
 
-  EXPECT_EQ(package_get_var(package, "prefix"), "/global");
-  EXPECT_EQ(package_get_var(package, "libdir"), "/pkg/lib");
-  EXPECT_EQ(package_get_var(package, "lxfiledir"), "/dir");
-  EXPECT_EQ(package_get_var(package, "LIBDIR"), std::nullopt);
+  EXPECT_EQ(var(*file, "prefix"), "/global");
+  EXPECT_EQ(var(*file, "libdir"), "/pkg/lib");
+  EXPECT_EQ(var(*file, "lxfiledir"), "/dir");
+  EXPECT_EQ(var(*file, "LIBDIR"), std::nullopt);
 
-  package.variables.insert("lxfiledir", "/own");
-  EXPECT_EQ(package_get_var(package, "lxfiledir"), "/own");
-  define_global_variable("lxfiledir", "/g");
-  EXPECT_EQ(package_get_var(package, "lxfiledir"), "/g");
+  const PackageFilePtr own = file_with({{"lxfiledir", "/own"}});
+  EXPECT_EQ(var(*own, "lxfiledir"), "/own");
+  define("lxfiledir", "/g");
+  EXPECT_EQ(var(*own, "lxfiledir"), "/g");
 }
 
 TEST_F(VariablesTest, FileDirAbsentGivesNone) {
-  Package virtual_like = package_with({});
-  EXPECT_EQ(package_get_var(virtual_like, "lxfiledir"), std::nullopt);
-  EXPECT_EQ(package_get_var(virtual_like, "anything"), std::nullopt);
+  const PackageFile virtual_like;  // no file, as the virtual package has none
+  EXPECT_EQ(var(virtual_like, "lxfiledir"), std::nullopt);
+  EXPECT_EQ(var(virtual_like, "anything"), std::nullopt);
 }
 
 TEST_F(VariablesTest, EmptyValueIsNotNone) {
-  Package package = package_with({{"empty", ""}});
-  EXPECT_EQ(package_get_var(package, "empty"), std::string());
+  const PackageFilePtr file = file_with({{"empty", ""}});
+  EXPECT_EQ(var(*file, "empty"), std::string());
 }
 
 TEST_F(VariablesTest, JoinsValuesOverPackages) {
-  Package a = package_with({{"v", "one"}});
-  Package none = package_with({{"other", "x"}});
-  Package b = package_with({{"v", "two"}});
-  Package empty = package_with({{"v", ""}});
+  const PackageFilePtr a_file = file_with({{"v", "one"}});
+  const PackageFilePtr none_file = file_with({{"other", "x"}});
+  const PackageFilePtr b_file = file_with({{"v", "two"}});
+  const PackageFilePtr empty_file = file_with({{"v", ""}});
+  Package a, none, b, empty;
+  a.file = a_file.get();
+  none.file = none_file.get();
+  b.file = b_file.get();
+  empty.file = empty_file.get();
   struct Case {
     std::vector<Package*> packages;
     std::string joined;
@@ -60,13 +76,14 @@ TEST_F(VariablesTest, JoinsValuesOverPackages) {
       {{&none, &none}, ""},
       {{&a, &a}, "one one"},
   };
-  for (const Case& c : cases) EXPECT_EQ(packages_get_var(c.packages, "v"), c.joined);
+  for (const Case& c : cases) EXPECT_EQ(packages_get_var(engine(), c.packages, "v"), c.joined);
 }
 
 TEST_F(VariablesTest, SysrootGlobalHidesPackageValue) {
-  Package package = package_with({{"lx_sysrootdir", "/mine"}});
-  define_global_variable("lx_sysrootdir", "/");
-  EXPECT_EQ(package_get_var(package, "lx_sysrootdir"), "/");
+  const PackageFilePtr file = file_with({{"lx_sysrootdir", "/mine"}});
+  define("lx_sysrootdir", "/");
+  EXPECT_EQ(var(*file, "lx_sysrootdir"), "/");
 }
 
 }  // namespace
+}  // namespace lodex::impl

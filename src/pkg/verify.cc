@@ -1,52 +1,50 @@
 // Checking a just-loaded package, and taking system directories out of its
 // flags.
-#include <glib.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <deque>
 
-#include "main/diagnostics.h"
+#include "pkg/engine.h"
 #include "pkg/pkg.h"
+
+namespace lodex::impl {
 
 namespace {
 
-[[noreturn]] void fail() { lodex_exit(1); }
+[[noreturn]] void fail() { end_run(1); }
 
-void check_mandatory_fields(const Package& package) {
-  const char* key = package.key.c_str();
-  if (!package.name) {
-    verbose_error("Package '%s' has no Name: field\n", key);
+void check_mandatory_fields(Engine& engine, const Package& package) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  const char* key = package.key;
+  if (!package.file->name) {
+    diagnostics.verbose_error("Package '%s' has no Name: field\n", key);
     fail();
   }
-  if (!package.version) {
-    verbose_error("Package '%s' has no Version: field\n", key);
+  if (!package.file->version) {
+    diagnostics.verbose_error("Package '%s' has no Version: field\n", key);
     fail();
   }
-  if (!package.description) {
-    verbose_error("Package '%s' has no Description: field\n", key);
+  if (!package.file->description) {
+    diagnostics.verbose_error("Package '%s' has no Description: field\n", key);
     fail();
   }
 }
 
-void check_required_versions(const Package& package) {
-  for (const Package* required : package.requires_private_pkgs) {
-    const VersionRequirement* entry = package.requirement_index.find(required->key);
-    if (entry == nullptr) continue;
-    const VersionRequirement& req = *entry;
+void check_required_versions(Engine& engine, const Package& package) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  for (const Package* required : package.requires_private_pkgs()) {
+    const VersionRequirement* req = package.file->requirement_for(required->key);
+    if (req == nullptr) continue;
     // A package met again inside a requirement cycle may not be complete
     // yet; its own verification reports a missing Version field.
-    if (!required->version) continue;
-    if (version_test(req.comparison, required->version->c_str(), text_or(req.version, nullptr)))
-      continue;
-    verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
-                  package.key.c_str(), required->key.c_str(), comparison_to_str(req.comparison),
-                  text_or(req.version, "(null)"), required->key.c_str(),
-                  required->version->c_str());
-    if (required->url)
-      verbose_error("You may find new versions of %s at %s\n",
-                    text_or(required->name, "(null)"), required->url->c_str());
+    const char* version = required->file->version;
+    if (!version) continue;
+    if (version_test(req->comparison, version, req->version)) continue;
+    diagnostics.verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
+                              package.key, required->key, comparison_to_str(req->comparison),
+                              text_or(req->version, "(null)"), required->key, version);
+    if (required->file->url)
+      diagnostics.verbose_error("You may find new versions of %s at %s\n",
+                                text_or(required->file->name, "(null)"), required->file->url);
     fail();
   }
 }
@@ -54,24 +52,23 @@ void check_required_versions(const Package& package) {
 // The first Conflicts item of the package that the member matches, or none.
 // An absent version (a package still being loaded) counts as empty.
 const VersionRequirement* conflict_with(const Package& package, const Package* member) {
-  for (const VersionRequirement& conflict : package.conflict_specs) {
-    if (conflict.name == member->key &&
-        version_test(conflict.comparison, text_or(member->version, ""),
-                     text_or(conflict.version, nullptr)))
+  for (const VersionRequirement& conflict : package.file->conflict_specs) {
+    if (strcmp(conflict.name, member->key) == 0 &&
+        version_test(conflict.comparison, text_or(member->file->version, ""), conflict.version))
       return &conflict;
   }
   return nullptr;
 }
 
-void check_conflicts(Package* package) {
+void check_conflicts(Engine& engine, Package* package) {
   // Every member of the walk, private requirements included, against every
   // Conflicts item; the first match ends the run.
   const Package* member = nullptr;
   const VersionRequirement* conflict = nullptr;
-  if (want_debug_spew) {
+  if (engine.diagnostics.want_debug_spew) {
     // The literal walk, for its trace.
     std::deque<Package*> closure;
-    recursive_fill_list(package, true, closure);
+    recursive_fill_list(engine, package, true, closure);
     for (const Package* candidate : closure) {
       conflict = conflict_with(*package, candidate);
       if (conflict) {
@@ -79,45 +76,39 @@ void check_conflicts(Package* package) {
         break;
       }
     }
-  } else if (!package->conflict_specs.empty()) {
-    member = find_in_walk(package, [&](const Package* candidate) {
+  } else if (!package->file->conflict_specs.empty()) {
+    member = find_in_walk(engine.new_walk_mark(), package, [&](const Package* candidate) {
       conflict = conflict_with(*package, candidate);
       return conflict != nullptr;
     });
   }
   if (member == nullptr) return;
 
-  const Package* owner = conflict->owner;
-  verbose_error("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-                text_or(member->version, ""), member->key.c_str(), conflict->name.c_str(),
-                comparison_to_str(conflict->comparison),
-                text_or(conflict->version, "(any)"), owner->key.c_str(),
-                text_or(owner->version, ""));
+  engine.diagnostics.verbose_error(
+      "Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+      text_or(member->file->version, ""), member->key, conflict->name,
+      comparison_to_str(conflict->comparison), text_or(conflict->version, "(any)"), package->key,
+      text_or(package->file->version, ""));
   fail();
 }
 
-bool starts_with(const std::string& text, const char* prefix) {
-  return text.compare(0, strlen(prefix), prefix) == 0;
-}
-
 // The directory a -I or -L flag names, or null for a flag of another shape.
-const char* flag_directory(const std::string& arg, char letter) {
-  const char spaced[] = {'-', letter, ' ', '\0'};
-  const char plain[] = {'-', letter, '\0'};
-  if (starts_with(arg, spaced)) return arg.c_str() + 3;
-  if (starts_with(arg, plain)) return arg.c_str() + 2;
-  return nullptr;
+const char* flag_directory(const char* arg, char letter) {
+  if (arg[0] != '-' || arg[1] != letter) return nullptr;
+  return arg[2] == ' ' ? arg + 3 : arg + 2;
 }
 
 // Takes out the -I (cflags) or -L (libs) flags that name one of the system
 // directories, unless the environment allows them.
-void remove_system_dirs(Package& package, bool cflags, const std::vector<std::string>& system_dirs,
-                        bool allowed) {
-  std::vector<Flag>& flags = cflags ? package.cflags : package.libs;
+void remove_system_dirs(Engine& engine, Package& package, bool cflags,
+                        const std::vector<std::string>& system_dirs, bool allowed) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  Span<const Flag>& flags = cflags ? package.cflags : package.libs;
   const uint8_t type = cflags ? CFLAGS_I : LIBS_L;
-  const char* key = package.key.c_str();
+  const char* key = package.key;
 
-  // Mark first, remove after: the scan walks an unchanged list.
+  // Mark first, keep the others after: the flags of the file stay as they
+  // are, shared with other runs.
   std::vector<bool> removed;
   for (size_t i = 0; i < flags.size(); ++i) {
     const Flag& flag = flags[i];
@@ -127,82 +118,51 @@ void remove_system_dirs(Package& package, bool cflags, const std::vector<std::st
     for (const std::string& system_dir : system_dirs) {
       if (system_dir != dir) continue;
       if (cflags)
-        debug_spew("Package %s has %s in Cflags\n", key, flag.arg.c_str());
+        diagnostics.debug_spew("Package %s has %s in Cflags\n", key, flag.arg);
       else
-        debug_spew("Package %s has -L %s in Libs\n", key, system_dir.c_str());
+        diagnostics.debug_spew("Package %s has -L %s in Libs\n", key, system_dir.c_str());
       if (allowed) continue;
       if (cflags)
-        debug_spew("Removing %s from cflags for %s\n", flag.arg.c_str(), key);
+        diagnostics.debug_spew("Removing %s from cflags for %s\n", flag.arg, key);
       else
-        debug_spew("Removing -L %s from libs for %s\n", system_dir.c_str(), key);
+        diagnostics.debug_spew("Removing -L %s from libs for %s\n", system_dir.c_str(), key);
       if (removed.empty()) removed.resize(flags.size(), false);
       removed[i] = true;
       break;
     }
   }
   if (removed.empty()) return;
-  size_t kept = 0;
-  for (size_t i = 0; i < flags.size(); ++i) {
-    if (removed[i]) continue;
-    if (kept != i) flags[kept] = std::move(flags[i]);
-    kept++;
-  }
-  flags.resize(kept);
-}
-
-// The system directories and whether their flags may stay, from the
-// environment. lodex never changes its environment, so reading it once per
-// package set gives what reading it for every package would.
-struct SystemDirs {
-  std::vector<std::string> include;
-  std::vector<std::string> library;
-  bool allow_cflags;
-  bool allow_libs;
-};
-
-std::optional<SystemDirs>& system_dirs_cache() {
-  static auto* cache = new std::optional<SystemDirs>;
-  return *cache;
-}
-
-const SystemDirs& system_dirs() {
-  std::optional<SystemDirs>& cache = system_dirs_cache();
-  if (!cache) {
-    SystemDirs dirs;
-    const char* include_path = getenv("LODEX_SYSTEM_INCLUDE_PATH");
-    add_env_variable_to_list(dirs.include, include_path ? include_path : "/usr/include");
-    if (const char* c_path = getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs.include, c_path);
-    if (const char* cxx_path = getenv("CPLUS_INCLUDE_PATH"))
-      add_env_variable_to_list(dirs.include, cxx_path);
-    const char* library_path = getenv("LODEX_SYSTEM_LIBRARY_PATH");
-    add_env_variable_to_list(dirs.library, library_path ? library_path : "/usr/lib:/lib");
-    dirs.allow_cflags = getenv("LODEX_ALLOW_SYSTEM_CFLAGS") != nullptr;
-    dirs.allow_libs = getenv("LODEX_ALLOW_SYSTEM_LIBS") != nullptr;
-    cache = std::move(dirs);
-  }
-  return *cache;
+  Flag* kept = engine.packages().arena.make_array<Flag>(flags.size());
+  size_t count = 0;
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (!removed[i]) kept[count++] = flags[i];
+  flags = Span<const Flag>(kept, count);
 }
 
 }  // namespace
 
-void add_env_variable_to_list(std::vector<std::string>& list, const char* text) {
-  gchar** components = g_strsplit(text, ":", -1);
-  for (gchar** it = components; *it != nullptr; ++it) list.emplace_back(*it);
-  g_strfreev(components);
+void add_env_variable_to_list(std::vector<std::string>& list, std::string_view text) {
+  if (text.empty()) return;  // no component at all, as g_strsplit gives it
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(':', start);
+    list.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
 }
 
-void verify_package(Package* package) {
-  if (package->key.empty()) {
-    fprintf(stderr, "Internal lodex error, package with no key, please file a bug report\n");
-    fflush(stderr);
+void verify_package(Engine& engine, Package* package) {
+  if (package->key == nullptr || package->key[0] == '\0') {
+    engine.diagnostics.error("Internal lodex error, package with no key, please file a bug report\n");
     fail();
   }
-  check_mandatory_fields(*package);
-  check_required_versions(*package);
-  check_conflicts(package);
-  const SystemDirs& dirs = system_dirs();
-  remove_system_dirs(*package, true, dirs.include, dirs.allow_cflags);
-  remove_system_dirs(*package, false, dirs.library, dirs.allow_libs);
+  check_mandatory_fields(engine, *package);
+  check_required_versions(engine, *package);
+  check_conflicts(engine, package);
+  const SystemDirs& dirs = engine.system_dirs;
+  remove_system_dirs(engine, *package, true, dirs.include, dirs.allow_cflags);
+  remove_system_dirs(engine, *package, false, dirs.library, dirs.allow_libs);
 }
 
-void forget_system_dirs() { system_dirs_cache().reset(); }
+}  // namespace lodex::impl

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "main/diagnostics.h"
 #include "test_support/describe.h"
 #include "test_support/package_tree.h"
 
+namespace lodex::impl {
 namespace {
 
 class VerifyTest : public PackageTreeTest {
@@ -11,14 +11,14 @@ class VerifyTest : public PackageTreeTest {
   // Loads the package and returns what was reported; "exit N" is appended
   // when the run ended.
   std::string load(const char* name) {
-    want_verbose_errors = 1;
-    CapturedStream err;
+    diagnostics().want_verbose_errors = true;
+    clear_output();
     try {
-      get_package(name);
-    } catch (const LodexExit& e) {
-      return err.text() + "exit " + std::to_string(e.status);
+      get(name);
+    } catch (const RunEnded& e) {
+      return err() + "exit " + std::to_string(e.status);
     }
-    return err.text();
+    return err();
   }
 };
 
@@ -54,9 +54,8 @@ TEST_F(VerifyTest, RequiredVersions) {
   // Without Requires.private lines only the public constraint is seen.
   EXPECT_EQ(load("both"), "Package 'both' requires 'old > 5' but version of old is 1.0\nexit 1");
 
-  reset_package_set();
-  enable_requires_private();
-  package_init();
+  restart();
+  enable_requires_private(engine());
   EXPECT_EQ(load("both"),
             "Package 'both' requires 'oldurl = 3' but version of oldurl is 1.0\n"
             "You may find new versions of oldurl at http://old/\nexit 1");
@@ -93,9 +92,8 @@ TEST_F(VerifyTest, Conflicts) {
             "exit 1");
   // Requires.private lines are not read by default, so nothing conflicts.
   EXPECT_EQ(load("private"), "");
-  reset_package_set();
-  enable_requires_private();
-  package_init();
+  restart();
+  enable_requires_private(engine());
   EXPECT_EQ(load("private"),
             "Version 1.5 of c creates a conflict.\n(c != 0 conflicts with private 1.0)\nexit 1");
 }
@@ -110,8 +108,7 @@ TEST_F(VerifyTest, CyclesWithIncompletePackagesFailSafely) {
   init({"t"});
   EXPECT_EQ(load("a"),
             "Version  of a creates a conflict.\n(a (any) (any) conflicts with b 1.0)\nexit 1");
-  reset_package_set();
-  package_init();
+  restart();
   // p is registered but not complete when q checks its constraint.
   EXPECT_EQ(load("p"), "Package 'q' requires 'p = 2' but version of p is 1.0\nexit 1");
 }
@@ -157,11 +154,10 @@ TEST_F(VerifyTest, SystemDirectoriesAreRemoved) {
   };
   init({"t"});
   for (const Case& c : cases) {
-    std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const auto& [name, value] : c.env) env.push_back(std::make_unique<ScopedEnv>(name, value));
-    reset_package_set();
-    package_init();
-    Package* p = get_package("p");
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : c.env) environment.push_back(std::string(name) + "=" + value);
+    restart(environment);
+    Package* p = get("p");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(describe_flags(p->cflags), c.cflags) << (c.env.empty() ? "" : c.env[0].first);
     EXPECT_EQ(describe_flags(p->libs), c.libs) << (c.env.empty() ? "" : c.env[0].first);
@@ -172,12 +168,11 @@ TEST_F(VerifyTest, SystemDirectoryTrace) {
   add_package("t", "p", "Cflags: -I/usr/include\nLibs: -L/lib\n");
   init({"t"});
   {
-    ScopedEnv twice("C_INCLUDE_PATH", "/usr/include");
-    ScopedEnv allow("LODEX_ALLOW_SYSTEM_CFLAGS", "1");
-    want_debug_spew = 1;
-    CapturedStream err;
-    get_package("p");
-    const std::string trace = err.text();
+    restart({"C_INCLUDE_PATH=/usr/include", "LODEX_ALLOW_SYSTEM_CFLAGS=1"});
+    diagnostics().want_debug_spew = true;
+    clear_output();
+    get("p");
+    const std::string trace = err();
     const std::string has = "Package p has -I/usr/include in Cflags\n";
     EXPECT_NE(trace.find(has + has), std::string::npos) << trace;
     EXPECT_NE(trace.find("Package p has -L /lib in Libs\nRemoving -L /lib from libs for p\n"),
@@ -185,14 +180,13 @@ TEST_F(VerifyTest, SystemDirectoryTrace) {
         << trace;
     EXPECT_EQ(trace.find("Removing -I"), std::string::npos) << trace;
   }
-  CapturedStream err;
-  reset_package_set();
-  package_init();
-  get_package("p");
-  EXPECT_NE(err.text().find("Package p has -I/usr/include in Cflags\n"
+  restart();
+  diagnostics().want_debug_spew = true;
+  get("p");
+  EXPECT_NE(err().find("Package p has -I/usr/include in Cflags\n"
                             "Removing -I/usr/include from cflags for p\n"),
             std::string::npos)
-      << err.text();
+      << err();
 }
 
 TEST_F(VerifyTest, AddEnvVariableToListKeepsEmptyComponents) {
@@ -203,3 +197,4 @@ TEST_F(VerifyTest, AddEnvVariableToListKeepsEmptyComponents) {
 }
 
 }  // namespace
+}  // namespace lodex::impl

@@ -7,6 +7,8 @@
 #include "char_class.h"
 #include "pkg/pkg.h"
 
+namespace lodex::impl {
+
 namespace {
 
 bool is_segment_char(char c) { return is_digit(c) || is_letter(c); }
@@ -99,3 +101,5 @@ const char* comparison_to_str(Comparison comparison) {
   }
   unknown_comparison(G_STRFUNC);
 }
+
+}  // namespace lodex::impl

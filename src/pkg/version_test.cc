@@ -4,6 +4,7 @@
 
 #include "pkg/pkg.h"
 
+namespace lodex::impl {
 namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }
@@ -110,3 +111,4 @@ TEST(ComparisonToStrDeathTest, UnknownComparisonAborts) {
 }
 
 }  // namespace
+}  // namespace lodex::impl

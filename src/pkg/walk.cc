@@ -2,15 +2,23 @@
 #include <algorithm>
 #include <string_view>
 
-#include "main/diagnostics.h"
+#include "pkg/engine.h"
 #include "pkg/pkg.h"
 
-void recursive_fill_list(Package* package, bool include_private, std::deque<Package*>& list) {
-  auto requirements = [include_private](const Package* p) -> const std::vector<Package*>& {
-    return include_private ? p->requires_private_pkgs : p->requires_pkgs;
-  };
-  auto skip = [](const Package* p) {
-    debug_spew("Package %s already in requires chain, skipping\n", p->key.c_str());
+namespace lodex::impl {
+
+namespace {
+
+RequirementList requirements_of(const Package* package, bool include_private) {
+  return include_private ? package->requires_private_pkgs() : package->requires_pkgs();
+}
+
+}  // namespace
+
+void recursive_fill_list(Engine& engine, Package* package, bool include_private,
+                         std::deque<Package*>& list) {
+  auto skip = [&engine](const Package* p) {
+    engine.diagnostics.debug_spew("Package %s already in requires chain, skipping\n", p->key);
   };
   if (package->in_requires_chain) {
     skip(package);
@@ -26,33 +34,37 @@ void recursive_fill_list(Package* package, bool include_private, std::deque<Pack
   };
   std::vector<Level> path;
   auto enter = [&](Package* p) {
-    p->in_requires_chain = 1;
-    path.push_back({p, requirements(p).size()});
+    p->in_requires_chain = true;
+    path.push_back({p, requirements_of(p, include_private).size()});
   };
   enter(package);
   while (!path.empty()) {
     Level& level = path.back();
     if (level.remaining > 0) {
-      Package* next = requirements(level.package)[--level.remaining];
+      Package* next = requirements_of(level.package, include_private)[--level.remaining];
       if (next->in_requires_chain)
         skip(next);
       else
         enter(next);
     } else {
       list.push_front(level.package);
-      level.package->in_requires_chain = 0;
+      level.package->in_requires_chain = false;
       path.pop_back();
     }
   }
 }
 
-uint32_t new_walk_mark() {
-  static uint32_t last = 0;
-  if (++last == 0) ++last;  // after a wrap, 0 would match fresh packages
-  return last;
+uint32_t Engine::new_walk_mark() {
+  PackageSet& set = packages();
+  if (++set.last_walk_mark == 0) {
+    // After a wrap, old marks could match: start the marks afresh.
+    for (Package* package : set.packages) package->walk_mark = 0;
+    set.last_walk_mark = 1;
+  }
+  return set.last_walk_mark;
 }
 
-std::vector<Package*> requirement_closure(const std::vector<Package*>& packages,
+std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Package*>& packages,
                                           bool include_private) {
   // The literal walk puts each package in front of the list once its
   // requirements (visited last to first) are done, for the requested
@@ -60,27 +72,24 @@ std::vector<Package*> requirement_closure(const std::vector<Package*>& packages,
   // each package only once emits every package at its first exit; reversed,
   // with only the first exit of each key kept, that is the literal list with
   // only the last occurrence of each key kept.
-  auto requirements = [include_private](const Package* p) -> const std::vector<Package*>& {
-    return include_private ? p->requires_private_pkgs : p->requires_pkgs;
-  };
   struct Level {
     Package* package;
     size_t remaining;
   };
-  const uint32_t mark = new_walk_mark();
+  const uint32_t mark = engine.new_walk_mark();
   std::vector<Package*> exits;
   std::vector<Level> path;
   auto enter = [&](Package* p) {
     if (p->walk_mark == mark) return;
     p->walk_mark = mark;
-    path.push_back({p, requirements(p).size()});
+    path.push_back({p, requirements_of(p, include_private).size()});
   };
   for (auto it = packages.rbegin(); it != packages.rend(); ++it) {
     enter(*it);
     while (!path.empty()) {
       Level& level = path.back();
       if (level.remaining > 0) {
-        enter(requirements(level.package)[--level.remaining]);
+        enter(requirements_of(level.package, include_private)[--level.remaining]);
       } else {
         exits.push_back(level.package);
         path.pop_back();
@@ -101,3 +110,5 @@ std::vector<Package*> requirement_closure(const std::vector<Package*>& packages,
   std::reverse(closure.begin(), closure.end());
   return closure;
 }
+
+}  // namespace lodex::impl

@@ -1,20 +1,16 @@
 // The fast walks against the literal one, on thousands of random graphs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <unordered_set>
 
-#include "main/diagnostics.h"
-#include "main/options.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/package_graph.h"
 
+namespace lodex::impl {
 namespace {
-
-using WalkDifferentialTest = EngineTest;
 
 // A random requirement graph: cycles, self-requirements, repeated items,
 // public and private requirements, and some records sharing a key (as
@@ -24,86 +20,69 @@ struct RandomGraph {
     const int count = pick(1, max_packages);
     const int key_pool = pick(1, count);
     for (int i = 0; i < count; ++i) {
-      auto package = std::make_unique<Package>();
-      package->key = "k" + std::to_string(i < key_pool ? i : pick(0, key_pool - 1));
-      if (pick(0, 5) != 0) package->version = std::to_string(pick(1, 3));
+      const std::string key = "k" + std::to_string(i < key_pool ? i : pick(0, key_pool - 1));
+      Package* package = graph.add(key);
+      if (pick(0, 5) != 0) graph.set_version(package, std::to_string(pick(1, 3)).c_str());
       package->path_position = pick(0, 3);
-      const std::string& key = package->key;
-      package->libs = {{LIBS_L, "-L/" + key}, {LIBS_l, "-l" + key}, {LIBS_OTHER, "-o" + key}};
-      package->cflags = {{CFLAGS_OTHER, "-D" + key}, {CFLAGS_I, "-I/" + key}};
-      packages.push_back(std::move(package));
+      graph.set_flags(package, {{LIBS_L, "-L/" + key}, {LIBS_l, "-l" + key}, {LIBS_OTHER, "-o" + key}},
+                      {{CFLAGS_OTHER, "-D" + key}, {CFLAGS_I, "-I/" + key}});
+      packages.push_back(package);
     }
-    for (auto& package : packages) {
+    for (Package* package : packages) {
+      std::vector<Package*> public_pkgs, private_pkgs;
       const int public_count = pick(0, 4);
-      for (int i = 0; i < public_count; ++i) package->requires_pkgs.push_back(any());
+      for (int i = 0; i < public_count; ++i) public_pkgs.push_back(any());
       const int private_count = pick(0, 3);
-      for (int i = 0; i < private_count; ++i) package->requires_private_pkgs.push_back(any());
-      package->requires_private_pkgs.insert(package->requires_private_pkgs.end(),
-                                            package->requires_pkgs.begin(),
-                                            package->requires_pkgs.end());
+      for (int i = 0; i < private_count; ++i) private_pkgs.push_back(any());
+      graph.set_requirements(package, public_pkgs, private_pkgs);
     }
     const int requested_count = pick(1, 4);
     for (int i = 0; i < requested_count; ++i) requested.push_back(any());
   }
 
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-  Package* any() { return packages[pick(0, static_cast<int>(packages.size()) - 1)].get(); }
+  Package* any() { return packages[pick(0, static_cast<int>(packages.size()) - 1)]; }
 
   std::mt19937 random;
-  std::vector<std::unique_ptr<Package>> packages;
+  PackageGraph graph;
+  std::vector<Package*> packages;
   std::vector<Package*> requested;
 };
 
-// The literal closure: every walk in front of the last, then only the last
-// occurrence of each key.
-std::vector<Package*> literal_closure(const std::vector<Package*>& requested, bool include_private) {
-  std::deque<Package*> walks;
-  for (auto it = requested.rbegin(); it != requested.rend(); ++it)
-    recursive_fill_list(*it, include_private, walks);
-  std::vector<Package*> kept;
-  std::unordered_set<std::string> keys;
-  for (auto it = walks.rbegin(); it != walks.rend(); ++it)
-    if (keys.insert((*it)->key).second) kept.insert(kept.begin(), *it);
-  return kept;
-}
+class WalkDifferentialTest : public EngineTest {
+ protected:
+  // The literal closure: every walk in front of the last, then only the
+  // last occurrence of each key.
+  std::vector<Package*> literal_closure(const std::vector<Package*>& requested, bool include_private) {
+    std::deque<Package*> walks;
+    for (auto it = requested.rbegin(); it != requested.rend(); ++it)
+      recursive_fill_list(engine(), *it, include_private, walks);
+    std::vector<Package*> kept;
+    std::unordered_set<std::string> keys;
+    for (auto it = walks.rbegin(); it != walks.rend(); ++it)
+      if (keys.insert((*it)->key).second) kept.insert(kept.begin(), *it);
+    return kept;
+  }
 
-// The distinct records of the literal walk, in order of first occurrence.
-std::vector<Package*> literal_first_occurrences(Package* package) {
-  std::deque<Package*> walk;
-  recursive_fill_list(package, true, walk);
-  std::vector<Package*> distinct;
-  std::unordered_set<Package*> seen;
-  for (Package* p : walk)
-    if (seen.insert(p).second) distinct.push_back(p);
-  return distinct;
-}
+  // The distinct records of the literal walk, in order of first occurrence.
+  std::vector<Package*> literal_first_occurrences(Package* package) {
+    std::deque<Package*> walk;
+    recursive_fill_list(engine(), package, true, walk);
+    std::vector<Package*> distinct;
+    std::unordered_set<Package*> seen;
+    for (Package* p : walk)
+      if (seen.insert(p).second) distinct.push_back(p);
+    return distinct;
+  }
+};
 
 constexpr unsigned kGraphs = 4000;
-
-// Sends stderr (the debug trace) to /dev/null for one scope.
-class DiscardedStderr {
- public:
-  DiscardedStderr() : saved_(dup(2)) {
-    fflush(stderr);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~DiscardedStderr() {
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 TEST_F(WalkDifferentialTest, ClosureEqualsLiteralWalk) {
   for (unsigned seed = 0; seed < kGraphs; ++seed) {
     RandomGraph graph(seed);
     for (bool include_private : {false, true}) {
-      ASSERT_EQ(requirement_closure(graph.requested, include_private),
+      ASSERT_EQ(requirement_closure(engine(), graph.requested, include_private),
                 literal_closure(graph.requested, include_private))
           << "seed " << seed << ", private " << include_private;
     }
@@ -115,7 +94,7 @@ TEST_F(WalkDifferentialTest, FindInWalkVisitsInFirstOccurrenceOrder) {
     RandomGraph graph(seed);
     for (Package* start : graph.requested) {
       std::vector<Package*> visited;
-      EXPECT_EQ(find_in_walk(start,
+      EXPECT_EQ(find_in_walk(engine().new_walk_mark(), start,
                              [&](Package* p) {
                                visited.push_back(p);
                                return false;
@@ -130,7 +109,8 @@ TEST_F(WalkDifferentialTest, FindInWalkVisitsInFirstOccurrenceOrder) {
       Package* literal_match = nullptr;
       for (Package* p : expected)
         if (p->key == wanted && !literal_match) literal_match = p;
-      EXPECT_EQ(find_in_walk(start, [&](Package* p) { return p->key == wanted; }), literal_match)
+      EXPECT_EQ(find_in_walk(engine().new_walk_mark(), start, [&](Package* p) { return p->key == wanted; }),
+                literal_match)
           << "seed " << seed;
     }
   }
@@ -140,17 +120,16 @@ TEST_F(WalkDifferentialTest, FlagsTextIsTheSameWithTheLiteralWalk) {
   const uint8_t masks[] = {CFLAGS_ANY, LIBS_ANY, LIBS_L, LIBS_l | LIBS_OTHER,
                            CFLAGS_ANY | LIBS_ANY};
   // Smaller graphs: the literal walk's trace grows with the number of paths.
-  DiscardedStderr trace;
   for (unsigned seed = 0; seed < kGraphs / 4; ++seed) {
     RandomGraph graph(seed, 7);
-    for (int private_libs : {0, 1}) {
-      ignore_private_libs = private_libs;
+    for (bool ignore_private_libs : {false, true}) {
+      engine().switches.ignore_private_libs = ignore_private_libs;
       for (uint8_t mask : masks) {
-        want_debug_spew = 0;
-        const std::string fast = packages_get_flags(graph.requested, mask);
-        want_debug_spew = 1;
-        const std::string literal = packages_get_flags(graph.requested, mask);
-        want_debug_spew = 0;
+        diagnostics().want_debug_spew = false;
+        const std::string fast = packages_get_flags(engine(), graph.requested, mask);
+        diagnostics().want_debug_spew = true;
+        const std::string literal = packages_get_flags(engine(), graph.requested, mask);
+        clear_output();  // the trace
         ASSERT_EQ(fast, literal) << "seed " << seed << ", mask " << int(mask);
       }
     }
@@ -158,3 +137,4 @@ TEST_F(WalkDifferentialTest, FlagsTextIsTheSameWithTheLiteralWalk) {
 }
 
 }  // namespace
+}  // namespace lodex::impl

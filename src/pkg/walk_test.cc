@@ -3,13 +3,22 @@
 #include <map>
 #include <sstream>
 
-#include "main/diagnostics.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/package_graph.h"
 
+namespace lodex::impl {
 namespace {
 
-using WalkTest = EngineTest;
+class WalkTest : public EngineTest {
+ protected:
+  std::string walk(Package* package, bool include_private) {
+    std::deque<Package*> list;
+    recursive_fill_list(engine(), package, include_private, list);
+    EXPECT_FALSE(package->in_requires_chain);
+    return describe_packages({list.begin(), list.end()});
+  }
+};
 
 // Packages with hand-made requirement lists: "A: B C | D" gives A the public
 // requirements B, C and the private one D (private lists hold the private
@@ -31,42 +40,28 @@ class Graph {
       key.pop_back();
       Package* package = get(key);
       bool in_private = false;
-      std::vector<Package*> private_part;
+      std::vector<Package*> public_part, private_part;
       while (words >> word) {
         if (word == "|") {
           in_private = true;
-        } else if (in_private) {
-          private_part.push_back(get(word));
         } else {
-          package->requires_pkgs.push_back(get(word));
+          (in_private ? private_part : public_part).push_back(get(word));
         }
       }
-      package->requires_private_pkgs = private_part;
-      package->requires_private_pkgs.insert(package->requires_private_pkgs.end(),
-                                            package->requires_pkgs.begin(),
-                                            package->requires_pkgs.end());
+      graph_.set_requirements(package, public_part, private_part);
     }
   }
   Package* operator[](const std::string& key) { return get(key); }
 
  private:
   Package* get(const std::string& key) {
-    auto& slot = packages_[key];
-    if (!slot) {
-      slot = std::make_unique<Package>();
-      slot->key = key;
-    }
-    return slot.get();
+    Package*& slot = packages_[key];
+    if (!slot) slot = graph_.add(key);
+    return slot;
   }
-  std::map<std::string, std::unique_ptr<Package>> packages_;
+  PackageGraph graph_;
+  std::map<std::string, Package*> packages_;
 };
-
-std::string walk(Package* package, bool include_private) {
-  std::deque<Package*> list;
-  recursive_fill_list(package, include_private, list);
-  EXPECT_EQ(package->in_requires_chain, 0);
-  return describe_packages({list.begin(), list.end()});
-}
 
 TEST_F(WalkTest, PreOrderWithEveryPath) {
   Graph g({"A: B C", "B: D", "C: D", "D:"});
@@ -90,34 +85,35 @@ TEST_F(WalkTest, PrivateRequirementsOnlyWhenAsked) {
 TEST_F(WalkTest, PutsTheWalkInFrontOfTheList) {
   Graph g({"A: B", "B:", "C:"});
   std::deque<Package*> list;
-  recursive_fill_list(g["C"], false, list);
-  recursive_fill_list(g["A"], false, list);
+  recursive_fill_list(engine(), g["C"], false, list);
+  recursive_fill_list(engine(), g["A"], false, list);
   EXPECT_EQ(describe_packages({list.begin(), list.end()}), "A B C");
 }
 
 TEST_F(WalkTest, TracesSkipsInVisitOrder) {
   // Requirements are visited from the last to the first.
   Graph g({"A: B C", "B: A", "C: A"});
-  want_debug_spew = 1;
-  CapturedStream err;
+  diagnostics().want_debug_spew = true;
+  clear_output();
   EXPECT_EQ(walk(g["A"], false), "A B C");
-  EXPECT_EQ(err.text(),
+  EXPECT_EQ(err(),
             "Package A already in requires chain, skipping\n"
             "Package A already in requires chain, skipping\n");
 }
 
 TEST_F(WalkTest, DeepChainNeedsNoCallStack) {
-  std::vector<std::unique_ptr<Package>> chain(200000);
+  PackageGraph graph;
+  std::vector<Package*> chain(200000);
   for (size_t i = chain.size(); i-- > 0;) {
-    chain[i] = std::make_unique<Package>();
-    chain[i]->key = "p" + std::to_string(i);
-    if (i + 1 < chain.size()) chain[i]->requires_pkgs.push_back(chain[i + 1].get());
+    chain[i] = graph.add("p" + std::to_string(i));
+    if (i + 1 < chain.size()) graph.set_requirements(chain[i], {chain[i + 1]});
   }
   std::deque<Package*> list;
-  recursive_fill_list(chain[0].get(), false, list);
+  recursive_fill_list(engine(), chain[0], false, list);
   ASSERT_EQ(list.size(), chain.size());
-  EXPECT_EQ(list.front(), chain[0].get());
-  EXPECT_EQ(list.back(), chain.back().get());
+  EXPECT_EQ(list.front(), chain[0]);
+  EXPECT_EQ(list.back(), chain.back());
 }
 
 }  // namespace
+}  // namespace lodex::impl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace lodex::impl {
+
 namespace {
 
 const char* type_name(uint8_t type) {
@@ -18,34 +20,38 @@ const char* type_name(uint8_t type) {
 
 }  // namespace
 
-std::string describe_flags(const std::vector<Flag>& flags) {
+std::string describe_flags(Span<const Flag> flags) {
   std::ostringstream text;
   for (size_t i = 0; i < flags.size(); ++i)
     text << (i ? "; " : "") << type_name(flags[i].type) << " " << flags[i].arg;
   return text.str();
 }
 
-std::string describe_requirements(const std::vector<VersionRequirement>& requirements) {
+std::string describe_requirements(Span<const VersionRequirement> requirements) {
   std::ostringstream text;
   for (size_t i = 0; i < requirements.size(); ++i) {
     const VersionRequirement& r = requirements[i];
     text << (i ? "; " : "") << r.name;
     if (r.comparison != CMP_ANY) text << " " << comparison_to_str(r.comparison);
-    if (r.version) text << " " << *r.version;
+    if (r.version) text << " " << r.version;
   }
   return text.str();
 }
 
 std::string describe_packages(const std::vector<Package*>& packages) {
   std::string text;
-  for (const Package* package : packages) text += (text.empty() ? "" : " ") + package->key;
+  for (const Package* package : packages) text.append(text.empty() ? "" : " ").append(package->key);
   return text;
 }
 
-std::string describe_package(const Package& p) {
+std::string describe_packages(const RequirementList& packages) {
+  return describe_packages(std::vector<Package*>(packages.begin(), packages.end()));
+}
+
+std::string describe_file(const PackageFile& p) {
   std::ostringstream text;
-  auto field = [&](const char* label, const std::optional<std::string>& value) {
-    if (value) text << label << "=" << *value << "\n";
+  auto field = [&](const char* label, const char* value) {
+    if (value) text << label << "=" << value << "\n";
   };
   auto list = [&](const char* label, const std::string& described) {
     if (!described.empty()) text << label << "=" << described << "\n";
@@ -59,11 +65,11 @@ std::string describe_package(const Package& p) {
   list("Conflicts", describe_requirements(p.conflict_specs));
   list("libs", describe_flags(p.libs));
   list("cflags", describe_flags(p.cflags));
-  {
-    std::vector<std::pair<std::string, std::string>> vars;
-    p.variables.for_each([&](const char* k, const char* v) { vars.emplace_back(k, v); });
-    std::sort(vars.begin(), vars.end());
-    for (const auto& [k, v] : vars) text << "var " << k << "=" << v << "\n";
-  }
+  std::vector<std::pair<std::string, std::string>> vars;
+  for (const Variable& variable : p.variables) vars.emplace_back(variable.name, variable.value);
+  std::sort(vars.begin(), vars.end());
+  for (const auto& [k, v] : vars) text << "var " << k << "=" << v << "\n";
   return text.str();
 }
+
+}  // namespace lodex::impl

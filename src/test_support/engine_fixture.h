@@ -1,45 +1,54 @@
 // Shared fixture for the engine's unit tests: every test starts from the
-// state of a fresh run, and fatal errors unwind as a C++ exception instead of
-// ending the test program.
+// state of a fresh run, with its output kept in memory. A run that ends
+// early throws RunEnded, which EXPECT_RUN_ENDS catches.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-// Thrown by the exit hook in place of ending the process.
-struct LodexExit {
-  int status;
-};
+#include "pkg/diagnostics.h"
+#include "pkg/engine.h"
+#include "pkg/environment.h"
+#include "pkg/output.h"
+
+namespace lodex::impl {
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-};
+  EngineTest() { start(); }
 
-// Captures what a statement writes to stderr (or stdout).
-class CapturedStream {
- public:
-  explicit CapturedStream(bool stdout_stream = false);
-  ~CapturedStream();
-  // Stops capturing (once) and returns the text.
-  std::string text();
+  // Starts afresh: a new engine and output, with the system directories of
+  // this environment.
+  void start(const Environment& environment = {});
+
+  Engine& engine() { return *engine_; }
+  Diagnostics& diagnostics() { return engine_->diagnostics; }
+  // What the run wrote to a stream since it started or clear_output().
+  std::string err() { return output_->text(Stream::err); }
+  std::string out() { return output_->text(Stream::out); }
+  void clear_output() {
+    output_->take(Stream::err);
+    output_->take(Stream::out);
+  }
 
  private:
-  bool stdout_stream_;
-  bool done_ = false;
-  std::string text_;
+  std::unique_ptr<Output> output_;
+  std::unique_ptr<SystemDirs> system_dirs_;
+  std::unique_ptr<Engine> engine_;
 };
 
-// Runs a statement that must end the run, and returns its exit status.
-#define EXPECT_LODEX_EXIT(statement, expected_status)        \
-  do {                                                       \
-    int lodex_exit_status_ = -1;                             \
-    try {                                                    \
-      statement;                                             \
-    } catch (const LodexExit& e) {                           \
-      lodex_exit_status_ = e.status;                         \
-    }                                                        \
-    EXPECT_EQ(lodex_exit_status_, expected_status) << #statement; \
+}  // namespace lodex::impl
+
+// Runs a statement that must end the run, and checks its exit status.
+#define EXPECT_RUN_ENDS(statement, expected_status)                    \
+  do {                                                                 \
+    int run_ended_status_ = -1;                                        \
+    try {                                                              \
+      statement;                                                       \
+    } catch (const ::lodex::impl::RunEnded& e) {                       \
+      run_ended_status_ = e.status;                                    \
+    }                                                                  \
+    EXPECT_EQ(run_ended_status_, expected_status) << #statement;       \
   } while (0)

@@ -1,20 +1,6 @@
 #include "test_support/package_tree.h"
 
-#include <cstdlib>
-
-PackageTreeTest::PackageTreeTest() {
-  for (const char* name : {"LODEX_SYSTEM_INCLUDE_PATH", "C_INCLUDE_PATH", "CPLUS_INCLUDE_PATH",
-                           "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
-                           "LODEX_ALLOW_SYSTEM_LIBS"})
-    cleared_env_.push_back(std::make_unique<ScopedEnv>(name, nullptr));
-}
-
-PackageTreeTest::~PackageTreeTest() = default;
-
-void PackageTreeTest::TearDown() {
-  reset_package_set();
-  EngineTest::TearDown();
-}
+namespace lodex::impl {
 
 std::string PackageTreeTest::add(const std::string& dir, const std::string& name,
                                  const std::string& content) {
@@ -30,23 +16,18 @@ std::string PackageTreeTest::add_package(const std::string& dir, const std::stri
 }
 
 void PackageTreeTest::init(const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) add_search_dir((dir.empty() || dir[0] == '/' ? dir : path(dir)).c_str());
-  package_init();
+  dirs_ = dirs;
+  for (const std::string& dir : dirs)
+    add_search_dir(engine(), dir.empty() || dir[0] == '/' ? dir : path(dir));
+  package_init(engine());
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  const char* old = getenv(name);
-  had_ = old != nullptr;
-  if (had_) old_ = old;
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
+void PackageTreeTest::restart(const std::vector<std::string>& environment) {
+  std::vector<const char*> entries;
+  for (const std::string& entry : environment) entries.push_back(entry.c_str());
+  entries.push_back(nullptr);
+  start(Environment::from_entries(entries.data()));
+  init(dirs_);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (had_)
-    setenv(name_.c_str(), old_.c_str(), 1);
-  else
-    unsetenv(name_.c_str());
-}
+}  // namespace lodex::impl

@@ -2,7 +2,6 @@
 // some of its directories.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,14 +9,10 @@
 #include "test_support/engine_fixture.h"
 #include "test_support/temp_dir.h"
 
-class ScopedEnv;
+namespace lodex::impl {
 
 class PackageTreeTest : public EngineTest {
  protected:
-  PackageTreeTest();
-  ~PackageTreeTest() override;
-  void TearDown() override;
-
   // Writes DIR/NAME.lx (DIR/NAME when the name ends in ".lx") and returns
   // its path.
   std::string add(const std::string& dir, const std::string& name, const std::string& content);
@@ -25,25 +20,20 @@ class PackageTreeTest : public EngineTest {
   std::string add_package(const std::string& dir, const std::string& name,
                           const std::string& extra = "", const std::string& version = "1.0");
   // Searches the given directories (relative to the tree, or absolute) and
-  // scans them.
+  // gets the package set ready.
   void init(const std::vector<std::string>& dirs);
+  // Starts a fresh run on the same search directories, with the system
+  // directories of this environment ("NAME=VALUE" entries).
+  void restart(const std::vector<std::string>& environment = {});
   std::string path(const std::string& relative) const { return tree.path() + "/" + relative; }
+
+  Package* get(const std::string& name) { return get_package(engine(), name.c_str()); }
+  Package* get_quiet(const std::string& name) { return get_package_quiet(engine(), name.c_str()); }
 
   TempDir tree;
 
  private:
-  // The variables verification reads, unset unless a test sets them.
-  std::vector<std::unique_ptr<ScopedEnv>> cleared_env_;
+  std::vector<std::string> dirs_;
 };
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  bool had_;
-  std::string old_;
-};
+}  // namespace lodex::impl

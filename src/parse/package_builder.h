@@ -1,0 +1,78 @@
+// The package being read. Its texts are kept as offsets into one buffer, so
+// that reading a file allocates nothing once the buffers have grown;
+// freeze() then lays the finished record out in one block.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/name_index.h"
+#include "pkg/pkg.h"
+
+namespace lodex::impl {
+
+class PackageBuilder {
+ public:
+  static constexpr uint32_t none = UINT32_MAX;
+
+  struct Requirement {
+    uint32_t name;
+    uint32_t version;  // none without a version
+    Comparison comparison;
+  };
+  struct FlagItem {
+    uint32_t arg;
+    uint8_t type;
+  };
+  struct VariableItem {
+    uint32_t name;
+    uint32_t name_length;
+    uint32_t value;
+  };
+
+  // Starts a new package whose file lies in the directory given.
+  void reset(std::string_view file_dir);
+
+  // Stores a zero-terminated copy; returns its offset.
+  uint32_t add_text(std::string_view text);
+  // Starts a text to be appended to piece by piece (see append(), end_text()).
+  uint32_t begin_text() const { return static_cast<uint32_t>(bytes_.size()); }
+  std::string& bytes() { return bytes_; }
+  void end_text() { bytes_.push_back('\0'); }
+
+  // A stored text; valid until the next text is stored.
+  const char* c_str(uint32_t offset) const { return offset == none ? nullptr : bytes_.data() + offset; }
+
+  // The file's own variable, or null; valid until the next text is stored.
+  const char* own_variable(std::string_view name) const;
+  bool has_variable(std::string_view name) const;
+  void add_variable(std::string_view name, std::string_view value);
+
+  uint32_t name = none;
+  uint32_t version = none;
+  uint32_t description = none;
+  uint32_t url = none;
+  uint32_t file_dir = none;
+  std::vector<Requirement> requires_specs;
+  std::vector<Requirement> requires_private_specs;
+  std::vector<Requirement> conflict_specs;
+  std::vector<FlagItem> libs;
+  std::vector<FlagItem> cflags;
+  std::vector<VariableItem> variables;
+  int libs_seen = 0;
+  int libs_private_seen = 0;
+
+  // The finished record.
+  PackageFilePtr freeze() const;
+
+ private:
+  uint32_t find_variable(std::string_view name) const;
+
+  std::string bytes_;
+  NameIndex variable_index_;  // once there are many variables
+};
+
+}  // namespace lodex::impl

@@ -1,0 +1,45 @@
+// The environment variables lodex reads, taken once: runs read this
+// snapshot, never the live environment.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lodex::impl {
+
+struct Environment {
+  // A variable that is set but empty is the empty text; one not set is none.
+  std::optional<std::string> debug_spew;           // LODEX_DEBUG_SPEW
+  std::optional<std::string> path;                 // LODEX_PATH
+  std::optional<std::string> libdir;               // LODEX_LIBDIR
+  std::optional<std::string> sysroot_dir;          // LODEX_SYSROOT_DIR
+  std::optional<std::string> top_build_dir;        // LODEX_TOP_BUILD_DIR
+  std::optional<std::string> disable_uninstalled;  // LODEX_DISABLE_UNINSTALLED
+  std::optional<std::string> log;                  // LODEX_LOG
+  std::optional<std::string> system_include_path;  // LODEX_SYSTEM_INCLUDE_PATH
+  std::optional<std::string> c_include_path;       // C_INCLUDE_PATH
+  std::optional<std::string> cplus_include_path;   // CPLUS_INCLUDE_PATH
+  std::optional<std::string> allow_system_cflags;  // LODEX_ALLOW_SYSTEM_CFLAGS
+  std::optional<std::string> system_library_path;  // LODEX_SYSTEM_LIBRARY_PATH
+  std::optional<std::string> allow_system_libs;    // LODEX_ALLOW_SYSTEM_LIBS
+
+  // From the process environment.
+  static Environment from_process();
+  // From "NAME=VALUE" entries (the first entry of a name counts, as with
+  // getenv); null means an empty environment.
+  static Environment from_entries(const char* const* entries);
+};
+
+// The system directories that verification takes out of flags, from the
+// environment and the build's defaults.
+struct SystemDirs {
+  std::vector<std::string> include;
+  std::vector<std::string> library;
+  bool allow_cflags = false;
+  bool allow_libs = false;
+
+  static SystemDirs from(const Environment& environment);
+};
+
+}  // namespace lodex::impl

@@ -1,0 +1,94 @@
+#include "pkg/io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace lodex::impl {
+
+int Io::open(const char* path, int flags, mode_t mode) const { return ::open(path, flags, mode); }
+ssize_t Io::read(int fd, void* buffer, size_t size) const { return ::read(fd, buffer, size); }
+ssize_t Io::write(int fd, const void* data, size_t size) const { return ::write(fd, data, size); }
+int Io::close(int fd) const { return ::close(fd); }
+int Io::fstat(int fd, struct stat* info) const { return ::fstat(fd, info); }
+int Io::stat(const char* path, struct stat* info) const { return ::stat(path, info); }
+DIR* Io::opendir(const char* path) const { return ::opendir(path); }
+struct dirent* Io::readdir(DIR* dir) const { return ::readdir(dir); }
+int Io::closedir(DIR* dir) const { return ::closedir(dir); }
+
+const Io& system_io() {
+  static const Io io;
+  return io;
+}
+
+bool is_absence(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return true;
+  }
+  return false;
+}
+
+int open_for_reading(const Io& io, const char* path, bool may_block) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (may_block ? 0 : O_NONBLOCK);
+  for (;;) {
+    const int fd = io.open(path, flags, 0);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+bool read_to_end(const Io& io, int fd, std::string& content) {
+  struct stat info;
+  size_t chunk = 64 * 1024;
+  if (io.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    chunk = static_cast<size_t>(info.st_size) + 1;  // one read, and one to see the end
+  for (;;) {
+    const size_t old_size = content.size();
+    content.resize(old_size + chunk);
+    const ssize_t n = io.read(fd, &content[old_size], content.size() - old_size);
+    if (n < 0) {
+      content.resize(old_size);
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.resize(old_size + static_cast<size_t>(n));
+    if (n == 0) return true;
+    chunk = 64 * 1024;
+  }
+}
+
+bool write_all(const Io& io, int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = io.write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+int close_fd(const Io& io, int fd) {
+  const int rc = io.close(fd);
+  return rc != 0 && errno == EINTR ? 0 : rc;
+}
+
+int stat_path(const Io& io, const char* path, struct stat* info) {
+  for (;;) {
+    const int rc = io.stat(path, info);
+    if (rc == 0 || errno != EINTR) return rc;
+  }
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,33 @@
+// Packages made by hand, without files: requirement graphs for the walks
+// and flag assembly.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pkg/arena.h"
+#include "pkg/pkg.h"
+
+namespace lodex::impl {
+
+class PackageGraph {
+ public:
+  // A package with an empty record under the key.
+  Package* add(const std::string& key);
+  void set_version(Package* package, const char* version);
+  // Its requirement lists: the public ones, and the private ones (which the
+  // walks with private requirements visit first).
+  void set_requirements(Package* package, const std::vector<Package*>& public_pkgs,
+                        const std::vector<Package*>& private_pkgs = {});
+  void set_flags(Package* package, const std::vector<std::pair<uint8_t, std::string>>& libs,
+                 const std::vector<std::pair<uint8_t, std::string>>& cflags);
+
+ private:
+  PackageFile* file_of(Package* package) { return const_cast<PackageFile*>(package->file); }
+  Span<const Flag> flags(const std::vector<std::pair<uint8_t, std::string>>& items);
+
+  Arena arena_;
+};
+
+}  // namespace lodex::impl
