@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds lodex twice (plain, and with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer), runs the whole test suite in both builds, then
-# runs every fuzzer for a bounded time (scripts/fuzz.sh).
+# UndefinedBehaviorSanitizer) and runs the whole test suite in both builds;
+# builds it with ThreadSanitizer for the tests of clients on many threads;
+# then runs every fuzzer for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
@@ -25,5 +26,12 @@ run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # happens in.
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DLODEX_SANITIZE=ON
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "=== thread build"
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODEX_TSAN=ON >/dev/null
+cmake --build "$tsan" -j "$jobs" --target lodex_thread_tests >/dev/null
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/lodex_thread_tests"
 "$root/scripts/fuzz.sh" "${LODEX_FUZZ_SECONDS:-60}"
 echo "=== all tests passed"

@@ -136,8 +136,11 @@ KnownName& locate(Engine& engine, PackageSet& set, std::string_view name) {
     }
     const int error = errno;
     if (!is_absence(error)) fail_stat(engine, path, error);
-    // A name that is not there at all shows in the directory's stamp.
-    if (error != ENOENT) observe(engine, set, path, FileStamp::failed(error));
+    // A name that is not there at all shows in the directory's stamp; a
+    // link whose target is missing does not.
+    struct stat entry;
+    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &entry) == 0))
+      observe(engine, set, path, FileStamp::failed(error));
   }
   return known;
 }

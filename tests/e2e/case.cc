@@ -38,6 +38,11 @@ Case& Case::unprivileged() {
   return *this;
 }
 
+Case& Case::program_only_case() {
+  program_only_ = true;
+  return *this;
+}
+
 Case& Case::out(std::string text) {
   out_ = {Expectation::Mode::Exact, {std::move(text)}};
   return *this;

@@ -44,6 +44,9 @@ class Case {
   // Runs lodex as an unprivileged user (nobody) when the runner is root, so
   // that file permissions take effect.
   Case& unprivileged();
+  // Only the program, not the library, can answer this case: it is about
+  // the program's own standard streams.
+  Case& program_only_case();
 
   Case& out(std::string text);
   Case& err(std::string text);
@@ -57,6 +60,7 @@ class Case {
   Case& generate(std::function<void(const std::string& dir)> writer);
 
   const std::string& name() const { return name_; }
+  bool program_only() const { return program_only_; }
 
  private:
   friend class CaseRunner;
@@ -65,6 +69,7 @@ class Case {
   std::vector<std::pair<std::string, std::string>> env_;
   std::vector<FileSpec> files_;
   bool unprivileged_ = false;
+  bool program_only_ = false;
   Expectation out_;
   Expectation err_;
   int status_ = 0;

@@ -1,4 +1,8 @@
-// Drives the lodex binary through the registered case tables.
+// Drives lodex through the registered case tables, three ways: the lodex
+// program itself; the library in this process (lodex_run, a fresh client
+// per case); and the library answering each case twice on one client (the
+// second answer is the one checked, the log file put back between them).
+// The expected bytes are the same for all three.
 //
 //   lodex_e2e_tests --lodex=PATH --version=VERSION --default-path=PATH
 //                   --examples=DIR [gtest flags]
@@ -25,12 +29,15 @@
 #include <iostream>
 #include <sstream>
 
+#include <lodex/lodex.h>
+
+#include "api/client_access.h"
 #include "case.h"
 
 namespace {
 
 std::string lodex_binary;
-std::string lodex_version;
+std::string expected_version;
 std::string lodex_default_path;
 std::string examples_dir;
 
@@ -45,7 +52,7 @@ void replace_all(std::string& text, const std::string& marker, const std::string
 
 std::string substitute(std::string text, const std::string& dir) {
   replace_all(text, "@DIR@", dir);
-  replace_all(text, "@VERSION@", lodex_version);
+  replace_all(text, "@VERSION@", expected_version);
   replace_all(text, "@DEFAULT_PATH@", lodex_default_path);
   replace_all(text, "@EXAMPLES@", examples_dir);
   return text;
@@ -172,6 +179,137 @@ struct Result {
   std::string problem;  // set when the run itself went wrong
 };
 
+enum class Mode { program, library, twice };
+
+// What a file holds, or that there is none: to put a log file back.
+struct SavedFile {
+  explicit SavedFile(std::string path_) : path(std::move(path_)) {
+    struct stat info;
+    exists = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (exists) content = read_file(path);
+  }
+  void restore() const {
+    if (exists)
+      write_file(path, content);
+    else
+      unlink(path.c_str());
+  }
+  std::string path;
+  bool exists = false;
+  std::string content;
+};
+
+Result ask_library(lodex_client* client, const std::vector<std::string>& argv) {
+  std::vector<const char*> args;
+  for (const std::string& a : argv) args.push_back(a.c_str());
+  lodex_output* output = nullptr;
+  Result result;
+  result.status = lodex_run(client, static_cast<int>(args.size()), args.data(), &output);
+  if (output == nullptr) {
+    result.problem = "lodex_run gave no output (" + std::to_string(result.status) + ")";
+    return result;
+  }
+  size_t length = 0;
+  const char* text = lodex_output_stdout(output, &length);
+  result.out.assign(text, length);
+  text = lodex_output_stderr(output, &length);
+  result.err.assign(text, length);
+  lodex_output_free(output);
+  return result;
+}
+
+// The case answered by the library in this process, in the case directory.
+Result run_library(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
+                   const std::string& dir, Mode mode, const std::string& log_path) {
+  Result result;
+  char* previous = getcwd(nullptr, 0);
+  if (chdir(dir.c_str()) != 0) {
+    result.problem = "chdir: " + std::string(strerror(errno));
+    free(previous);
+    return result;
+  }
+  std::vector<const char*> entries;
+  for (const std::string& e : envp) entries.push_back(e.c_str());
+  entries.push_back(nullptr);
+  lodex_client* client = lodex_client_new_from(entries.data());
+  if (mode == Mode::twice) {
+    // The case's files were made just now and stay as they are, so the
+    // second answer may use everything the first one read.
+    lodex::impl::client_of(client).cache.recent_ns = 0;
+    const SavedFile log(log_path);
+    const Result first = ask_library(client, argv);
+    if (!first.problem.empty()) result = first;
+    if (!log_path.empty()) log.restore();
+  }
+  if (result.problem.empty()) result = ask_library(client, argv);
+  lodex_client_free(client);
+  if (chdir(previous) != 0) result.problem += "chdir back failed";
+  free(previous);
+  return result;
+}
+
+void write_exactly(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n <= 0) _exit(125);
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+bool read_exactly(int fd, void* data, size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The same as an unprivileged user: in a child process, which can give up
+// root without taking the runner with it.
+Result run_library_as_nobody(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
+                             const std::string& dir, Mode mode, const std::string& log_path) {
+  Result result;
+  int answer[2];
+  if (pipe(answer) != 0) {
+    result.problem = std::string("pipe: ") + strerror(errno);
+    return result;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(answer[0]);
+    if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+    const Result child = run_library(argv, envp, dir, mode, log_path);
+    for (const std::string* text : {&child.out, &child.err, &child.problem}) {
+      const uint64_t size = text->size();
+      write_exactly(answer[1], &size, sizeof size);
+      write_exactly(answer[1], text->data(), text->size());
+    }
+    write_exactly(answer[1], &child.status, sizeof child.status);
+    _exit(0);
+  }
+  close(answer[1]);
+  bool ok = true;
+  for (std::string* text : {&result.out, &result.err, &result.problem}) {
+    uint64_t size = 0;
+    ok = ok && read_exactly(answer[0], &size, sizeof size);
+    if (!ok) break;
+    text->resize(size);
+    ok = read_exactly(answer[0], &(*text)[0], size);
+  }
+  ok = ok && read_exactly(answer[0], &result.status, sizeof result.status);
+  close(answer[0]);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  if (!ok) result.problem = "the child answering the case ended early (" + std::to_string(wait_status) + ")";
+  return result;
+}
+
 Result run_process(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
                    const std::string& dir, bool unprivileged) {
   Result result;
@@ -248,7 +386,7 @@ Result run_process(const std::vector<std::string>& argv, const std::vector<std::
 class CaseRunner {
  public:
   // Runs one case; returns a report of everything that differs.
-  static std::string run(const Case& c) {
+  static std::string run(const Case& c, Mode mode) {
     char templ[] = "/tmp/lodex-e2e-XXXXXX";
     const char* base = mkdtemp(templ);
     if (base == nullptr) return std::string("mkdtemp: ") + strerror(errno);
@@ -265,7 +403,18 @@ class CaseRunner {
         if (const char* value = getenv(passed)) envp.push_back(std::string(passed) + "=" + value);
       for (const auto& [name, value] : c.env_) envp.push_back(name + "=" + substitute(value, dir));
 
-      Result result = run_process(argv, envp, dir, c.unprivileged_);
+      Result result;
+      if (mode == Mode::program) {
+        result = run_process(argv, envp, dir, c.unprivileged_);
+      } else {
+        std::string log_path;
+        for (const auto& [name, value] : c.env_)
+          if (name == "LODEX_LOG") log_path = substitute(value, dir);
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : c.env_) entries.push_back(name + "=" + substitute(value, dir));
+        result = c.unprivileged_ ? run_library_as_nobody(argv, entries, dir, mode, log_path)
+                                 : run_library(argv, entries, dir, mode, log_path);
+      }
       if (!result.problem.empty()) report += result.problem + "\n";
       if (result.status != c.status_)
         report += "exit status " + std::to_string(result.status) + ", expected " +
@@ -325,14 +474,15 @@ namespace {
 
 class CaseTest : public testing::Test {
  public:
-  explicit CaseTest(Case c) : case_(std::move(c)) {}
+  CaseTest(Case c, Mode mode) : case_(std::move(c)), mode_(mode) {}
   void TestBody() override {
-    const std::string report = CaseRunner::run(case_);
+    const std::string report = CaseRunner::run(case_, mode_);
     EXPECT_TRUE(report.empty()) << report;
   }
 
  private:
   Case case_;
+  Mode mode_;
 };
 
 }  // namespace
@@ -342,11 +492,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--lodex=", 0) == 0) lodex_binary = arg.substr(8);
-    if (arg.rfind("--version=", 0) == 0) lodex_version = arg.substr(10);
+    if (arg.rfind("--version=", 0) == 0) expected_version = arg.substr(10);
     if (arg.rfind("--default-path=", 0) == 0) lodex_default_path = arg.substr(15);
     if (arg.rfind("--examples=", 0) == 0) examples_dir = arg.substr(11);
   }
-  if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || lodex_version.empty()) {
+  if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || expected_version.empty()) {
     std::cerr << "usage: " << argv[0]
               << " --lodex=PATH-TO-LODEX --version=ITS-VERSION --default-path=ITS-SEARCH-PATH"
                  " [gtest options]\n";
@@ -358,11 +508,18 @@ int main(int argc, char** argv) {
     free(absolute);
   }
   signal(SIGPIPE, SIG_IGN);
-  for (const RegisteredGroup& group : registered_groups()) {
-    for (Case& c : group.make()) {
-      const std::string name = c.name();
-      testing::RegisterTest(group.name, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                            [c]() -> testing::Test* { return new CaseTest(c); });
+  const std::pair<Mode, const char*> modes[] = {
+      {Mode::program, "program"}, {Mode::library, "library"}, {Mode::twice, "twice"}};
+  for (const auto& [mode, mode_name] : modes) {
+    for (const RegisteredGroup& group : registered_groups()) {
+      const std::string suite = std::string(mode_name) + "." + group.name;
+      for (Case& c : group.make()) {
+        if (mode != Mode::program && c.program_only()) continue;
+        const std::string name = c.name();
+        const Mode m = mode;
+        testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [c, m]() -> testing::Test* { return new CaseTest(c, m); });
+      }
     }
   }
   return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A CMake project that finds a small real library through lodex's CMake
-# module, compiles and links a C program against it, and runs it.
+# module, compiles and links a C program against it, and runs it; and one
+# that embeds liblodex through the package's imported target.
 #   cmake_consumer_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
 build_dir="$3"
@@ -98,5 +99,21 @@ elif grep -qF "Requested 'greet >= 9.0' but version of greet is 2.1" "$work/out.
   echo "ok: missing requirement stops configuring"
 else
   echo "FAIL: message"; cat "$work/out.txt"; failures=$((failures + 1))
+fi
+# A program that embeds lodex, through the imported target.
+mkdir -p "$work/embedder"
+cat > "$work/embedder/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.18)
+project(embedder C)
+find_package(lodex CONFIG REQUIRED)
+add_executable(embed "$2/examples/embed/embed.c")
+target_link_libraries(embed PRIVATE Lodex::liblodex)
+CMAKE
+cmake -S "$work/embedder" -B "$work/embedder/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" >/dev/null
+cmake --build "$work/embedder/build" >/dev/null
+if "$work/embedder/build/embed" "$2/examples" | grep -q "libimage version: 2.3.0"; then
+  echo "ok: Lodex::liblodex links a program that embeds lodex"
+else
+  echo "FAIL: the embedding program"; failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ]

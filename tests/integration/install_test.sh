@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # An install into a temporary prefix puts every file where its ecosystem
-# looks for it, and the built-in search path follows the prefix.
+# looks for it, the built-in search path follows the prefix, and a C
+# program embeds the installed library with the flags the installed lodex
+# gives for it, linked against liblodex.so and statically against
+# liblodex.a.
 #   install_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
 source_dir="$2"
@@ -14,9 +17,11 @@ cmake --build "$work/build" -j "$(nproc)" >/dev/null
 DESTDIR="$work/staged" cmake --install "$work/build" >/dev/null
 
 failures=0
-for file in bin/lodex share/man/man1/lodex.1 share/man/man5/lodex.lx.5 share/aclocal/lodex.m4 \
-            lib/cmake/lodex/lodexConfig.cmake lib/cmake/lodex/lodexConfigVersion.cmake \
-            lib/cmake/lodex/LodexModules.cmake share/bash-completion/completions/lodex; do
+for file in bin/lodex share/man/man1/lodex.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
+            share/aclocal/lodex.m4 lib/cmake/lodex/lodexConfig.cmake \
+            lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake \
+            share/bash-completion/completions/lodex lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \
+            include/lodex/lodex.h include/lodex/lodex.hpp lib/lodex/liblodex.lx; do
   if [ -f "$work/staged$prefix/$file" ]; then echo "ok: $file"; else
     echo "FAIL: missing $file"; failures=$((failures + 1)); fi
 done
@@ -37,4 +42,34 @@ env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --modversion dropped | gre
 path="$("$prefix/bin/lodex" --variable=lx_path lodex)"
 [ "$path" = "$prefix/lib/lodex:$prefix/share/lodex" ] && echo "ok: search path $path" ||
   { echo "FAIL: search path is $path"; failures=$((failures + 1)); }
+
+# The shared library exports the C API and nothing else.
+others="$(nm -D --defined-only "$prefix/lib/liblodex.so.1" | awk '$2 ~ /[TDBRW]/ {print $3}' | grep -v '^lodex_' || true)"
+[ -z "$others" ] && echo "ok: only lodex_* exported" || { echo "FAIL: also exported: $others"; failures=$((failures + 1)); }
+soname="$(objdump -p "$prefix/lib/liblodex.so.1" | awk '$1 == "SONAME" {print $2}')"
+[ "$soname" = "liblodex.so.1" ] && echo "ok: SONAME $soname" || { echo "FAIL: SONAME $soname"; failures=$((failures + 1)); }
+
+# The embedding example, with the installed lodex's flags for liblodex.
+cc="${CC:-cc}"
+embed="$source_dir/examples/embed/embed.c"
+flags="$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --cflags --libs liblodex)"
+# shellcheck disable=SC2086
+"$cc" -o "$work/embed" "$embed" $flags -Wl,-rpath,"$prefix/lib"
+static_flags="$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --static --libs liblodex)"
+# shellcheck disable=SC2086
+"$cc" -static -o "$work/embed-static" "$embed" $(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --cflags liblodex) \
+  $static_flags 2>"$work/static-link.txt" || { cat "$work/static-link.txt"; failures=$((failures + 1)); }
+for program in embed embed-static; do
+  output="$("$work/$program" "$source_dir/examples" 2>&1)" || true
+  if grep -q "libimage version: 2.3.0" <<<"$output" && grep -q "No package 'nosuch' found" <<<"$output"; then
+    echo "ok: $program answers"
+  else
+    echo "FAIL: $program printed:"; echo "$output"; failures=$((failures + 1))
+  fi
+done
+if ldd "$work/embed" | grep -q "$prefix/lib/liblodex.so.1"; then echo "ok: embed uses the installed liblodex.so.1"; else
+  echo "FAIL: embed does not use the installed library"; failures=$((failures + 1)); fi
+if grep -q "not a dynamic executable" <<<"$(ldd "$work/embed-static" 2>&1 || true)"; then echo "ok: embed-static is static"; else
+  echo "FAIL: embed-static is not static"; failures=$((failures + 1)); fi
+echo "flags: $flags | static: $static_flags"
 [ "$failures" -eq 0 ]

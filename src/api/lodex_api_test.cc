@@ -1,0 +1,399 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lodex/lodex.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <lodex/lodex.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/client_access.h"
+#include "build_config.h"
+#include "test_support/temp_dir.h"
+
+namespace {
+
+#ifndef LODEX_EXAMPLES_DIR
+#error "the tests need the examples directory"
+#endif
+const std::string kExamples = LODEX_EXAMPLES_DIR;
+const std::string kExamplesPath = kExamples + "/lib/lodex:" + kExamples + "/share/lodex";
+
+struct Answer {
+  int status;
+  std::string out, err;
+  std::vector<std::string> items;  // "kind text name description"
+  bool operator==(const Answer& other) const {
+    return status == other.status && out == other.out && err == other.err && items == other.items;
+  }
+};
+
+std::ostream& operator<<(std::ostream& stream, const Answer& answer) {
+  stream << "status " << answer.status << "\nout [" << answer.out << "]\nerr [" << answer.err << "]\n";
+  for (const std::string& item : answer.items) stream << "item [" << item << "]\n";
+  return stream;
+}
+
+Answer take(int status, lodex_output* output) {
+  EXPECT_NE(output, nullptr);
+  Answer answer{status, {}, {}, {}};
+  size_t length = 0;
+  const char* text = lodex_output_stdout(output, &length);
+  answer.out.assign(text, length);
+  text = lodex_output_stderr(output, &length);
+  answer.err.assign(text, length);
+  size_t count = 0;
+  const lodex_item* items = lodex_output_items(output, &count);
+  for (size_t i = 0; i < count; ++i)
+    answer.items.push_back(std::to_string(items[i].kind) + " " + items[i].text + " " + items[i].name + " " +
+                           items[i].description);
+  lodex_output_free(output);
+  return answer;
+}
+
+Answer run(lodex_client* client, const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"lodex"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  lodex_output* output = nullptr;
+  const int status = lodex_run(client, static_cast<int>(argv.size()), argv.data(), &output);
+  return take(status, output);
+}
+
+// A client of its own environment entries.
+struct ClientOf {
+  explicit ClientOf(const std::vector<std::string>& environment) {
+    std::vector<const char*> entries;
+    for (const std::string& entry : environment) entries.push_back(entry.c_str());
+    entries.push_back(nullptr);
+    client = lodex_client_new_from(entries.data());
+  }
+  ~ClientOf() { lodex_client_free(client); }
+  ClientOf(const ClientOf&) = delete;
+  ClientOf& operator=(const ClientOf&) = delete;
+  operator lodex_client*() const { return client; }
+  lodex_client* client;
+};
+
+std::vector<std::string> examples_environment() {
+  return {"LODEX_PATH=" + kExamplesPath, "LODEX_LIBDIR="};
+}
+
+TEST(LibraryTest, InvalidArgumentsGiveNoOutput) {
+  ClientOf client(examples_environment());
+  lodex_output* output = reinterpret_cast<lodex_output*>(1);
+  EXPECT_EQ(lodex_run(nullptr, 0, nullptr, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(output, nullptr);
+  const char* with_null[] = {"lodex", nullptr};
+  EXPECT_EQ(lodex_run(client, 2, with_null, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_run(client, -1, with_null, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_run(client, 0, nullptr, nullptr), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_query_flags(client, "zlib", 0, 0, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_query_variable(client, "zlib", nullptr, 0, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_client_define_variable(nullptr, "a", "b"), LODEX_ERROR_INVALID);
+  // No arguments at all: the program's own answer.
+  EXPECT_EQ(lodex_run(client, 0, nullptr, &output), 1);
+  EXPECT_EQ(take(1, output).err, "Must specify package names on the command line\n");
+  size_t length = 7;
+  EXPECT_STREQ(lodex_output_stdout(nullptr, &length), "");
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(lodex_output_items(nullptr, &length), nullptr);
+  EXPECT_STREQ(lodex_version(), LODEX_VERSION);
+}
+
+// Each typed query answers as its program run does, and hands out the same
+// answer as items.
+TEST(LibraryTest, TypedQueriesAnswerAsTheirProgramRuns) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> program;  // the matching program run
+    std::function<int(lodex_client*, lodex_output**)> query;
+    std::vector<std::string> items;
+  };
+  const std::string image_inc = "/opt/image/include/image-2";
+  const std::vector<Case> cases = {
+      {"exists", {"--exists", "libpng >= 1.6, zlib"},
+       [](lodex_client* c, lodex_output** o) { return lodex_query_exists(c, "libpng >= 1.6, zlib", 0, o); },
+       {}},
+      {"exists fails silently", {"--exists", "libpng >= 9"},
+       [](lodex_client* c, lodex_output** o) { return lodex_query_exists(c, "libpng >= 9", 0, o); },
+       {}},
+      {"exists with messages", {"--print-errors", "--exists", "libpng >= 9, nosuch"},
+       [](lodex_client* c, lodex_output** o) {
+         return lodex_query_exists(c, "libpng >= 9, nosuch", LODEX_PRINT_ERRORS, o);
+       },
+       {}},
+      {"versions", {"--modversion", "libimage zlib"},
+       [](lodex_client* c, lodex_output** o) { return lodex_query_version(c, "libimage zlib", 0, o); },
+       {"0 2.3.0 libimage ", "0 1.2.13 zlib "}},
+      {"compiler flags", {"--cflags", "libimage"},
+       [](lodex_client* c, lodex_output** o) { return lodex_query_flags(c, "libimage", LODEX_CFLAGS, 0, o); },
+       {"16 -DIMAGE_SHARED  ", "16 -DXPROTO_VERSION=7  ", "8 -I" + image_inc + "  ",
+        "8 -I/opt/png/include/libpng16  ", "8 -I/opt/jpeg/include  ",
+        "8 -I" + kExamples + "/share/lodex/../../include/proto  "}},
+      {"static linker flags", {"--static", "--libs-only-l", "--libs-only-other", "libimage"},
+       [](lodex_client* c, lodex_output** o) {
+         return lodex_query_flags(c, "libimage", LODEX_LIBS_ONLY_l | LODEX_LIBS_ONLY_OTHER, LODEX_STATIC, o);
+       },
+       {"1 -limage-2  ", "4 -pthread  ", "1 -ljpeg  ", "1 -lpng16  ", "1 -lm  ", "1 -lz  "}},
+      {"short errors", {"--short-errors", "--libs", "nosuch"},
+       [](lodex_client* c, lodex_output** o) { return lodex_query_flags(c, "nosuch", LODEX_LIBS, LODEX_SHORT_ERRORS, o); },
+       {}},
+      {"silenced", {"--silence-errors", "--cflags", "nosuch"},
+       [](lodex_client* c, lodex_output** o) {
+         return lodex_query_flags(c, "nosuch", LODEX_CFLAGS, LODEX_SILENCE_ERRORS, o);
+       },
+       {}},
+      {"variable", {"--variable=prefix", "libpng zlib"},
+       [](lodex_client* c, lodex_output** o) { return lodex_query_variable(c, "libpng zlib", "prefix", 0, o); },
+       {"0 /opt/png /usr  "}},
+  };
+  for (const Case& c : cases) {
+    ClientOf program_client(examples_environment());
+    Answer expected = run(program_client, c.program);
+    expected.items = c.items;
+    ClientOf client(examples_environment());
+    lodex_output* output = nullptr;
+    const int status = c.query(client, &output);
+    EXPECT_EQ(take(status, output), expected) << c.label;
+  }
+
+  // The listing: the program's lines, and one item per line.
+  ClientOf client(examples_environment());
+  lodex_output* output = nullptr;
+  const int status = lodex_query_list_all(client, 0, &output);
+  const Answer listed = take(status, output);
+  const Answer expected = run(client, {"--list-all"});
+  EXPECT_EQ(listed.out, expected.out);
+  EXPECT_EQ(listed.status, 0);
+  ASSERT_EQ(listed.items.size(), 8u);
+  EXPECT_NE(std::find(listed.items.begin(), listed.items.end(), "0 zlib zlib zlib compression library"),
+            listed.items.end());
+}
+
+TEST(LibraryTest, FlagItemsJoinToThePrintedText) {
+  ClientOf client(examples_environment());
+  for (int kinds = 1; kinds <= (LODEX_LIBS | LODEX_CFLAGS); ++kinds) {
+    lodex_output* output = nullptr;
+    ASSERT_EQ(lodex_query_flags(client, "libimage libwidget", kinds, LODEX_STATIC, &output), 0);
+    size_t count = 0;
+    const lodex_item* items = lodex_output_items(output, &count);
+    std::string joined;
+    for (size_t i = 0; i < count; ++i) {
+      joined.append(items[i].text).append(" ");
+      EXPECT_NE(items[i].kind & kinds, 0) << items[i].text;
+    }
+    EXPECT_EQ(joined + "\n", lodex_output_stdout(output, nullptr)) << kinds;
+    lodex_output_free(output);
+  }
+}
+
+TEST(LibraryTest, SettingsReplaceTheEnvironment) {
+  TempDir dir;
+  dir.write("a/p.lx", "prefix=/file\nName: p\nVersion: 1\nDescription: d\nCflags: -I${prefix}/include -I${extra}\n");
+  // The environment names another search path, a sysroot and a variable.
+  ClientOf client({"LODEX_PATH=" + kExamplesPath, "LODEX_LIBDIR=", "LODEX_SYSROOT_DIR=/env-root"});
+  EXPECT_EQ(run(client, {"--modversion", "p"}).status, 1);
+
+  ASSERT_EQ(lodex_client_set_search_path(client, (dir.path() + "/a").c_str()), 0);
+  ASSERT_EQ(lodex_client_define_variable(client, "extra", "/extra"), 0);
+  ASSERT_EQ(lodex_client_define_variable(client, "prefix", "/global"), 0);
+  EXPECT_EQ(lodex_client_define_variable(client, "prefix", "/again"), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_client_define_variable(client, "lx_sysrootdir", "/x"), LODEX_ERROR_INVALID);
+  EXPECT_EQ(run(client, {"--cflags", "p"}).out, "-I/env-root/global/include -I/env-root/extra \n");
+  ASSERT_EQ(lodex_client_set_sysroot(client, nullptr), 0);
+  EXPECT_EQ(run(client, {"--cflags", "p"}).out, "-I/global/include -I/extra \n");
+  ASSERT_EQ(lodex_client_set_sysroot(client, "/sr"), 0);
+  EXPECT_EQ(run(client, {"--variable=lx_sysrootdir", "p"}).out, "/sr\n");
+  // Defining a client's variable again on the command line is the
+  // program's error of a name defined twice.
+  const Answer twice = run(client, {"--print-errors", "--define-variable=extra=1", "--cflags", "p"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "Variable 'extra' defined twice globally\n");
+  // Back to the environment's search path.
+  ASSERT_EQ(lodex_client_set_search_path(client, nullptr), 0);
+  EXPECT_EQ(run(client, {"--modversion", "zlib"}).out, "1.2.13\n");
+}
+
+TEST(LibraryTest, ClientsSideBySideAnswerAsTheirOwnPrograms) {
+  TempDir dir;
+  const std::string host = dir.path() + "/host", target = dir.path() + "/target";
+  dir.write("host/tool.lx", "prefix=/usr\nName: tool\nVersion: 1.0\nDescription: d\nLibs: -L${prefix}/lib -ltool\n");
+  dir.write("target/tool.lx", "prefix=/usr\nName: tool\nVersion: 2.0\nDescription: d\nLibs: -L${prefix}/lib -ltool\n");
+  ClientOf first({"LODEX_PATH=" + host, "LODEX_LIBDIR="});
+  ClientOf second({"LODEX_PATH=" + target, "LODEX_LIBDIR="});
+  const std::vector<std::vector<std::string>> questions = {
+      {"--modversion", "tool"},
+      {"--define-variable=prefix=/opt/x", "--libs", "tool"},
+      {"--libs", "tool"},
+      {"--print-variables", "tool"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const std::vector<std::string>& question : questions) {
+      ClientOf fresh_first({"LODEX_PATH=" + host, "LODEX_LIBDIR="});
+      ClientOf fresh_second({"LODEX_PATH=" + target, "LODEX_LIBDIR="});
+      EXPECT_EQ(run(first, question), run(fresh_first, question));
+      EXPECT_EQ(run(second, question), run(fresh_second, question));
+    }
+  }
+  EXPECT_EQ(run(first, {"--modversion", "tool"}).out, "1.0\n");
+  EXPECT_EQ(run(second, {"--modversion", "tool"}).out, "2.0\n");
+  EXPECT_EQ(run(first, {"--define-variable=prefix=/opt/x", "--libs", "tool"}).out, "-L/opt/x/lib -ltool \n");
+}
+
+TEST(LibraryTest, CppWrapper) {
+  lodex::Client client(examples_environment());
+  const lodex::Answer version = client.version("zlib");
+  EXPECT_EQ(version.status(), 0);
+  EXPECT_EQ(version.out(), "1.2.13\n");
+  ASSERT_EQ(version.items().size(), 1u);
+  EXPECT_STREQ(version.items()[0].text, "1.2.13");
+  const lodex::Answer flags = client.flags("libpng", LODEX_LIBS);
+  std::string joined;
+  for (const lodex_item& flag : flags.items()) joined.append(flag.text).append(" ");
+  EXPECT_EQ(joined + "\n", flags.out());
+  EXPECT_EQ(client.run({"lodex", "--exists", "nosuch"}).status(), 1);
+  EXPECT_THROW(client.define_variable("lx_top_builddir", "x"), std::invalid_argument);
+  client.set_search_path("/nonexistent");
+  EXPECT_EQ(client.exists("zlib").status(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// One client, files changing between its runs.
+// ---------------------------------------------------------------------------
+
+// Counts the package files runs open.
+class CountingIo : public lodex::impl::Io {
+ public:
+  int open(const char* path, int flags, mode_t mode) const override {
+    const size_t length = strlen(path);
+    if (length > 3 && strcmp(path + length - 3, ".lx") == 0) opened.push_back(path);
+    return Io::open(path, flags, mode);
+  }
+  mutable std::vector<std::string> opened;
+};
+
+class ChangesTest : public ::testing::Test {
+ protected:
+  ChangesTest() {
+    write("lib/a.lx", "Requires: b\nCflags: -DA", "1.0");
+    write("lib/b.lx", "Cflags: -DB", "1.0");
+    write("share/c.lx", "Cflags: -DC", "1.0");
+  }
+  // A package file, with its times an hour back so that its stamp can be
+  // trusted at once.
+  void write(const std::string& relative, const std::string& extra, const std::string& version) {
+    const std::string path = dir.write(relative, "Name: n\nVersion: " + version + "\nDescription: d\n" + extra + "\n");
+    age(path);
+  }
+  void age(const std::string& path) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600 - ++ticks;  // a different time at every change
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  lodex_client* client() {
+    if (!client_) {
+      client_ = std::make_unique<ClientOf>(std::vector<std::string>{
+          "LODEX_PATH=" + dir.path() + "/lib:" + dir.path() + "/share", "LODEX_LIBDIR="});
+      lodex::impl::Client& impl = lodex::impl::client_of(*client_);
+      impl.io = &io;
+      // The files' times are set apart by hand, so stamps tell every
+      // change; a stamp is trusted however recent.
+      if (!keep_recent_rule) impl.cache.recent_ns = 0;
+    }
+    return *client_;
+  }
+  // The answer of this client, which must be a fresh program run's.
+  std::string answer(const std::vector<std::string>& question) {
+    const Answer mine = run(client(), question);
+    ClientOf fresh({"LODEX_PATH=" + dir.path() + "/lib:" + dir.path() + "/share", "LODEX_LIBDIR="});
+    EXPECT_EQ(mine, run(fresh, question));
+    return mine.out + mine.err;
+  }
+
+  TempDir dir;
+  CountingIo io;
+  int ticks = 0;
+  bool keep_recent_rule = false;
+  std::unique_ptr<ClientOf> client_;
+};
+
+TEST_F(ChangesTest, UnchangedFilesAreNotReadAgain) {
+  EXPECT_EQ(answer({"--cflags", "a"}), "-DA -DB \n");
+  EXPECT_EQ(io.opened.size(), 2u);
+  io.opened.clear();
+  EXPECT_EQ(answer({"--cflags", "a"}), "-DA -DB \n");
+  EXPECT_EQ(answer({"--cflags", "b", "a"}), "-DA -DB \n");
+  EXPECT_TRUE(io.opened.empty()) << io.opened[0];
+  // Other switches: the records of another store.
+  EXPECT_EQ(answer({"--modversion", "a"}), "1.0\n");
+  EXPECT_EQ(io.opened.size(), 1u);
+}
+
+TEST_F(ChangesTest, EditsAdditionsRemovalsAndLinksAreSeen) {
+  EXPECT_EQ(answer({"--cflags", "a"}), "-DA -DB \n");
+  EXPECT_EQ(answer({"--modversion", "c"}), "1.0\n");
+
+  write("lib/b.lx", "Cflags: -DB2", "1.0");  // edited in place
+  EXPECT_EQ(answer({"--cflags", "a"}), "-DA -DB2 \n");
+  io.opened.clear();
+  EXPECT_EQ(answer({"--cflags", "a"}), "-DA -DB2 \n");
+  EXPECT_TRUE(io.opened.empty());
+
+  write("lib/c.lx", "Cflags: -DNEWC", "2.0");  // added, hiding share/c.lx
+  EXPECT_EQ(answer({"--modversion", "c"}), "2.0\n");
+  write("lib/b-uninstalled.lx", "Cflags: -DBU", "1.0");  // an uninstalled variant appears
+  EXPECT_EQ(answer({"--cflags", "a"}), "-DA -DBU \n");
+
+  ASSERT_EQ(unlink((dir.path() + "/lib/c.lx").c_str()), 0);  // removed
+  EXPECT_EQ(answer({"--modversion", "c"}), "1.0\n");
+  ASSERT_EQ(unlink((dir.path() + "/share/c.lx").c_str()), 0);
+  EXPECT_NE(run(client(), {"--modversion", "c"}).status, 0);
+
+  // A search-path entry that is a link: its target replaced by a rename,
+  // then the link pointed elsewhere.
+  write("elsewhere/one.lx", "Cflags: -DONE", "1.0");
+  write("elsewhere/two.lx", "Cflags: -DTWO", "1.0");
+  ASSERT_EQ(symlink((dir.path() + "/elsewhere/one.lx").c_str(), (dir.path() + "/lib/c.lx").c_str()), 0);
+  EXPECT_EQ(answer({"--cflags", "c"}), "-DONE \n");
+  write("elsewhere/next.lx", "Cflags: -DONE-NEXT", "1.0");
+  ASSERT_EQ(rename((dir.path() + "/elsewhere/next.lx").c_str(), (dir.path() + "/elsewhere/one.lx").c_str()), 0);
+  EXPECT_EQ(answer({"--cflags", "c"}), "-DONE-NEXT \n");
+  ASSERT_EQ(unlink((dir.path() + "/lib/c.lx").c_str()), 0);
+  ASSERT_EQ(symlink((dir.path() + "/elsewhere/two.lx").c_str(), (dir.path() + "/lib/c.lx").c_str()), 0);
+  EXPECT_EQ(answer({"--cflags", "c"}), "-DTWO \n");
+
+  // A dangling link that comes to life, in a directory that stays as it is.
+  ASSERT_EQ(symlink((dir.path() + "/elsewhere/later.lx").c_str(), (dir.path() + "/lib/late.lx").c_str()), 0);
+  write("share/late.lx", "Cflags: -DSHARE", "1.0");
+  EXPECT_EQ(answer({"--cflags", "late"}), "-DSHARE \n");
+  write("elsewhere/later.lx", "Cflags: -DLINKED", "1.0");
+  EXPECT_EQ(answer({"--cflags", "late"}), "-DLINKED \n");
+}
+
+TEST_F(ChangesTest, FilesChangedJustNowAreReadAgain) {
+  // A file changed within the clock's coarseness of being read could change
+  // again unseen, so it is read every time.
+  keep_recent_rule = true;
+  dir.write("lib/fresh.lx", "Name: n\nVersion: 1\nDescription: d\nCflags: -DX\n");
+  EXPECT_EQ(answer({"--cflags", "fresh"}), "-DX \n");
+  dir.write("lib/fresh.lx", "Name: n\nVersion: 1\nDescription: d\nCflags: -DY\n");  // same size
+  EXPECT_EQ(answer({"--cflags", "fresh"}), "-DY \n");
+  io.opened.clear();
+  answer({"--cflags", "fresh"});
+  EXPECT_EQ(io.opened.size(), 1u);
+}
+
+TEST_F(ChangesTest, ListingSeesNewFiles) {
+  const std::string before = answer({"--list-all"});
+  write("share/d.lx", "", "1.0");
+  const std::string after = answer({"--list-all"});
+  EXPECT_NE(before, after);
+  EXPECT_NE(after.find("\nd "), std::string::npos);
+}
+
+}  // namespace

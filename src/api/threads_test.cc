@@ -1,0 +1,163 @@
+// Sixteen threads, each with a client of its own, asking a mix of questions
+// of the examples and of generated trees at once: every answer must be the
+// one a single thread gets. Built with ThreadSanitizer in CI.
+#include <gtest/gtest.h>
+#include <lodex/lodex.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/client_access.h"
+#include "test_support/temp_dir.h"
+
+namespace {
+
+const std::string kExamples = LODEX_EXAMPLES_DIR;
+
+struct Answer {
+  int status;
+  std::string out, err;
+  std::vector<std::string> items;
+  bool operator==(const Answer& other) const {
+    return status == other.status && out == other.out && err == other.err && items == other.items;
+  }
+};
+
+Answer take(int status, lodex_output* output) {
+  Answer answer{status, {}, {}, {}};
+  if (output == nullptr) return answer;
+  size_t length = 0;
+  const char* text = lodex_output_stdout(output, &length);
+  answer.out.assign(text, length);
+  text = lodex_output_stderr(output, &length);
+  answer.err.assign(text, length);
+  size_t count = 0;
+  const lodex_item* items = lodex_output_items(output, &count);
+  for (size_t i = 0; i < count; ++i) answer.items.push_back(std::to_string(items[i].kind) + " " + items[i].text);
+  lodex_output_free(output);
+  return answer;
+}
+
+// One question: an argument vector, or (when modules is set) a flags query.
+struct Question {
+  Question(std::vector<std::string> argv_) : argv(std::move(argv_)) {}
+  Question(std::string modules_, int kinds_, int options_)
+      : modules(std::move(modules_)), kinds(kinds_), options(options_) {}
+
+  std::vector<std::string> argv;
+  std::string modules;
+  int kinds = 0;
+  int options = 0;
+
+  Answer ask(lodex_client* client) const {
+    lodex_output* output = nullptr;
+    if (!modules.empty()) return take(lodex_query_flags(client, modules.c_str(), kinds, options, &output), output);
+    std::vector<const char*> args = {"lodex"};
+    for (const std::string& arg : argv) args.push_back(arg.c_str());
+    return take(lodex_run(client, static_cast<int>(args.size()), args.data(), &output), output);
+  }
+};
+
+// Trees written once: a chain, a lattice with private requirements, and
+// packages with many versioned requirements and conflicts.
+void write_trees(const TempDir& dir) {
+  auto package = [&](const std::string& path, const std::string& name, const std::string& version,
+                     const std::string& extra) {
+    dir.write(path, "prefix=/opt/" + name + "\nName: " + name + "\nVersion: " + version +
+                        "\nDescription: " + name + " for threads\nLibs: -L${prefix}/lib -l" + name +
+                        "\nCflags: -I${prefix}/include\n" + extra);
+  };
+  for (int i = 0; i < 300; ++i)
+    package("chain/c" + std::to_string(i) + ".lx", "c" + std::to_string(i), "1." + std::to_string(i),
+            i + 1 < 300 ? "Requires: c" + std::to_string(i + 1) + " >= 1.0\n" : "");
+  for (int layer = 0; layer < 30; ++layer)
+    for (const char* side : {"a", "b"}) {
+      const std::string next = "l" + std::to_string(layer + 1);
+      package("lattice/l" + std::to_string(layer) + side + ".lx", "l" + std::to_string(layer) + side, "2.0",
+              layer + 1 < 30 ? "Requires.private: " + next + "a, " + next + "b\nLibs.private: -lm\n" : "");
+    }
+  std::mt19937 random(11);
+  for (int i = 0; i < 60; ++i) {
+    std::string requires;
+    for (int k = 0; i > 0 && k < 8; ++k) {
+      const int j = std::uniform_int_distribution<int>(0, i - 1)(random);
+      requires += (requires.empty() ? "" : ", ") + std::string("d") + std::to_string(j) + " >= 1";
+    }
+    package("dense/d" + std::to_string(i) + ".lx", "d" + std::to_string(i), "1." + std::to_string(i % 7),
+            (requires.empty() ? "" : "Requires: " + requires + "\n") + (i % 9 == 5 ? "Conflicts: d0 < 1\n" : ""));
+  }
+}
+
+TEST(ThreadsTest, ClientsOnSixteenThreadsAnswerAsOne) {
+  TempDir dir;
+  write_trees(dir);
+  const std::string path = kExamples + "/lib/lodex:" + kExamples + "/share/lodex:" + dir.path() + "/chain:" +
+                           dir.path() + "/lattice:" + dir.path() + "/dense";
+  const std::vector<std::string> environment = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
+  using Args = std::vector<std::string>;
+  const std::vector<Question> questions = {
+      Args{"--cflags", "libimage"},
+      Args{"--libs", "--static", "libimage", "libwidget"},
+      Args{"--exists", "libpng >= 1.6"},
+      Args{"--modversion", "c0", "d59"},
+      Args{"--static", "--libs", "l0a"},
+      Args{"--cflags", "c0"},
+      Args{"--print-requires", "--print-requires-private", "d40"},
+      Args{"--list-all"},
+      Args{"--print-errors", "--exists", "d58 >= 5"},
+      Args{"--variable=prefix", "d10", "c3"},
+      Args{"--define-variable=prefix=/elsewhere", "--libs", "d30"},
+      Args{"--print-variables", "xproto"},
+      {"d59 c10", LODEX_CFLAGS | LODEX_LIBS, LODEX_STATIC},
+      {"l5b", LODEX_LIBS, 0},
+      Args{"--uninstalled", "libwidget"},
+      Args{"--libs", "nosuch"},
+  };
+
+  auto make_client = [&] {
+    std::vector<const char*> entries;
+    for (const std::string& entry : environment) entries.push_back(entry.c_str());
+    entries.push_back(nullptr);
+    lodex_client* client = lodex_client_new_from(entries.data());
+    // The trees were written just now and stay as they are.
+    lodex::impl::client_of(client).cache.recent_ns = 0;
+    return client;
+  };
+
+  std::vector<Answer> expected;
+  {
+    lodex_client* client = make_client();
+    for (const Question& question : questions) expected.push_back(question.ask(client));
+    lodex_client_free(client);
+  }
+
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 12;
+  std::atomic<int> wrong{0};
+  std::vector<std::string> reports(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      lodex_client* client = make_client();
+      std::mt19937 random(static_cast<unsigned>(t));
+      for (int round = 0; round < kRounds; ++round) {
+        for (size_t k = 0; k < questions.size(); ++k) {
+          const size_t i = (k + std::uniform_int_distribution<size_t>(0, questions.size())(random)) % questions.size();
+          if (!(questions[i].ask(client) == expected[i])) {
+            wrong++;
+            reports[t] = "thread " + std::to_string(t) + ", question " + std::to_string(i);
+          }
+        }
+      }
+      lodex_client_free(client);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& report : reports) EXPECT_TRUE(report.empty()) << report;
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
