@@ -16,6 +16,8 @@ namespace {
 using PackageList = std::vector<Package*>;
 using FlagList = std::vector<const Flag*>;
 
+constexpr size_t kRememberedQuestions = 256;
+
 // One debug line: the label, then the key of each package.
 void spew_package_list(Engine& engine, const char* label, const PackageList& list) {
   if (!engine.diagnostics.want_debug_spew) return;
@@ -147,6 +149,24 @@ void append_flag_text(const Engine& engine, const Flag& flag, std::string& text)
 std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
                                uint8_t types, std::vector<const Flag*>* flags) {
   const bool private_libs = !engine.switches.ignore_private_libs;
+  // A set used again answers a question it answered before from memory; a
+  // run that traces its work does it all again.
+  const bool remember = !engine.diagnostics.want_debug_spew && engine.store() != nullptr;
+  std::string key;
+  if (remember) {
+    key.push_back(static_cast<char>(types));
+    key.push_back(private_libs ? 'p' : '-');
+    key.append(reinterpret_cast<const char*>(packages.data()), packages.size() * sizeof(Package*));
+    PackageSet& set = engine.packages();
+    auto known = set.assembled_flags.find(key);
+    if (known != set.assembled_flags.end()) {
+      if (flags) *flags = known->second.flags;
+      return known->second.text;
+    }
+  }
+  std::vector<const Flag*> all_flags;
+  if (remember && !flags) flags = &all_flags;
+
   Closures closures(engine, packages);
   std::string text;
   if (types & CFLAGS_OTHER)
@@ -159,6 +179,11 @@ std::string packages_get_flags(Engine& engine, const std::vector<Package*>& pack
     get_multi_merged(engine, closures, types & (LIBS_OTHER | LIBS_l), false, private_libs,
                      "LIBS_OTHER | LIBS_l", text, flags);
   engine.diagnostics.debug_spew("returning flags string \"%s\"\n", text.c_str());
+  if (remember) {
+    PackageSet& set = engine.packages();
+    if (set.assembled_flags.size() >= kRememberedQuestions) set.assembled_flags.clear();
+    set.assembled_flags.emplace(std::move(key), PackageSet::AssembledFlags{text, *flags});
+  }
   return text;
 }
 

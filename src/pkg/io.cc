@@ -45,22 +45,33 @@ int open_for_reading(const Io& io, const char* path, bool may_block) {
 }
 
 bool read_to_end(const Io& io, int fd, std::string& content) {
+  // One read of the size fstat gives; then reads into a small buffer until
+  // the end shows (the file may have grown meanwhile).
   struct stat info;
-  size_t chunk = 64 * 1024;
-  if (io.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    chunk = static_cast<size_t>(info.st_size) + 1;  // one read, and one to see the end
-  for (;;) {
+  if (io.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     const size_t old_size = content.size();
-    content.resize(old_size + chunk);
-    const ssize_t n = io.read(fd, &content[old_size], content.size() - old_size);
-    if (n < 0) {
-      content.resize(old_size);
-      if (errno == EINTR) continue;
-      return false;
+    content.resize(old_size + static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    while (filled < static_cast<size_t>(info.st_size)) {
+      const ssize_t n = io.read(fd, &content[old_size + filled], static_cast<size_t>(info.st_size) - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        content.resize(old_size);
+        return false;
+      }
+      if (n == 0) break;
+      filled += static_cast<size_t>(n);
     }
-    content.resize(old_size + static_cast<size_t>(n));
+    content.resize(old_size + filled);
+    if (filled < static_cast<size_t>(info.st_size)) return true;  // it shrank: this was its end
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = io.read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
     if (n == 0) return true;
-    chunk = 64 * 1024;
+    content.append(buffer, static_cast<size_t>(n));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pkg/arena.h"
@@ -86,6 +87,15 @@ class PackageSet {
   // recently that its stamp proves nothing.
   bool reusable = true;
   uint32_t last_walk_mark = 0;
+
+  // Flags texts already assembled, by the question (the packages, the
+  // types, whether private linker flags count): a set that does not change
+  // gives the same text every time.
+  struct AssembledFlags {
+    std::string text;
+    std::vector<const Flag*> flags;
+  };
+  std::unordered_map<std::string, AssembledFlags> assembled_flags;
 };
 
 }  // namespace lodex::impl
