@@ -54,10 +54,15 @@ struct Question {
 
   Answer ask(lodex_client* client) const {
     lodex_output* output = nullptr;
-    if (!modules.empty()) return take(lodex_query_flags(client, modules.c_str(), kinds, options, &output), output);
-    std::vector<const char*> args = {"lodex"};
-    for (const std::string& arg : argv) args.push_back(arg.c_str());
-    return take(lodex_run(client, static_cast<int>(args.size()), args.data(), &output), output);
+    int status;
+    if (!modules.empty()) {
+      status = lodex_query_flags(client, modules.c_str(), kinds, options, &output);
+    } else {
+      std::vector<const char*> args = {"lodex"};
+      for (const std::string& arg : argv) args.push_back(arg.c_str());
+      status = lodex_run(client, static_cast<int>(args.size()), args.data(), &output);
+    }
+    return take(status, output);
   }
 };
 

@@ -225,11 +225,21 @@ PackageFilePtr parse_package_file(Engine& engine, const char* path, ReaderSwitch
   // so nothing of it is used.
   std::string& content = engine.reader.content;
   content.clear();
-  struct stat info;
-  if (stamp) *stamp = engine.io.fstat(fd, &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
-  const bool read = read_to_end(engine.io, fd, content);
-  const int error = errno;
-  close_fd(engine.io, fd);  // nothing was written, so a failed close loses nothing
+  bool read;
+  int error;
+  {
+    // Closed however reading ends; nothing was written, so a failed close
+    // loses nothing.
+    struct Closer {
+      const Io& io;
+      int fd;
+      ~Closer() { close_fd(io, fd); }
+    } closer{engine.io, fd};
+    struct stat info;
+    if (stamp) *stamp = engine.io.fstat(fd, &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
+    read = read_to_end(engine.io, fd, content);
+    error = errno;
+  }
   if (!read) {
     if (is_system_failure(error)) {
       diagnostics.error("Failed to read '%s': %s\n", path, error_text(error).c_str());

@@ -8,6 +8,7 @@
 #include "parse/file_reader.h"
 #include "parse/value.h"
 #include "pkg/engine.h"
+#include "pkg/glib_memory.h"
 
 namespace lodex::impl {
 
@@ -102,6 +103,8 @@ bool split_shell_words(std::string_view text, std::vector<std::string_view>& wor
   char** argv = nullptr;
   GError* glib_error = nullptr;
   const std::string terminated(text);
+  // A copy of the text, and the words built from it.
+  ensure_memory_for_glib(4 * text.size());
   if (!g_shell_parse_argv(terminated.c_str(), &argc, &argv, &glib_error)) {
     error = glib_error && glib_error->message ? glib_error->message : "unknown";
     if (glib_error) g_error_free(glib_error);

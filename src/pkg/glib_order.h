@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "pkg/glib_memory.h"
+
 namespace lodex::impl {
 
 // Calls visit(i) for every i below count, in the order in which a GLib hash
@@ -19,6 +21,8 @@ template <typename KeyAt, typename Visit>
 void for_each_in_glib_order(size_t count, KeyAt key_at, Visit visit) {
   std::vector<size_t> positions;
   positions.reserve(count);
+  // The table's arrays, with room to grow.
+  ensure_memory_for_glib(count * 64);
   {
     std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> order(
         g_hash_table_new(g_str_hash, g_str_equal), &g_hash_table_unref);

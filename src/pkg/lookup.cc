@@ -68,6 +68,22 @@ DIR* open_dir(const Io& io, const std::string& path) {
   }
 }
 
+// An open directory, closed when it goes.
+class OpenDir {
+ public:
+  OpenDir(const Io& io, DIR* handle) : io_(io), handle_(handle) {}
+  ~OpenDir() {
+    if (handle_) io_.closedir(handle_);
+  }
+  OpenDir(const OpenDir&) = delete;
+  OpenDir& operator=(const OpenDir&) = delete;
+  DIR* get() const { return handle_; }
+
+ private:
+  const Io& io_;
+  DIR* handle_;
+};
+
 // Opens a search directory as the scan does. A directory that cannot be
 // opened is left out; one the system fails to open ends the run.
 DIR* open_search_dir(Engine& engine, const std::string& dir, const std::string& shortened) {
@@ -91,8 +107,7 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
   while (set.examined_dirs <= index) {
     const size_t k = set.examined_dirs;
     const std::string& shortened = set.dir_names[k];
-    if (DIR* handle = open_search_dir(engine, engine.search_dirs[k], shortened)) {
-      engine.io.closedir(handle);
+    if (OpenDir(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)).get()) {
       set.dirs[k] = {SearchDir::State::open, ++set.opened_dirs};
     } else {
       set.dirs[k] = {SearchDir::State::closed, 0};
@@ -181,9 +196,9 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   const std::string& dir = engine.search_dirs[index];
   const std::string& dirname = set.dir_names[index];
 
-  DIR* handle = open_search_dir(engine, dir, dirname);
+  const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) observe(engine, set, dirname, stamp_of(engine.io, dirname));
-  if (handle == nullptr) {
+  if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0};
     return;
   }
@@ -192,8 +207,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   set.dirs[index] = {SearchDir::State::open, position};
 
   std::vector<std::string> names;
-  read_entries(engine, handle, dirname, names);
-  engine.io.closedir(handle);
+  read_entries(engine, handle.get(), dirname, names);
 
   std::string path = dirname + "/";
   const size_t dir_length = path.size();

@@ -38,7 +38,14 @@ Case& Case::unprivileged() {
   return *this;
 }
 
-Case& Case::program_only_case() {
+Case& Case::stdout_to(std::string file) {
+  stdout_to_ = std::move(file);
+  program_only_ = true;
+  return *this;
+}
+
+Case& Case::stderr_to(std::string file) {
+  stderr_to_ = std::move(file);
   program_only_ = true;
   return *this;
 }

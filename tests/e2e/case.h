@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +45,11 @@ class Case {
   // Runs lodex as an unprivileged user (nobody) when the runner is root, so
   // that file permissions take effect.
   Case& unprivileged();
-  // Only the program, not the library, can answer this case: it is about
-  // the program's own standard streams.
-  Case& program_only_case();
+  // Standard output or standard error of the program goes to this file
+  // (such as /dev/full), or is closed when the file is empty; only the
+  // program runs such a case.
+  Case& stdout_to(std::string file);
+  Case& stderr_to(std::string file);
 
   Case& out(std::string text);
   Case& err(std::string text);
@@ -70,6 +73,8 @@ class Case {
   std::vector<FileSpec> files_;
   bool unprivileged_ = false;
   bool program_only_ = false;
+  std::optional<std::string> stdout_to_;
+  std::optional<std::string> stderr_to_;
   Expectation out_;
   Expectation err_;
   int status_ = 0;

@@ -181,21 +181,26 @@ struct Result {
 
 enum class Mode { program, library, twice };
 
-// What a file holds, or that there is none: to put a log file back.
+// What a log file holds, or that there is none, to put it back. A path
+// that is no regular file (a device such as /dev/full) is left alone.
 struct SavedFile {
   explicit SavedFile(std::string path_) : path(std::move(path_)) {
     struct stat info;
-    exists = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (exists) content = read_file(path);
+    const bool found = lstat(path.c_str(), &info) == 0;
+    regular = found && S_ISREG(info.st_mode);
+    missing = !found;
+    if (regular) content = read_file(path);
   }
   void restore() const {
-    if (exists)
+    struct stat info;
+    if (regular)
       write_file(path, content);
-    else
+    else if (missing && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
       unlink(path.c_str());
   }
   std::string path;
-  bool exists = false;
+  bool regular = false;
+  bool missing = false;
   std::string content;
 };
 
@@ -310,8 +315,29 @@ Result run_library_as_nobody(const std::vector<std::string>& argv, const std::ve
   return result;
 }
 
+// Where a stream of the program goes: the runner's pipe, a file, or nowhere
+// (closed).
+struct Redirect {
+  const std::optional<std::string>* file;
+  int target;  // 1 or 2
+  // In the child: true when the stream was redirected (or closed).
+  bool apply() const {
+    if (!*file) return false;
+    if ((*file)->empty()) {
+      close(target);
+      return true;
+    }
+    const int fd = open((*file)->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, target);
+    close(fd);
+    return true;
+  }
+};
+
 Result run_process(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
-                   const std::string& dir, bool unprivileged) {
+                   const std::string& dir, bool unprivileged, const Redirect& out = {nullptr, 1},
+                   const Redirect& err = {nullptr, 2}) {
   Result result;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
@@ -326,6 +352,8 @@ Result run_process(const std::vector<std::string>& argv, const std::vector<std::
     close(out_pipe[1]);
     close(err_pipe[0]);
     close(err_pipe[1]);
+    if (out.file) out.apply();
+    if (err.file) err.apply();
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -405,7 +433,12 @@ class CaseRunner {
 
       Result result;
       if (mode == Mode::program) {
-        result = run_process(argv, envp, dir, c.unprivileged_);
+        const std::optional<std::string> out_file =
+            c.stdout_to_ ? std::optional<std::string>(substitute(*c.stdout_to_, dir)) : std::nullopt;
+        const std::optional<std::string> err_file =
+            c.stderr_to_ ? std::optional<std::string>(substitute(*c.stderr_to_, dir)) : std::nullopt;
+        result = run_process(argv, envp, dir, c.unprivileged_, {out_file ? &out_file : nullptr, 1},
+                             {err_file ? &err_file : nullptr, 2});
       } else {
         std::string log_path;
         for (const auto& [name, value] : c.env_)
