@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 6: check_split(text); break;
     }
     PackageFilePtr record = package.freeze();
-    for (const Flag& flag : record->libs) FUZZ_CHECK(flag.arg[0] != '\0');
+    for (const Flag& flag : record->libs()) FUZZ_CHECK(flag.arg[0] != '\0');
   } catch (const RunEnded& ended) {
     FUZZ_CHECK(ended.status == 1);
   }

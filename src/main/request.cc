@@ -136,7 +136,7 @@ int output_stage(Engine& engine, const Request& request, const std::vector<Packa
 
   if (request.want_variable_list) {
     for (size_t i = 0; i < packages.size(); ++i) {
-      const Span<const Variable> variables = packages[i]->file->variables;
+      const Span<const Variable> variables = packages[i]->file->variables();
       for_each_in_glib_order(
           variables.size(), [&](size_t k) { return variables[k].name; },
           [&](size_t k) {  // print_hashtable_key

@@ -146,6 +146,15 @@ void Run::settle() {
   // uninstalled when something it requires is.
   if (request.pkg_flags == 0 && !request.want_requires && !request.want_exists && !request.want_uninstalled)
     disable_requires(engine_);
+
+  // What of each package file the outputs need to keep; a traced run keeps
+  // everything.
+  uint8_t keep = 0;
+  if (request.pkg_flags & CFLAGS_ANY) keep |= KEEP_CFLAGS;
+  if (request.pkg_flags & LIBS_ANY) keep |= KEEP_LIBS;
+  if (request.variable_name || request.want_variable_list) keep |= KEEP_VARIABLES;
+  if (request.want_list) keep |= KEEP_DESCRIPTION;
+  engine_.switches.keep = diagnostics.want_debug_spew ? KEEP_ALL : keep;
 }
 
 int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items) {

@@ -261,7 +261,7 @@ PackageFilePtr parse_package_bytes(Engine& engine, std::string& content, const c
   while (read_one_line(source, buffers.line, line)) parse_line(file, line.data());
   if (content.empty())
     engine.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
-  return buffers.package.freeze();
+  return buffers.package.freeze(switches.keep);
 }
 
 }  // namespace lodex::impl

@@ -25,12 +25,23 @@ struct ReaderBuffers {
   PackageBuilder package;
 };
 
+// What of a package file a record keeps besides what verification needs
+// (its name, version, URL, whether it has a description, its requirements
+// and conflicts): the parts a run's outputs may show. Every line is still
+// read and checked as a whole record's would be.
+constexpr uint8_t KEEP_CFLAGS = 1;
+constexpr uint8_t KEEP_LIBS = 2;
+constexpr uint8_t KEEP_VARIABLES = 4;
+constexpr uint8_t KEEP_DESCRIPTION = 8;
+constexpr uint8_t KEEP_ALL = 15;
+
 // The loading switches a file is read with: true means the lines of that
 // kind are not read.
 struct ReaderSwitches {
   bool ignore_requires = false;
   bool ignore_private_libs = true;
   bool ignore_requires_private = true;
+  uint8_t keep = KEEP_ALL;
 };
 
 // One package file being read.

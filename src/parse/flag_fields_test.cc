@@ -25,8 +25,8 @@ class FlagFieldsTest : public EngineTest {
     ReadContext file{engine(), engine().reader, "p.lx", {}};
     handler(file, value);
   }
-  std::string libs() { return describe_flags(package().freeze()->libs); }
-  std::string cflags() { return describe_flags(package().freeze()->cflags); }
+  std::string libs() { return describe_flags(package().freeze()->libs()); }
+  std::string cflags() { return describe_flags(package().freeze()->cflags()); }
 };
 
 TEST_F(FlagFieldsTest, ClassifiesLinkerArguments) {

@@ -118,7 +118,7 @@ TEST_F(ModuleListTest, CommandLineMessagesNameTheCommandLine) {
 TEST_F(ModuleListTest, FieldHandlersRefuseASecondLineWithItems) {
   struct Handler {
     void (*parse)(ReadContext&, std::string_view);
-    Span<const VersionRequirement> PackageFile::*field;
+    Span<const VersionRequirement> (PackageFile::*field)() const;
     const char* keyword;
   };
   const Handler handlers[] = {
@@ -131,9 +131,9 @@ TEST_F(ModuleListTest, FieldHandlersRefuseASecondLineWithItems) {
     engine().reader.package.reset(".");
     ReadContext context = file();
     h.parse(context, "");
-    EXPECT_TRUE((engine().reader.package.freeze().get()->*h.field).empty());
+    EXPECT_TRUE((engine().reader.package.freeze().get()->*h.field)().empty());
     h.parse(context, "  a , b >= 2 ");
-    EXPECT_EQ(describe_requirements(engine().reader.package.freeze().get()->*h.field), "a; b >= 2");
+    EXPECT_EQ(describe_requirements((engine().reader.package.freeze().get()->*h.field)()), "a; b >= 2");
 
     // Refused before substitution, so an undefined variable is not reported.
     clear_output();
@@ -146,7 +146,7 @@ TEST_F(ModuleListTest, FieldValueIsSubstitutedBeforeParsing) {
   engine().reader.package.add_variable("dep", "glib >= 2.0");
   ReadContext context = file();
   parse_requires(context, "${dep}, zlib");
-  EXPECT_EQ(describe_requirements(engine().reader.package.freeze()->requires_specs), "glib >= 2.0; zlib");
+  EXPECT_EQ(describe_requirements(engine().reader.package.freeze()->requires_specs()), "glib >= 2.0; zlib");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "parse/package_builder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
@@ -18,25 +20,42 @@ void PackageFileDeleter::operator()(PackageFile* file) const {
   ::operator delete(static_cast<void*>(file));
 }
 
+PackageFile::Layout PackageFile::layout(const uint32_t (&counts)[kCounts], size_t text_bytes) {
+  Layout layout;
+  size_t size = sizeof(PackageFile);
+  layout.requirements = size = align_up(size, alignof(VersionRequirement));
+  size += (counts[kRequires] + counts[kRequiresPrivate] + counts[kConflicts]) * sizeof(VersionRequirement);
+  layout.flags = size = align_up(size, alignof(Flag));
+  size += (counts[kLibs] + counts[kCflags]) * sizeof(Flag);
+  layout.variables = size = align_up(size, alignof(Variable));
+  size += counts[kVariables] * sizeof(Variable);
+  layout.slots = size = align_up(size, alignof(uint64_t));
+  size += (counts[kVariableSlots] + counts[kRequirementSlots]) * sizeof(uint64_t);
+  layout.texts = size;
+  layout.size = size + text_bytes;
+  return layout;
+}
+
 const char* PackageFile::own_variable(std::string_view wanted) const {
-  if (!variable_index.empty()) {
-    const uint32_t position = variable_index.find(
-        wanted, [this](uint32_t i) -> std::string_view { return variables[i].name; });
-    return position == name_index::npos ? nullptr : variables[position].value;
+  const Span<const Variable> all = variables();
+  if (counts_[kVariableSlots] > 0) {
+    const uint32_t position = name_index::find(slots(), counts_[kVariableSlots], wanted,
+                                               [&all](uint32_t i) -> std::string_view { return all[i].name; });
+    return position == name_index::npos ? nullptr : all[position].value;
   }
-  for (const Variable& variable : variables)
+  for (const Variable& variable : all)
     if (wanted == variable.name) return variable.value;
   return nullptr;
 }
 
 const VersionRequirement* PackageFile::requirement_for(std::string_view wanted) const {
   // The two lists stand one after the other in the record.
-  const VersionRequirement* all = requires_specs.empty() ? requires_private_specs.data()
-                                                         : requires_specs.data();
-  const size_t count = requires_specs.size() + requires_private_specs.size();
-  if (!requirement_index.empty()) {
+  const VersionRequirement* all = requirements();
+  const size_t count = counts_[kRequires] + counts_[kRequiresPrivate];
+  if (counts_[kRequirementSlots] > 0) {
     const uint32_t position =
-        requirement_index.find(wanted, [all](uint32_t i) -> std::string_view { return all[i].name; });
+        name_index::find(slots() + counts_[kVariableSlots], counts_[kRequirementSlots], wanted,
+                         [all](uint32_t i) -> std::string_view { return all[i].name; });
     return position == name_index::npos ? nullptr : &all[position];
   }
   for (size_t i = count; i-- > 0;)
@@ -45,6 +64,11 @@ const VersionRequirement* PackageFile::requirement_for(std::string_view wanted) 
 }
 
 void PackageBuilder::reset(std::string_view dir) {
+  reset_without_file();
+  file_dir = add_text(dir);
+}
+
+void PackageBuilder::reset_without_file() {
   bytes_.clear();
   variable_index_.clear();
   name = version = description = url = none;
@@ -55,7 +79,7 @@ void PackageBuilder::reset(std::string_view dir) {
   cflags.clear();
   variables.clear();
   libs_seen = libs_private_seen = 0;
-  file_dir = add_text(dir);
+  file_dir = none;
 }
 
 uint32_t PackageBuilder::add_text(std::string_view text) {
@@ -97,71 +121,93 @@ void PackageBuilder::add_variable(std::string_view variable_name, std::string_vi
   }
 }
 
-PackageFilePtr PackageBuilder::freeze() const {
-  const size_t requirement_count =
-      requires_specs.size() + requires_private_specs.size() + conflict_specs.size();
+PackageFilePtr PackageBuilder::freeze(uint8_t keep) const {
+  const bool keep_cflags = keep & 1, keep_libs = keep & 2, keep_variables = keep & 4, keep_description = keep & 8;
+  const std::vector<FlagItem> none_flags;
+  const std::vector<VariableItem> none_variables;
+  const std::vector<FlagItem>& kept_libs = keep_libs ? libs : none_flags;
+  const std::vector<FlagItem>& kept_cflags = keep_cflags ? cflags : none_flags;
+  const std::vector<VariableItem>& kept_variables = keep_variables ? variables : none_variables;
+
   const size_t resolvable = requires_specs.size() + requires_private_specs.size();
-  const size_t flag_count = libs.size() + cflags.size();
-  const size_t variable_slots = variables.size() > kLinearLimit ? name_index::slots_for(variables.size()) : 0;
+  const size_t variable_slots =
+      kept_variables.size() > kLinearLimit ? name_index::slots_for(kept_variables.size()) : 0;
   const size_t requirement_slots = resolvable > kLinearLimit ? name_index::slots_for(resolvable) : 0;
 
-  size_t size = sizeof(PackageFile);
-  const size_t requirements_at = size = align_up(size, alignof(VersionRequirement));
-  size += requirement_count * sizeof(VersionRequirement);
-  const size_t flags_at = size = align_up(size, alignof(Flag));
-  size += flag_count * sizeof(Flag);
-  const size_t variables_at = size = align_up(size, alignof(Variable));
-  size += variables.size() * sizeof(Variable);
-  const size_t slots_at = size = align_up(size, alignof(uint64_t));
-  size += (variable_slots + requirement_slots) * sizeof(uint64_t);
-  const size_t bytes_at = size;
-  size += bytes_.size();
+  // The texts the record keeps, each copied once.
+  size_t text_bytes = 0;
+  auto count = [&](uint32_t offset) {
+    if (offset != none) text_bytes += strlen(bytes_.data() + offset) + 1;
+  };
+  for (uint32_t field : {name, version, url, file_dir}) count(field);
+  if (keep_description) count(description);
+  for (const auto* list : {&requires_specs, &requires_private_specs, &conflict_specs})
+    for (const Requirement& item : *list) {
+      count(item.name);
+      count(item.version);
+    }
+  for (const auto* list : {&kept_libs, &kept_cflags})
+    for (const FlagItem& item : *list) count(item.arg);
+  for (const VariableItem& item : kept_variables) {
+    count(item.name);
+    count(item.value);
+  }
 
-  char* block = static_cast<char*>(::operator new(size));
+  uint32_t counts[PackageFile::kCounts] = {};
+  counts[PackageFile::kRequires] = static_cast<uint32_t>(requires_specs.size());
+  counts[PackageFile::kRequiresPrivate] = static_cast<uint32_t>(requires_private_specs.size());
+  counts[PackageFile::kConflicts] = static_cast<uint32_t>(conflict_specs.size());
+  counts[PackageFile::kLibs] = static_cast<uint32_t>(kept_libs.size());
+  counts[PackageFile::kCflags] = static_cast<uint32_t>(kept_cflags.size());
+  counts[PackageFile::kVariables] = static_cast<uint32_t>(kept_variables.size());
+  counts[PackageFile::kVariableSlots] = static_cast<uint32_t>(variable_slots);
+  counts[PackageFile::kRequirementSlots] = static_cast<uint32_t>(requirement_slots);
+  const PackageFile::Layout layout = PackageFile::layout(counts, text_bytes);
+
+  char* block = static_cast<char*>(::operator new(layout.size));
   PackageFilePtr record(new (block) PackageFile());
-  char* texts = block + bytes_at;
-  if (!bytes_.empty()) memcpy(texts, bytes_.data(), bytes_.size());
-  auto text = [texts](uint32_t offset) -> const char* { return offset == none ? nullptr : texts + offset; };
+  std::copy(std::begin(counts), std::end(counts), record->counts_);
+  char* texts = block + layout.texts;
+  auto text = [&](uint32_t offset) -> const char* {
+    if (offset == none) return nullptr;
+    const char* source = bytes_.data() + offset;
+    const size_t length = strlen(source) + 1;
+    char* copy = texts;
+    memcpy(copy, source, length);
+    texts += length;
+    return copy;
+  };
 
   record->name = text(name);
   record->version = text(version);
-  record->description = text(description);
+  record->description = keep_description ? text(description) : (description == none ? nullptr : "");
   record->url = text(url);
   record->file_dir = text(file_dir);
 
-  auto* requirements = reinterpret_cast<VersionRequirement*>(block + requirements_at);
+  auto* requirements = reinterpret_cast<VersionRequirement*>(block + layout.requirements);
   size_t next = 0;
-  auto place_requirements = [&](const std::vector<Requirement>& items) {
-    VersionRequirement* first = requirements + next;
-    for (const Requirement& item : items)
-      new (requirements + next++) VersionRequirement{text(item.name), text(item.version), item.comparison};
-    return Span<const VersionRequirement>(first, items.size());
-  };
-  record->requires_specs = place_requirements(requires_specs);
-  record->requires_private_specs = place_requirements(requires_private_specs);
-  record->conflict_specs = place_requirements(conflict_specs);
+  for (const auto* list : {&requires_specs, &requires_private_specs, &conflict_specs})
+    for (const Requirement& item : *list) {
+      const char* item_name = text(item.name);
+      new (requirements + next++) VersionRequirement{item_name, text(item.version), item.comparison};
+    }
 
-  auto* flags = reinterpret_cast<Flag*>(block + flags_at);
+  auto* flags = reinterpret_cast<Flag*>(block + layout.flags);
   next = 0;
-  auto place_flags = [&](const std::vector<FlagItem>& items) {
-    Flag* first = flags + next;
-    for (const FlagItem& item : items) new (flags + next++) Flag{text(item.arg), item.type};
-    return Span<const Flag>(first, items.size());
-  };
-  record->libs = place_flags(libs);
-  record->cflags = place_flags(cflags);
+  for (const auto* list : {&kept_libs, &kept_cflags})
+    for (const FlagItem& item : *list) new (flags + next++) Flag{text(item.arg), item.type};
 
-  auto* vars = reinterpret_cast<Variable*>(block + variables_at);
-  for (size_t i = 0; i < variables.size(); ++i)
-    new (vars + i) Variable{text(variables[i].name), text(variables[i].value)};
-  record->variables = Span<const Variable>(vars, variables.size());
+  auto* vars = reinterpret_cast<Variable*>(block + layout.variables);
+  for (size_t i = 0; i < kept_variables.size(); ++i) {
+    const char* variable_name = text(kept_variables[i].name);
+    new (vars + i) Variable{variable_name, text(kept_variables[i].value)};
+  }
 
-  auto* slots = reinterpret_cast<uint64_t*>(block + slots_at);
+  auto* slots = reinterpret_cast<uint64_t*>(block + layout.slots);
   memset(slots, 0, (variable_slots + requirement_slots) * sizeof(uint64_t));
   if (variable_slots > 0) {
-    for (uint32_t i = 0; i < variables.size(); ++i)
+    for (uint32_t i = 0; i < kept_variables.size(); ++i)
       name_index::place(slots, variable_slots, name_index::hash_of(vars[i].name), i);
-    record->variable_index = FrozenIndex(Span<const uint64_t>(slots, variable_slots));
   }
   if (requirement_slots > 0) {
     uint64_t* index = slots + variable_slots;
@@ -174,7 +220,6 @@ PackageFilePtr PackageBuilder::freeze() const {
         continue;
       name_index::place(index, requirement_slots, name_index::hash_of(item_name), static_cast<uint32_t>(i));
     }
-    record->requirement_index = FrozenIndex(Span<const uint64_t>(index, requirement_slots));
   }
   return record;
 }

@@ -33,8 +33,10 @@ class PackageBuilder {
     uint32_t value;
   };
 
-  // Starts a new package whose file lies in the directory given.
+  // Starts a new package whose file lies in the directory given, or one
+  // that has no file.
   void reset(std::string_view file_dir);
+  void reset_without_file();
 
   // Stores a zero-terminated copy; returns its offset.
   uint32_t add_text(std::string_view text);
@@ -65,8 +67,9 @@ class PackageBuilder {
   int libs_seen = 0;
   int libs_private_seen = 0;
 
-  // The finished record.
-  PackageFilePtr freeze() const;
+  // The finished record, with the parts keep names (KEEP_* bits; a dropped
+  // description is kept as the empty text, so that it is still there).
+  PackageFilePtr freeze(uint8_t keep = 15) const;
 
  private:
   uint32_t find_variable(std::string_view name) const;

@@ -51,7 +51,7 @@ void packages_sort_by_path_position(PackageList& list) {
 FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
   FlagList merged;
   for (const Package* package : packages) {
-    const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
+    const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs() : package->cflags();
     for (const Flag& flag : flags)
       if (flag.type & mask) merged.push_back(&flag);
   }

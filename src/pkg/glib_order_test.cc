@@ -57,7 +57,7 @@ TEST(GLibOrderTest, RecordsFindVariablesInShortAndLongLists) {
       ASSERT_STREQ(file->own_variable("key" + std::to_string(i)), ("v" + std::to_string(i)).c_str())
           << count;
     EXPECT_EQ(file->own_variable("key" + std::to_string(count)), nullptr);
-    EXPECT_EQ(file->variables.size(), static_cast<size_t>(count + (count == 50)));
+    EXPECT_EQ(file->variables().size(), static_cast<size_t>(count + (count == 50)));
     if (count == 50) {
       EXPECT_STREQ(file->own_variable(""), "empty name");
     }

@@ -127,13 +127,20 @@ std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key)
 }
 
 // Where the search path provides NAME.lx: the first directory, in order,
-// where it is a regular file (links followed).
-KnownName& locate(Engine& engine, PackageSet& set, std::string_view name) {
-  KnownName& known = set.find_or_add(name);
-  if (known.where != KnownName::Where::unknown) return known;
-  known.where = KnownName::Where::absent;
+// where it is a regular file (links followed). A name found is remembered;
+// one not found is not (a set that remembered every name it ever probed
+// would hold one more for every package: its uninstalled variant), unless
+// keep_absent asks for an entry to register a package under.
+KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool keep_absent = false) {
+  if (KnownName* known = set.find(name); known && known->where != KnownName::Where::unknown) return known;
+  auto absent = [&]() -> KnownName* {
+    if (!keep_absent) return nullptr;
+    KnownName& known = set.find_or_add(name);
+    known.where = KnownName::Where::absent;
+    return &known;
+  };
   // A directory entry never holds a '/'; the scan finds only entries.
-  if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return known;
+  if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return absent();
   for (size_t i = 0; i < set.dirs.size(); ++i) {
     const SearchDir& dir = examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
@@ -141,10 +148,11 @@ KnownName& locate(Engine& engine, PackageSet& set, std::string_view name) {
     struct stat info;
     if (stat_path(engine.io, path.c_str(), &info) == 0) {
       if (S_ISREG(info.st_mode)) {
+        KnownName& known = set.find_or_add(name);
         known.where = KnownName::Where::found;
         known.dir = static_cast<uint32_t>(i);
         known.position = dir.position;
-        return known;
+        return &known;
       }
       observe(engine, set, path, FileStamp::of(info));
       continue;
@@ -157,7 +165,7 @@ KnownName& locate(Engine& engine, PackageSet& set, std::string_view name) {
     if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &entry) == 0))
       observe(engine, set, path, FileStamp::failed(error));
   }
-  return known;
+  return absent();
 }
 
 // The names of a directory's entries, from the cache while the directory is
@@ -262,18 +270,17 @@ void scan_every_dir(Engine& engine, PackageSet& set) {
 }
 
 void add_virtual_lodex_package(Engine& engine, PackageSet& set) {
-  Arena& arena = set.arena;
-  PackageFile* file = arena.make<PackageFile>();
-  file->name = arena.store("lodex");
-  file->version = arena.store(LODEX_VERSION);
-  file->description = arena.store("lodex is a system for managing compile/link flags for libraries");
-  file->url = arena.store(LODEX_URL);
-  Variable* variable = arena.make<Variable>();
-  *variable = {arena.store("lx_path"), arena.store(engine.lodex_lx_path)};
-  file->variables = Span<const Variable>(variable, 1);
+  PackageBuilder builder;
+  builder.reset_without_file();
+  builder.name = builder.add_text("lodex");
+  builder.version = builder.add_text(LODEX_VERSION);
+  builder.description = builder.add_text("lodex is a system for managing compile/link flags for libraries");
+  builder.url = builder.add_text(LODEX_URL);
+  builder.add_variable("lx_path", engine.lodex_lx_path);
+  set.own_files.push_back(builder.freeze());
 
-  Package* package = arena.make<Package>();
-  package->file = file;
+  Package* package = set.arena.make<Package>();
+  package->file = set.own_files.back().get();
   KnownName& known = set.find_or_add("lodex");
   package->key = known.key;
   engine.diagnostics.debug_spew("Adding virtual 'lodex' package to list of known packages\n");
@@ -346,19 +353,17 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   Diagnostics& diagnostics = engine.diagnostics;
   Package* package = set.arena.make<Package>();
   package->file = file;
-  package->libs = file->libs;
-  package->cflags = file->cflags;
   if (location.find("uninstalled.lx") != std::string::npos) package->uninstalled = true;
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.
-  KnownName& known = lookup.by_file_name ? locate(engine, set, key_for_file_name(lookup.name))
+  KnownName& known = lookup.by_file_name ? *locate(engine, set, key_for_file_name(lookup.name), true)
                                          : *lookup.known;
   package->key = known.key;
   package->path_position = known.where == KnownName::Where::found ? known.position : 0;
   diagnostics.debug_spew("Path position of '%s' is %d\n", package->key, package->path_position);
   diagnostics.debug_spew("Adding '%s' to list of known packages\n", package->key);
-  package->public_pkgs = set.arena.make_array<Package*>(file->requires_specs.size());
-  package->private_pkgs = set.arena.make_array<Package*>(file->requires_private_specs.size());
+  package->public_pkgs = set.arena.make_array<Package*>(file->requires_specs().size());
+  package->private_pkgs = set.arena.make_array<Package*>(file->requires_private_specs().size());
   package->loading = true;
   known.package = package;
   set.packages.push_back(package);
@@ -387,6 +392,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
   // A file that requires itself by path, directly or through others, is cut
   // here as a key-based cycle is cut by registration.
   std::unordered_map<FileId, Package*, FileIdHash> files_loading;
+  std::string variant;  // the name of the uninstalled variant being looked up
   Package* result = nullptr;
 
   auto finish = [&](Package* value) {
@@ -426,9 +432,12 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           lookup.step = Lookup::Step::Read;
         } else if (!engine.disable_uninstalled && !name_ends_in_uninstalled(lookup.name)) {
           lookup.step = Lookup::Step::TriedUninstalled;
-          const std::string variant = shown + "-uninstalled";
-          const std::string_view stable = set.find_or_add(variant).key;
-          stack.emplace_back(stable, false);
+          // The variant's name is needed only until it is read and
+          // registered (under a key of the set's own), which happens before
+          // any other lookup starts.
+          variant = shown;
+          variant += "-uninstalled";
+          stack.emplace_back(variant, false);
         } else {
           lookup.step = Lookup::Step::Read;
         }
@@ -450,8 +459,8 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         if (lookup.by_file_name) {
           location = std::string(lookup.name);
         } else {
-          lookup.known = &locate(engine, set, lookup.name);
-          if (lookup.known->where != KnownName::Where::found) {
+          lookup.known = locate(engine, set, lookup.name);
+          if (lookup.known == nullptr || lookup.known->where != KnownName::Where::found) {
             if (lookup.warn) {
               const std::string shown(lookup.name);
               diagnostics.verbose_error(
@@ -477,6 +486,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         // may take the key of one in the search path.
         if (lookup.by_file_name) set.reusable = false;
         lookup.package = register_package(engine, set, lookup, location, file);
+        lookup.name = lookup.package->key;
         if (lookup.has_file_id) files_loading[lookup.file_id] = lookup.package;
         lookup.step = Lookup::Step::Public;
         lookup.next = 0;
@@ -488,7 +498,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         const bool is_private = lookup.step == Lookup::Step::Private;
         Package* package = lookup.package;
         const Span<const VersionRequirement> specs =
-            is_private ? package->file->requires_private_specs : package->file->requires_specs;
+            is_private ? package->file->requires_private_specs() : package->file->requires_specs();
         if (lookup.waiting) {
           lookup.waiting = false;
           add_requirement(engine, package, specs[lookup.next], result, is_private);
@@ -545,6 +555,7 @@ PackageSet& Engine::packages() {
     key += switches.ignore_private_libs ? 'L' : 'l';
     key += switches.ignore_requires_private ? 'P' : 'p';
     key += disable_uninstalled ? 'U' : 'u';
+    key += static_cast<char>('a' + switches.keep);
     for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
     key.push_back('\0');
     key += globals.fingerprint();

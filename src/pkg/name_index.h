@@ -4,7 +4,7 @@
 // tables of a hundred thousand names stay cheap.
 //
 // The slots are a plain array, so an index can also be laid out once inside
-// a record that never changes (see FrozenIndex).
+// a record that never changes (name_index::place and name_index::find).
 #pragma once
 
 #include <cstdint>
@@ -94,23 +94,6 @@ class NameIndex {
 
   std::vector<uint64_t> slots_;
   size_t count_ = 0;
-};
-
-// An index laid out inside a record; empty for short lists, which are
-// searched directly.
-class FrozenIndex {
- public:
-  FrozenIndex() = default;
-  explicit FrozenIndex(Span<const uint64_t> slots) : slots_(slots) {}
-
-  bool empty() const { return slots_.empty(); }
-  template <typename KeyAt>
-  uint32_t find(std::string_view key, KeyAt key_at) const {
-    return name_index::find(slots_.data(), slots_.size(), key, key_at);
-  }
-
- private:
-  Span<const uint64_t> slots_;
 };
 
 }  // namespace lodex::impl

@@ -84,7 +84,9 @@ struct Variable {
 
 // What the reader makes of one package file. It never changes once read, so
 // a client shares it between runs while the file stays the same. The record
-// and everything it points to are one block of memory.
+// and everything it points to are one block of memory: the arrays follow
+// the record, in the order of the accessors below, so that the record
+// holds only their lengths.
 struct PackageFile {
   const char* name = nullptr;
   const char* version = nullptr;
@@ -92,12 +94,16 @@ struct PackageFile {
   const char* url = nullptr;
   const char* file_dir = nullptr;  // directory of the package file
 
-  Span<const VersionRequirement> requires_specs;
-  Span<const VersionRequirement> requires_private_specs;
-  Span<const VersionRequirement> conflict_specs;
-  Span<const Flag> libs;    // Libs and Libs.private, in file order
-  Span<const Flag> cflags;  // Cflags, in file order
-  Span<const Variable> variables;  // in the order of the file
+  Span<const VersionRequirement> requires_specs() const { return {requirements(), counts_[kRequires]}; }
+  Span<const VersionRequirement> requires_private_specs() const {
+    return {requirements() + counts_[kRequires], counts_[kRequiresPrivate]};
+  }
+  Span<const VersionRequirement> conflict_specs() const {
+    return {requirements() + counts_[kRequires] + counts_[kRequiresPrivate], counts_[kConflicts]};
+  }
+  Span<const Flag> libs() const { return {flags(), counts_[kLibs]}; }  // Libs and Libs.private, in file order
+  Span<const Flag> cflags() const { return {flags() + counts_[kLibs], counts_[kCflags]}; }
+  Span<const Variable> variables() const { return {variables_data(), counts_[kVariables]}; }  // in file order
 
   // The file's own variable of that name, or null.
   const char* own_variable(std::string_view name) const;
@@ -106,8 +112,25 @@ struct PackageFile {
   // the name is not required.
   const VersionRequirement* requirement_for(std::string_view name) const;
 
-  FrozenIndex variable_index;     // over variables, for long lists
-  FrozenIndex requirement_index;  // over requires then private requirements, for long lists
+  // Where the arrays of a record with these lengths start, from the
+  // record's own address, and the block's size (given its texts' bytes).
+  enum Count { kRequires, kRequiresPrivate, kConflicts, kLibs, kCflags, kVariables, kVariableSlots,
+               kRequirementSlots, kCounts };
+  struct Layout {
+    size_t requirements, flags, variables, slots, texts, size;
+  };
+  static Layout layout(const uint32_t (&counts)[kCounts], size_t text_bytes);
+  uint32_t counts_[kCounts] = {};
+
+ private:
+  const char* base() const { return reinterpret_cast<const char*>(this); }
+  Layout layout() const { return layout(counts_, 0); }
+  const VersionRequirement* requirements() const {
+    return reinterpret_cast<const VersionRequirement*>(base() + layout().requirements);
+  }
+  const Flag* flags() const { return reinterpret_cast<const Flag*>(base() + layout().flags); }
+  const Variable* variables_data() const { return reinterpret_cast<const Variable*>(base() + layout().variables); }
+  const uint64_t* slots() const { return reinterpret_cast<const uint64_t*>(base() + layout().slots); }
 };
 
 struct PackageFileDeleter {
@@ -163,22 +186,24 @@ struct Package {
   const PackageFile* file = nullptr;
   const char* key = nullptr;  // name in the package table
 
-  // The file's flags, less those verification took out.
-  Span<const Flag> libs;
-  Span<const Flag> cflags;
+  // The flags: the file's, less those verification took out (then held
+  // here: libs, then cflags).
+  Span<const Flag> libs() const { return filtered ? filtered[0] : file->libs(); }
+  Span<const Flag> cflags() const { return filtered ? filtered[1] : file->cflags(); }
+  Span<const Flag>* filtered = nullptr;
 
   // The packages of the requirements resolved so far, in line order; room
   // for all of them is made when the package is registered.
   Package** public_pkgs = nullptr;
   uint32_t public_count = 0;
-  Package** private_pkgs = nullptr;
   uint32_t private_count = 0;
+  Package** private_pkgs = nullptr;
 
   int32_t path_position = 0;  // position of the search directory, from 1
+  uint32_t walk_mark = 0;     // the last fast walk that entered it
   bool uninstalled = false;   // read from an uninstalled variant
   bool in_requires_chain = false;  // set while the literal walk is inside it
   bool loading = false;       // registered, its requirements not all resolved
-  uint32_t walk_mark = 0;     // the last fast walk that entered it
 
   // The packages of Requires, in order.
   RequirementList requires_pkgs() const { return {{}, {public_pkgs, public_count}}; }

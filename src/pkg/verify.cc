@@ -52,7 +52,7 @@ void check_required_versions(Engine& engine, const Package& package) {
 // The first Conflicts item of the package that the member matches, or none.
 // An absent version (a package still being loaded) counts as empty.
 const VersionRequirement* conflict_with(const Package& package, const Package* member) {
-  for (const VersionRequirement& conflict : package.file->conflict_specs) {
+  for (const VersionRequirement& conflict : package.file->conflict_specs()) {
     if (strcmp(conflict.name, member->key) == 0 &&
         version_test(conflict.comparison, text_or(member->file->version, ""), conflict.version))
       return &conflict;
@@ -76,7 +76,7 @@ void check_conflicts(Engine& engine, Package* package) {
         break;
       }
     }
-  } else if (!package->file->conflict_specs.empty()) {
+  } else if (!package->file->conflict_specs().empty()) {
     member = find_in_walk(engine.new_walk_mark(), package, [&](const Package* candidate) {
       conflict = conflict_with(*package, candidate);
       return conflict != nullptr;
@@ -103,7 +103,7 @@ const char* flag_directory(const char* arg, char letter) {
 void remove_system_dirs(Engine& engine, Package& package, bool cflags,
                         const std::vector<std::string>& system_dirs, bool allowed) {
   Diagnostics& diagnostics = engine.diagnostics;
-  Span<const Flag>& flags = cflags ? package.cflags : package.libs;
+  const Span<const Flag> flags = cflags ? package.cflags() : package.libs();
   const uint8_t type = cflags ? CFLAGS_I : LIBS_L;
   const char* key = package.key;
 
@@ -132,11 +132,17 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
     }
   }
   if (removed.empty()) return;
-  Flag* kept = engine.packages().arena.make_array<Flag>(flags.size());
+  Arena& arena = engine.packages().arena;
+  if (!package.filtered) {
+    package.filtered = arena.make_array<Span<const Flag>>(2);
+    package.filtered[0] = package.file->libs();
+    package.filtered[1] = package.file->cflags();
+  }
+  Flag* kept = arena.make_array<Flag>(flags.size());
   size_t count = 0;
   for (size_t i = 0; i < flags.size(); ++i)
     if (!removed[i]) kept[count++] = flags[i];
-  flags = Span<const Flag>(kept, count);
+  package.filtered[cflags ? 1 : 0] = Span<const Flag>(kept, count);
 }
 
 }  // namespace

@@ -159,8 +159,8 @@ TEST_F(VerifyTest, SystemDirectoriesAreRemoved) {
     restart(environment);
     Package* p = get("p");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(describe_flags(p->cflags), c.cflags) << (c.env.empty() ? "" : c.env[0].first);
-    EXPECT_EQ(describe_flags(p->libs), c.libs) << (c.env.empty() ? "" : c.env[0].first);
+    EXPECT_EQ(describe_flags(p->cflags()), c.cflags) << (c.env.empty() ? "" : c.env[0].first);
+    EXPECT_EQ(describe_flags(p->libs()), c.libs) << (c.env.empty() ? "" : c.env[0].first);
   }
 }
 

@@ -4,13 +4,27 @@ namespace lodex::impl {
 
 Package* PackageGraph::add(const std::string& key) {
   Package* package = arena_.make<Package>();
-  package->file = arena_.make<PackageFile>();
   package->key = arena_.store(key);
+  contents_[package];
+  remake(package);
   return package;
 }
 
+void PackageGraph::remake(Package* package) {
+  const Contents& contents = contents_[package];
+  PackageBuilder builder;
+  builder.reset_without_file();
+  if (contents.version) builder.version = builder.add_text(*contents.version);
+  for (const auto& [type, arg] : contents.libs) builder.libs.push_back({builder.add_text(arg), type});
+  for (const auto& [type, arg] : contents.cflags) builder.cflags.push_back({builder.add_text(arg), type});
+  records_.push_back(builder.freeze());
+  package->file = records_.back().get();
+}
+
 void PackageGraph::set_version(Package* package, const char* version) {
-  file_of(package)->version = version ? arena_.store(version) : nullptr;
+  Contents& contents = contents_[package];
+  contents.version = version ? std::optional<std::string>(version) : std::nullopt;
+  remake(package);
 }
 
 void PackageGraph::set_requirements(Package* package, const std::vector<Package*>& public_pkgs,
@@ -23,16 +37,12 @@ void PackageGraph::set_requirements(Package* package, const std::vector<Package*
   package->private_count = static_cast<uint32_t>(private_pkgs.size());
 }
 
-Span<const Flag> PackageGraph::flags(const std::vector<std::pair<uint8_t, std::string>>& items) {
-  Flag* flags = arena_.make_array<Flag>(items.size());
-  for (size_t i = 0; i < items.size(); ++i) flags[i] = {arena_.store(items[i].second), items[i].first};
-  return Span<const Flag>(flags, items.size());
-}
-
 void PackageGraph::set_flags(Package* package, const std::vector<std::pair<uint8_t, std::string>>& libs,
                              const std::vector<std::pair<uint8_t, std::string>>& cflags) {
-  package->libs = file_of(package)->libs = flags(libs);
-  package->cflags = file_of(package)->cflags = flags(cflags);
+  Contents& contents = contents_[package];
+  contents.libs = libs;
+  contents.cflags = cflags;
+  remake(package);
 }
 
 }  // namespace lodex::impl

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+#include <optional>
+
+#include "parse/package_builder.h"
 #include "pkg/arena.h"
 #include "pkg/pkg.h"
 
@@ -24,10 +28,16 @@ class PackageGraph {
                  const std::vector<std::pair<uint8_t, std::string>>& cflags);
 
  private:
-  PackageFile* file_of(Package* package) { return const_cast<PackageFile*>(package->file); }
-  Span<const Flag> flags(const std::vector<std::pair<uint8_t, std::string>>& items);
+  // What a package's record says; the record is made anew from it.
+  struct Contents {
+    std::optional<std::string> version;
+    std::vector<std::pair<uint8_t, std::string>> libs, cflags;
+  };
+  void remake(Package* package);
 
   Arena arena_;
+  std::map<Package*, Contents> contents_;
+  std::vector<PackageFilePtr> records_;
 };
 
 }  // namespace lodex::impl
