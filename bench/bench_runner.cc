@@ -1,11 +1,18 @@
-// Whole-process benchmark: lodex against the floor program on the trees
-// that gen_trees writes. Runs the two alternately and prints a Markdown
-// table of median wall times, their ratio and peak resident memory, and, with
-// --callgrind, instruction counts (stable on a noisy machine).
+// Whole-process benchmark: lodex against two floors, on generated trees and
+// on a real system's package files.
 //
-//   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind]
-//                [--only=TREE,TREE...]
+//   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N]
+//                [--callgrind] [--only=TREE,...] [--tsv=FILE]
+//
+// The probe floor stats and reads exactly the package files the query
+// reads (those lodex opens, recorded by running the query through the
+// library); the scan floor first scans every search directory and stats
+// every .lx entry, as a lookup that scans must. Runs alternate, lodex and
+// each floor in turn; the table gives medians, their ratios, peak resident
+// memory and, with --callgrind, instruction counts (stable on a noisy
+// machine). --tsv writes the ratios for bench/plot.py.
 #include <fcntl.h>
+#include <lodex/lodex.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,40 +22,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "api/client_access.h"
+
 namespace {
 
-struct Tree {
-  const char* name;
-  std::vector<const char*> dirs;  // relative to the trees directory
-  const char* target;
+struct Row {
+  std::string tree;
+  std::vector<std::string> dirs;  // under the trees directory
+  std::vector<std::string> args;
 };
 
-const Tree trees[] = {
-    {"small", {"small/lib", "small/share"}, "app-support"},
-    {"lattice", {"lattice"}, "l0a"},
-    {"lattice_private", {"lattice_private"}, "l0a"},
-    {"dense", {"dense"}, "d299"},
-    {"chain", {"chain"}, "c0"},
-    {"wide", {"wide"}, "hub"},
-};
-
-struct Query {
-  std::vector<const char*> lodex_args;
-  const char* floor_mode;  // which requirement lines the answer reads
-};
-
-const Query queries[] = {
-    {{"--exists"}, "--follow=both"},
-    {{"--modversion"}, "--follow=none"},
-    {{"--cflags"}, "--follow=both"},
-    {{"--libs"}, "--follow=requires"},
-    {{"--static", "--libs"}, "--follow=both"},
-    {{"--print-requires-private"}, "--follow=private"},
-    {{"--list-all"}, "--all"},
-};
+std::vector<Row> rows() {
+  std::vector<Row> all;
+  const struct {
+    const char* tree;
+    const char* top;
+  } generated[] = {{"lattice", "l0a"}, {"dense", "d299"}, {"chain", "c0"}, {"wide", "hub"}};
+  for (const auto& tree : generated) {
+    for (const std::vector<std::string>& query :
+         std::vector<std::vector<std::string>>{{"--exists"}, {"--modversion"}, {"--cflags"}, {"--static", "--libs"}}) {
+      std::vector<std::string> args = query;
+      args.push_back(tree.top);
+      all.push_back({tree.tree, {tree.tree}, args});
+    }
+  }
+  all.push_back({"wide", {"wide"}, {"--list-all"}});
+  const std::vector<std::string> real = {"realworld/usr/lib/x86_64-linux-gnu/lodex", "realworld/usr/share/lodex"};
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--cflags", "gtk4"},
+           {"--libs", "--static", "gtk4"},
+           {"--cflags", "--libs", "grpc++"},
+           {"--modversion", "zlib"},
+           {"--exists", "glib-2.0 >= 2.70"},
+           {"--list-all"}})
+    all.push_back({"realworld", real, args});
+  return all;
+}
 
 struct Run {
   double seconds;
@@ -87,8 +100,8 @@ Run run(const std::vector<std::string>& argv, const std::vector<std::string>& en
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   clock_gettime(CLOCK_MONOTONIC, &end);
-  return {double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9,
-          usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return {double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, usage.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 double median(std::vector<double> values) {
@@ -98,15 +111,42 @@ double median(std::vector<double> values) {
 }
 
 // Instructions counted by callgrind for one run.
-long long instructions(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
-                       const std::string& valgrind) {
-  std::vector<std::string> wrapped = {valgrind, "--tool=callgrind",
-                                      "--callgrind-out-file=/dev/null"};
+long long instructions(const std::vector<std::string>& argv, const std::vector<std::string>& envp) {
+  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   std::string err;
   run(wrapped, envp, &err);
   const size_t at = err.find("Collected : ");
   return at == std::string::npos ? -1 : atoll(err.c_str() + at + 12);
+}
+
+// Records the package files a run opens.
+class RecordingIo : public lodex::impl::Io {
+ public:
+  int open(const char* path, int flags, mode_t mode) const override {
+    const size_t length = strlen(path);
+    if (length > 3 && strcmp(path + length - 3, ".lx") == 0 && seen.insert(path).second) opened.push_back(path);
+    return Io::open(path, flags, mode);
+  }
+  mutable std::set<std::string> seen;
+  mutable std::vector<std::string> opened;
+};
+
+// The files the query reads, as the program would read them.
+std::vector<std::string> files_read(const std::vector<std::string>& args, const std::string& search) {
+  const std::string path = "LODEX_PATH=" + search;
+  const char* environment[] = {path.c_str(), "LODEX_LIBDIR=", nullptr};
+  lodex_client* client = lodex_client_new_from(environment);
+  lodex_client_set_reuse(client, 0);
+  RecordingIo io;
+  lodex::impl::client_of(client).io = &io;
+  std::vector<const char*> argv = {"lodex"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  lodex_output* output = nullptr;
+  lodex_run(client, static_cast<int>(argv.size()), argv.data(), &output);
+  lodex_output_free(output);
+  lodex_client_free(client);
+  return io.opened;
 }
 
 std::string option(int argc, char** argv, const char* name, const char* fallback) {
@@ -130,65 +170,83 @@ int main(int argc, char** argv) {
   const std::string dir = option(argc, argv, "--trees", "");
   const int pairs = atoi(option(argc, argv, "--pairs", "10").c_str());
   const std::string only = option(argc, argv, "--only", "");
+  const std::string tsv_path = option(argc, argv, "--tsv", "");
   const bool callgrind = flag(argc, argv, "--callgrind");
   if (lodex.empty() || floor.empty() || dir.empty()) {
-    fprintf(stderr, "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind]\n",
+    fprintf(stderr, "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--tsv=FILE]\n",
             argv[0]);
     return 2;
   }
+  FILE* tsv = tsv_path.empty() ? nullptr : fopen(tsv_path.c_str(), "w");
+  if (tsv) fprintf(tsv, "tree\tquery\tprobe_ratio\tscan_ratio\tir_ratio\n");
 
-  printf("| tree | query | lodex ms | floor ms | ratio | lodex MiB | floor MiB |%s\n",
-         callgrind ? " lodex Ir | floor Ir | Ir ratio |" : "");
-  printf("|---|---|---:|---:|---:|---:|---:|%s\n", callgrind ? "---:|---:|---:|" : "");
-  for (const Tree& tree : trees) {
-    if (!only.empty() && ("," + only + ",").find("," + std::string(tree.name) + ",") == std::string::npos)
-      continue;
+  printf("| tree | query | files read | KiB read | lodex ms | probe floor ms | scan floor ms | × probe | × scan | lodex MiB |%s\n",
+         callgrind ? " lodex Ir | probe floor Ir | Ir × probe |" : "");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|%s\n", callgrind ? "---:|---:|---:|" : "");
+  for (const Row& row : rows()) {
+    if (!only.empty() && ("," + only + ",").find("," + row.tree + ",") == std::string::npos) continue;
     std::string path;
-    for (const char* d : tree.dirs) path += (path.empty() ? "" : ":") + dir + "/" + d;
+    for (const std::string& d : row.dirs) path += (path.empty() ? "" : ":") + dir + "/" + d;
     const std::vector<std::string> env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
 
-    for (const Query& query : queries) {
-      std::vector<std::string> lodex_argv = {lodex};
-      std::string label;
-      for (const char* a : query.lodex_args) {
-        lodex_argv.push_back(a);
-        label += (label.empty() ? "" : " ") + std::string(a);
+    const std::vector<std::string> files = files_read(row.args, path);
+    const std::string list = dir + "/files-read.txt";
+    FILE* out = fopen(list.c_str(), "w");
+    size_t bytes = 0;
+    for (const std::string& file : files) {
+      fprintf(out, "%s\n", file.c_str());
+      FILE* in = fopen(file.c_str(), "r");
+      if (in) {
+        fseek(in, 0, SEEK_END);
+        bytes += static_cast<size_t>(ftell(in));
+        fclose(in);
       }
-      std::vector<std::string> floor_argv = {floor, query.floor_mode};
-      if (strcmp(query.lodex_args[0], "--list-all") != 0) {
-        lodex_argv.push_back(tree.target);
-        floor_argv.push_back(tree.target);
-      }
-
-      for (int warm = 0; warm < 2; ++warm) {
-        Run check = run(lodex_argv, env);
-        if (check.status != 0)
-          fprintf(stderr, "warning: lodex %s on %s ended with %d\n", label.c_str(), tree.name,
-                  check.status);
-        run(floor_argv, env);
-      }
-      std::vector<double> lodex_times, floor_times;
-      long lodex_rss = 0, floor_rss = 0;
-      for (int i = 0; i < pairs; ++i) {
-        Run a = run(lodex_argv, env);
-        Run b = run(floor_argv, env);
-        lodex_times.push_back(a.seconds);
-        floor_times.push_back(b.seconds);
-        lodex_rss = std::max(lodex_rss, a.max_rss_kib);
-        floor_rss = std::max(floor_rss, b.max_rss_kib);
-      }
-      const double lodex_ms = median(lodex_times) * 1000, floor_ms = median(floor_times) * 1000;
-      printf("| %s | %s | %.2f | %.2f | %.2f | %.1f | %.1f |", tree.name, label.c_str(), lodex_ms,
-             floor_ms, lodex_ms / floor_ms, lodex_rss / 1024.0, floor_rss / 1024.0);
-      if (callgrind) {
-        const char* valgrind = "/usr/bin/valgrind";
-        long long li = instructions(lodex_argv, env, valgrind);
-        long long fi = instructions(floor_argv, env, valgrind);
-        printf(" %lld | %lld | %.2f |", li, fi, fi > 0 ? double(li) / double(fi) : 0.0);
-      }
-      printf("\n");
-      fflush(stdout);
     }
+    fclose(out);
+
+    std::vector<std::string> lodex_argv = {lodex};
+    std::string label;
+    for (const std::string& a : row.args) {
+      lodex_argv.push_back(a);
+      label += (label.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+    }
+    const std::vector<std::string> probe_argv = {floor, "--files=" + list};
+    const std::vector<std::string> scan_argv = {floor, "--scan", "--files=" + list};
+
+    for (int warm = 0; warm < 2; ++warm) {
+      const Run check = run(lodex_argv, env);
+      if (check.status != 0)
+        fprintf(stderr, "warning: lodex %s on %s ended with %d\n", label.c_str(), row.tree.c_str(), check.status);
+      run(probe_argv, env);
+      run(scan_argv, env);
+    }
+    std::vector<double> lodex_times, probe_times, scan_times;
+    long lodex_rss = 0;
+    for (int i = 0; i < pairs; ++i) {
+      const Run a = run(lodex_argv, env);
+      lodex_times.push_back(a.seconds);
+      lodex_rss = std::max(lodex_rss, a.max_rss_kib);
+      probe_times.push_back(run(probe_argv, env).seconds);
+      scan_times.push_back(run(scan_argv, env).seconds);
+    }
+    const double lodex_ms = median(lodex_times) * 1000, probe_ms = median(probe_times) * 1000,
+                 scan_ms = median(scan_times) * 1000;
+    printf("| %s | %s | %zu | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f |", row.tree.c_str(), label.c_str(),
+           files.size(), bytes / 1024.0, lodex_ms, probe_ms, scan_ms, lodex_ms / probe_ms, lodex_ms / scan_ms,
+           lodex_rss / 1024.0);
+    double ir_ratio = 0;
+    if (callgrind) {
+      const long long li = instructions(lodex_argv, env);
+      const long long pi = instructions(probe_argv, env);
+      ir_ratio = pi > 0 ? double(li) / double(pi) : 0.0;
+      printf(" %lld | %lld | %.2f |", li, pi, ir_ratio);
+    }
+    printf("\n");
+    fflush(stdout);
+    if (tsv)
+      fprintf(tsv, "%s\t%s\t%.3f\t%.3f\t%.3f\n", row.tree.c_str(), label.c_str(), lodex_ms / probe_ms,
+              lodex_ms / scan_ms, ir_ratio);
   }
+  if (tsv) fclose(tsv);
   return 0;
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of lodex against the floor program.
+# Whole-process benchmark of lodex against its floors, and of the library
+# answering in-process against the program.
 #
-#   bench/run.sh [--callgrind] [--pairs=N] [--only=TREE]
+#   bench/run.sh [--callgrind] [--pairs=N] [--only=TREE,...]
 #
 # Builds lodex (Release) and the benchmark programs in build-bench/, writes
-# the trees into a temporary directory, and prints a Markdown table. With
-# --callgrind it adds instruction counts, which are stable on a noisy machine
-# (and take a few minutes more). The micro-benchmarks are in
+# the generated trees into a temporary directory beside a copy of the real
+# system's package files (LODEX_REALWORLD, by default ../shared/trees/realworld
+# next to this checkout), and prints Markdown tables. With --callgrind it adds
+# instruction counts, which are stable on a noisy machine (and take minutes
+# more). The ratios go to build-bench/ratios.tsv, and bench/plot.py draws them
+# into build-bench/ratios.svg. The micro-benchmarks are in
 # build-bench/lodex_micro_bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,7 +22,42 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLODEX_BUILD_TESTS=OFF 
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 trees="$(mktemp -d /tmp/lodex-bench-XXXXXX)"
-trap 'rm -rf "$trees"' EXIT
+trap 'chmod -R u+w "$trees"; rm -rf "$trees"' EXIT
 "$build/lodex_gen_trees" "$trees" 1
-"$build/lodex_bench_runner" --lodex="$build/lodex" --floor="$build/lodex_floor" \
-  --trees="$trees" "$@"
+
+realworld="${LODEX_REALWORLD:-$root/../shared/trees/realworld}"
+if [ -d "$realworld/usr" ]; then
+  mkdir -p "$trees/realworld"
+  cp -a "$realworld/usr" "$trees/realworld/"
+  chmod -R u+w "$trees/realworld"
+  # The tree's symbolic links reach this copy as files that hold the name of
+  # their target; they are links again here.
+  find "$trees/realworld" -name '*.lx' -type f -size -100c | while read -r file; do
+    target="$(cat "$file")"
+    if [ "$(wc -l <"$file")" -le 1 ] && [ -f "$(dirname "$file")/$target" ]; then ln -sf "$target" "$file"; fi
+  done
+else
+  echo "no real system's tree at $realworld: its rows are left out" >&2
+fi
+# Files a moment old, so that a client trusts what it read of them.
+sleep 3
+
+echo "## lodex and its floors"
+"$build/lodex_bench_runner" --lodex="$build/lodex" --floor="$build/lodex_floor" --trees="$trees" \
+  --tsv="$build/ratios.tsv" "$@"
+python3 "$root/bench/plot.py" "$build/ratios.tsv" "$build/ratios.svg"
+
+echo
+echo "## 1,000 questions through one client, and 1,000 program runs"
+echo
+echo "| question | runs | program ms | library ms | × faster | one program run ms | first question ms | × faster |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+examples="$root/examples/lib/lodex:$root/examples/share/lodex"
+"$build/lodex_embed_bench" --lodex="$build/lodex" --path="$trees/dense" --cflags d299
+"$build/lodex_embed_bench" --lodex="$build/lodex" --path="$trees/dense" --static --libs d299
+"$build/lodex_embed_bench" --lodex="$build/lodex" --path="$examples" --cflags --libs libimage
+"$build/lodex_embed_bench" --lodex="$build/lodex" --path="$examples" --exists 'libpng >= 1.6'
+if [ -d "$trees/realworld" ]; then
+  "$build/lodex_embed_bench" --lodex="$build/lodex" \
+    --path="$trees/realworld/usr/lib/x86_64-linux-gnu/lodex:$trees/realworld/usr/share/lodex" --cflags gtk4
+fi

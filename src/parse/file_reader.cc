@@ -84,8 +84,13 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
 
   // Most lines hold no comment and no backslash: they are used where they
   // stand.
-  char* plain = pos;
-  while (plain < end && !kLineSpecial[static_cast<unsigned char>(*plain)]) plain++;
+  char* feed = static_cast<char*>(memchr(pos, '\n', static_cast<size_t>(end - pos)));
+  char* plain = feed ? feed : end;
+  const size_t length = static_cast<size_t>(plain - pos);
+  if (memchr(pos, '#', length) != nullptr || memchr(pos, '\\', length) != nullptr) {
+    plain = pos;
+    while (plain < end && !kLineSpecial[static_cast<unsigned char>(*plain)]) plain++;
+  }
   if (plain == end || *plain == '\n') {
     line = std::string_view(pos, static_cast<size_t>(plain - pos));
     if (plain < end) {
@@ -236,8 +241,9 @@ PackageFilePtr parse_package_file(Engine& engine, const char* path, ReaderSwitch
       ~Closer() { close_fd(io, fd); }
     } closer{engine.io, fd};
     struct stat info;
-    if (stamp) *stamp = engine.io.fstat(fd, &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
-    read = read_to_end(engine.io, fd, content);
+    const bool known = stamp && engine.io.fstat(fd, &info) == 0;
+    if (stamp) *stamp = known ? FileStamp::of(info) : FileStamp::failed(errno);
+    read = read_to_end(engine.io, fd, content, known ? &info : nullptr);
     error = errno;
   }
   if (!read) {

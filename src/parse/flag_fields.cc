@@ -14,16 +14,6 @@ namespace lodex::impl {
 
 namespace {
 
-// The bytes a backslash goes before: control characters, the shell's special
-// characters, and every byte above 0x7e.
-constexpr std::array<bool, 256> make_escape_set() {
-  std::array<bool, 256> bytes{};
-  for (int c = 0; c < 256; ++c) bytes[c] = c < 0x20 || c >= 0x7f;
-  for (const char* c = " !\"#%&'*;<>?[\\]`{|}"; *c; ++c) bytes[static_cast<unsigned char>(*c)] = true;
-  return bytes;
-}
-constexpr std::array<bool, 256> kEscapeSet = make_escape_set();
-
 // How the shell-word splitter sees each byte.
 enum WordChar : unsigned char { kOrdinary, kSeparator, kSpecial };
 constexpr std::array<WordChar, 256> make_word_chars() {
@@ -44,17 +34,17 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 uint32_t add_escaped(PackageBuilder& package, std::string_view argument) {
   const uint32_t offset = package.begin_text();
   append_escaped_for_shell(package.bytes(), trim_view(argument));
-  package.end_text();
+  package.end_text(offset);
   return offset;
 }
 
-// The flag at offset joined by one blank to the next argument, escaped.
-void join_next(PackageBuilder& package, std::string_view next) {
-  std::string& bytes = package.bytes();
-  bytes.pop_back();  // the zero byte of the first part
-  bytes.push_back(' ');
-  append_escaped_for_shell(bytes, trim_view(next));
-  package.end_text();
+// The flag just stored at offset, joined by one blank to the next argument,
+// escaped.
+void join_next(PackageBuilder& package, uint32_t offset, std::string_view next) {
+  package.reopen_text();
+  package.bytes().push_back(' ');
+  append_escaped_for_shell(package.bytes(), trim_view(next));
+  package.end_text(offset);
 }
 
 // Expands the value and splits it into arguments, then hands them to use()
@@ -116,19 +106,6 @@ bool split_shell_words(std::string_view text, std::vector<std::string_view>& wor
   return true;
 }
 
-void append_escaped_for_shell(std::string& out, std::string_view text) {
-  size_t plain = 0;
-  while (plain < text.size()) {
-    size_t run = plain;
-    while (run < text.size() && !kEscapeSet[static_cast<unsigned char>(text[run])]) run++;
-    out.append(text.data() + plain, run - plain);
-    if (run == text.size()) break;
-    out.push_back('\\');
-    out.push_back(text[run]);
-    plain = run + 1;
-  }
-}
-
 std::string strdup_escape_shell(std::string_view text) {
   std::string escaped;
   append_escaped_for_shell(escaped, text);
@@ -140,18 +117,18 @@ void _do_parse_libs(ReadContext& file, const std::vector<std::string_view>& argu
   package.libs.reserve(package.libs.size() + arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i) {
     const uint32_t offset = add_escaped(package, arguments[i]);
-    const std::string_view arg = package.c_str(offset);
+    const std::string_view arg(package.c_str(offset), package.length(offset));
     if (starts_with(arg, "-l") && !starts_with(arg, "-lib:")) {
       package.libs.push_back({offset, LIBS_l});
     } else if (starts_with(arg, "-L")) {
       package.libs.push_back({offset, LIBS_L});
     } else if (arg == "-framework" && i + 1 < arguments.size()) {
-      join_next(package, arguments[++i]);
+      join_next(package, offset, arguments[++i]);
       package.libs.push_back({offset, LIBS_OTHER});
     } else if (!arg.empty()) {
       package.libs.push_back({offset, LIBS_OTHER});
     } else {
-      package.bytes().resize(offset);  // dropped
+      package.drop_text(offset);
     }
   }
 }
@@ -177,16 +154,16 @@ void parse_cflags(ReadContext& file, std::string_view value) {
     package.cflags.reserve(arguments.size());
     for (size_t i = 0; i < arguments.size(); ++i) {
       const uint32_t offset = add_escaped(package, arguments[i]);
-      const std::string_view arg = package.c_str(offset);
+      const std::string_view arg(package.c_str(offset), package.length(offset));
       if (starts_with(arg, "-I")) {
         package.cflags.push_back({offset, CFLAGS_I});
       } else if (arg == "-idirafter" && i + 1 < arguments.size()) {
-        join_next(package, arguments[++i]);
+        join_next(package, offset, arguments[++i]);
         package.cflags.push_back({offset, CFLAGS_OTHER});
       } else if (!arg.empty()) {
         package.cflags.push_back({offset, CFLAGS_OTHER});
       } else {
-        package.bytes().resize(offset);  // dropped
+        package.drop_text(offset);
       }
     }
   });

@@ -82,11 +82,34 @@ void PackageBuilder::reset_without_file() {
   file_dir = none;
 }
 
+void TextBuffer::grow(size_t needed) {
+  size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
+  while (capacity < needed) capacity *= 2;
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (size_) memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+}
+
 uint32_t PackageBuilder::add_text(std::string_view text) {
-  const uint32_t offset = static_cast<uint32_t>(bytes_.size());
-  bytes_.append(text);
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  const size_t at = bytes_.size();
+  char* place = bytes_.extend(sizeof length + text.size() + 1);
+  memcpy(place, &length, sizeof length);
+  if (!text.empty()) memcpy(place + sizeof length, text.data(), text.size());
+  place[sizeof length + text.size()] = '\0';
+  return static_cast<uint32_t>(at + sizeof length);
+}
+
+uint32_t PackageBuilder::begin_text() {
+  bytes_.extend(sizeof(uint32_t));
+  return static_cast<uint32_t>(bytes_.size());
+}
+
+void PackageBuilder::end_text(uint32_t offset) {
+  const uint32_t length = static_cast<uint32_t>(bytes_.size() - offset);
+  memcpy(bytes_.at(offset - sizeof length), &length, sizeof length);
   bytes_.push_back('\0');
-  return offset;
 }
 
 uint32_t PackageBuilder::find_variable(std::string_view wanted) const {
@@ -137,7 +160,7 @@ PackageFilePtr PackageBuilder::freeze(uint8_t keep) const {
   // The texts the record keeps, each copied once.
   size_t text_bytes = 0;
   auto count = [&](uint32_t offset) {
-    if (offset != none) text_bytes += strlen(bytes_.data() + offset) + 1;
+    if (offset != none) text_bytes += length(offset) + 1;
   };
   for (uint32_t field : {name, version, url, file_dir}) count(field);
   if (keep_description) count(description);
@@ -170,11 +193,10 @@ PackageFilePtr PackageBuilder::freeze(uint8_t keep) const {
   char* texts = block + layout.texts;
   auto text = [&](uint32_t offset) -> const char* {
     if (offset == none) return nullptr;
-    const char* source = bytes_.data() + offset;
-    const size_t length = strlen(source) + 1;
+    const size_t size = length(offset) + 1;
     char* copy = texts;
-    memcpy(copy, source, length);
-    texts += length;
+    memcpy(copy, bytes_.data() + offset, size);
+    texts += size;
     return copy;
   };
 
@@ -189,7 +211,8 @@ PackageFilePtr PackageBuilder::freeze(uint8_t keep) const {
   for (const auto* list : {&requires_specs, &requires_private_specs, &conflict_specs})
     for (const Requirement& item : *list) {
       const char* item_name = text(item.name);
-      new (requirements + next++) VersionRequirement{item_name, text(item.version), item.comparison};
+      new (requirements + next++)
+          VersionRequirement{item_name, text(item.version), item.comparison, length(item.name)};
     }
 
   auto* flags = reinterpret_cast<Flag*>(block + layout.flags);

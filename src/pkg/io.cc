@@ -44,16 +44,18 @@ int open_for_reading(const Io& io, const char* path, bool may_block) {
   }
 }
 
-bool read_to_end(const Io& io, int fd, std::string& content) {
+bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* known) {
   // One read of the size fstat gives; then reads into a small buffer until
   // the end shows (the file may have grown meanwhile).
-  struct stat info;
-  if (io.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  struct stat asked;
+  const struct stat* info = known ? known : io.fstat(fd, &asked) == 0 ? &asked : nullptr;
+  if (info && S_ISREG(info->st_mode) && info->st_size > 0) {
+    const size_t size = static_cast<size_t>(info->st_size);
     const size_t old_size = content.size();
-    content.resize(old_size + static_cast<size_t>(info.st_size));
+    content.resize(old_size + size);
     size_t filled = 0;
-    while (filled < static_cast<size_t>(info.st_size)) {
-      const ssize_t n = io.read(fd, &content[old_size + filled], static_cast<size_t>(info.st_size) - filled);
+    while (filled < size) {
+      const ssize_t n = io.read(fd, &content[old_size + filled], size - filled);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         content.resize(old_size);
@@ -63,7 +65,7 @@ bool read_to_end(const Io& io, int fd, std::string& content) {
       filled += static_cast<size_t>(n);
     }
     content.resize(old_size + filled);
-    if (filled < static_cast<size_t>(info.st_size)) return true;  // it shrank: this was its end
+    if (filled < size) return true;  // it shrank: this was its end
   }
   char buffer[16384];
   for (;;) {

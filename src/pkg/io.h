@@ -41,8 +41,8 @@ bool is_absence(int error);
 // opens at once and reads as empty.
 int open_for_reading(const Io& io, const char* path, bool may_block);
 // Reads until the end of the file into content (appending); false with
-// errno on failure.
-bool read_to_end(const Io& io, int fd, std::string& content);
+// errno on failure. info is what fstat said of fd, if that is known.
+bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* info = nullptr);
 // Writes all of data; false with errno on failure (a write that makes no
 // progress counts as ENOSPC).
 bool write_all(const Io& io, int fd, std::string_view data);

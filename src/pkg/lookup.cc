@@ -30,6 +30,9 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 bool ends_in_dotlx(std::string_view name) { return name.size() > 3 && ends_with(name, ".lx"); }
 
+// Names probed in one directory before it is read whole instead.
+constexpr uint32_t kProbesBeforeListing = 16;
+
 bool name_ends_in_uninstalled(std::string_view name) {
   return name.size() >= 13 && ends_with(name, "-uninstalled");
 }
@@ -108,9 +111,11 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
     const size_t k = set.examined_dirs;
     const std::string& shortened = set.dir_names[k];
     if (OpenDir(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)).get()) {
-      set.dirs[k] = {SearchDir::State::open, ++set.opened_dirs};
+      set.dirs[k].state = SearchDir::State::open;
+      set.dirs[k].position = ++set.opened_dirs;
     } else {
-      set.dirs[k] = {SearchDir::State::closed, 0};
+      set.dirs[k].state = SearchDir::State::closed;
+      set.dirs[k].position = 0;
     }
     if (engine.store()) observe(engine, set, shortened, stamp_of(engine.io, shortened));
     set.examined_dirs++;
@@ -125,6 +130,9 @@ std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key)
   path.append(dir_name).append("/").append(key).append(".lx");
   return path;
 }
+
+std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, const std::string& dir);
+bool is_regular_entry(Engine& engine, PackageSet& set, const std::string& path, int type);
 
 // Where the search path provides NAME.lx: the first directory, in order,
 // where it is a regular file (links followed). A name found is remembered;
@@ -142,9 +150,27 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   // A directory entry never holds a '/'; the scan finds only entries.
   if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return absent();
   for (size_t i = 0; i < set.dirs.size(); ++i) {
-    const SearchDir& dir = examine_dir(engine, set, i);
+    SearchDir& dir = set.dirs[i];
+    examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
     const std::string path = file_path(set, static_cast<uint32_t>(i), name);
+    // A directory asked for many names is read once; its entries then
+    // answer (as the scan's would) without a stat for each name.
+    if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
+      const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
+      if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
+    }
+    if (dir.listing) {
+      const int type = dir.listing->type_of(std::string_view(path).substr(set.dir_names[i].size() + 1));
+      if (type >= 0 && is_regular_entry(engine, set, path, type)) {
+        KnownName& known = set.find_or_add(name);
+        known.where = KnownName::Where::found;
+        known.dir = static_cast<uint32_t>(i);
+        known.position = dir.position;
+        return &known;
+      }
+      continue;
+    }
     struct stat info;
     if (stat_path(engine.io, path.c_str(), &info) == 0) {
       if (S_ISREG(info.st_mode)) {
@@ -168,35 +194,44 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   return absent();
 }
 
-// The names of a directory's entries, from the cache while the directory is
-// unchanged.
-void read_entries(Engine& engine, DIR* handle, const std::string& dir,
-                  std::vector<std::string>& names) {
+// A directory's entries, from the cache while the directory is unchanged.
+std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, const std::string& dir) {
   PackageCache* cache = engine.store() ? engine.cache : nullptr;
   FileStamp stamp;
   if (cache) {
     struct stat info;
     stamp = engine.io.fstat(dirfd(handle), &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
-    if (const std::vector<std::string>* cached = cache->listing(dir, stamp)) {
-      names = *cached;
-      return;
-    }
+    if (std::shared_ptr<const DirListing> cached = cache->listing(dir, stamp)) return cached;
   }
+  auto listing = std::make_shared<DirListing>();
   for (;;) {
     errno = 0;
     const dirent* entry = engine.io.readdir(handle);
     if (entry == nullptr) {
       if (errno == EINTR) continue;
       if (errno == 0) break;
-      engine.diagnostics.error("Failed to read directory '%s': %s\n", dir.c_str(),
-                               error_text(errno).c_str());
+      engine.diagnostics.error("Failed to read directory '%s': %s\n", dir.c_str(), error_text(errno).c_str());
       end_run(1);
     }
-    names.emplace_back(entry->d_name);
+    listing->add(entry->d_name, entry->d_type);
   }
   if (cache)
     cache->keep_listing(dir, stamp, stamp.error == 0 && !stamp.recent(engine.started_ns - cache->recent_ns),
-                        names);
+                        listing);
+  return listing;
+}
+
+// Whether the entry at path is a regular file, as the scan's test (stat,
+// links followed) tells it; the entry's type, when the listing gives one,
+// saves the stat for a regular file.
+bool is_regular_entry(Engine& engine, PackageSet& set, const std::string& path, int type) {
+  if (type == DT_REG) return true;
+  struct stat info;
+  const bool exists = stat_path(engine.io, path.c_str(), &info) == 0;
+  const int error = errno;
+  if (!exists && !is_absence(error)) fail_stat(engine, path, error);
+  observe(engine, set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
+  return exists && S_ISREG(info.st_mode);
 }
 
 void scan_dir(Engine& engine, PackageSet& set, size_t index) {
@@ -207,42 +242,33 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) observe(engine, set, dirname, stamp_of(engine.io, dirname));
   if (handle.get() == nullptr) {
-    set.dirs[index] = {SearchDir::State::closed, 0};
+    set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
     return;
   }
   diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
   const int32_t position = ++set.opened_dirs;
-  set.dirs[index] = {SearchDir::State::open, position};
-
-  std::vector<std::string> names;
-  read_entries(engine, handle.get(), dirname, names);
+  const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname);
+  set.dirs[index] = {SearchDir::State::open, position, 0, listing};
 
   std::string path = dirname + "/";
   const size_t dir_length = path.size();
-  for (const std::string& entry : names) {
-    const std::string_view name = entry;
+  listing->for_each([&](std::string_view name, uint8_t type) {
     if (!ends_in_dotlx(name)) {
-      diagnostics.debug_spew("Ignoring file '%s' in search directory; not a .lx file\n", entry.c_str());
-      continue;
+      diagnostics.debug_spew("Ignoring file '%s' in search directory; not a .lx file\n", name.data());
+      return;
     }
-    diagnostics.debug_spew("File '%s' appears to be a .lx file\n", entry.c_str());
+    diagnostics.debug_spew("File '%s' appears to be a .lx file\n", name.data());
     const std::string_view key = name.substr(0, name.size() - 3);
     KnownName* known = set.find(key);
     // The first directory that provides a key wins. (A set used again may
     // know the key from a probe of this very directory.)
     if (known && known->where == KnownName::Where::found && known->dir < index) {
-      diagnostics.debug_spew("File '%s' ignored, we already know about package '%s'\n",
-                             entry.c_str(), known->key);
-      continue;
+      diagnostics.debug_spew("File '%s' ignored, we already know about package '%s'\n", name.data(), known->key);
+      return;
     }
     path.resize(dir_length);
     path += name;
-    struct stat info;
-    const bool exists = stat_path(engine.io, path.c_str(), &info) == 0;
-    const int error = errno;
-    if (!exists && !is_absence(error)) fail_stat(engine, path, error);
-    observe(engine, set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
-    if (exists && S_ISREG(info.st_mode)) {
+    if (is_regular_entry(engine, set, path, type)) {
       KnownName& found = known ? *known : set.find_or_add(key);
       found.where = KnownName::Where::found;
       found.position = position;
@@ -251,10 +277,10 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
       diagnostics.debug_spew("Will find package '%s' in file '%s'\n", found.key, path.c_str());
     } else {
       const std::string shown(key);
-      diagnostics.debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n",
-                             shown.c_str(), path.c_str());
+      diagnostics.debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n", shown.c_str(),
+                             path.c_str());
     }
-  }
+  });
 }
 
 void scan_every_dir(Engine& engine, PackageSet& set) {
@@ -302,7 +328,8 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
   FileStamp stamp;
-  PackageFilePtr file = parse_package_file(engine, path.c_str(), engine.switches, by_file_name, &stamp);
+  PackageFilePtr file =
+      parse_package_file(engine, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr);
   if (!file) return nullptr;
   if (!store) {
     set.own_files.push_back(std::move(file));
@@ -393,6 +420,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
   // here as a key-based cycle is cut by registration.
   std::unordered_map<FileId, Package*, FileIdHash> files_loading;
   std::string variant;  // the name of the uninstalled variant being looked up
+  std::string location;  // the package file being read
   Package* result = nullptr;
 
   auto finish = [&](Package* value) {
@@ -412,13 +440,12 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           finish(known->package);
           break;
         }
-        const std::string shown(lookup.name);
-        diagnostics.debug_spew("Looking for package '%s'\n", shown.c_str());
+        const char* shown = lookup.name.data();  // every name ends in a zero byte
+        diagnostics.debug_spew("Looking for package '%s'\n", shown);
         if (ends_in_dotlx(lookup.name)) {
-          diagnostics.debug_spew("Considering '%s' to be a filename rather than a package name\n",
-                                 shown.c_str());
+          diagnostics.debug_spew("Considering '%s' to be a filename rather than a package name\n", shown);
           struct stat info;
-          if (stat_path(engine.io, shown.c_str(), &info) == 0) {
+          if (stat_path(engine.io, shown, &info) == 0) {
             const FileId id{info.st_dev, info.st_ino};
             auto loading = files_loading.find(id);
             if (loading != files_loading.end()) {
@@ -435,7 +462,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           // The variant's name is needed only until it is read and
           // registered (under a key of the set's own), which happens before
           // any other lookup starts.
-          variant = shown;
+          variant.assign(lookup.name);
           variant += "-uninstalled";
           stack.emplace_back(variant, false);
         } else {
@@ -446,8 +473,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
 
       case Lookup::Step::TriedUninstalled:
         if (result != nullptr) {
-          const std::string shown(lookup.name);
-          diagnostics.debug_spew("Preferring uninstalled version of package '%s'\n", shown.c_str());
+          diagnostics.debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name.data());
           finish(result);
           break;
         }
@@ -455,27 +481,24 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         break;
 
       case Lookup::Step::Read: {
-        std::string location;
+        const char* shown = lookup.name.data();
         if (lookup.by_file_name) {
-          location = std::string(lookup.name);
+          location.assign(lookup.name);
         } else {
           lookup.known = locate(engine, set, lookup.name);
           if (lookup.known == nullptr || lookup.known->where != KnownName::Where::found) {
-            if (lookup.warn) {
-              const std::string shown(lookup.name);
+            if (lookup.warn)
               diagnostics.verbose_error(
                   "Package %s was not found in the lodex search path.\n"
                   "Perhaps you should add the directory containing `%s.lx'\n"
                   "to the LODEX_PATH environment variable\n",
-                  shown.c_str(), shown.c_str());
-            }
+                  shown, shown);
             finish(nullptr);
             break;
           }
           location = file_path(set, lookup.known->dir, lookup.known->key);
         }
-        const std::string shown(lookup.name);
-        diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown.c_str(), location.c_str());
+        diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown, location.c_str());
         const PackageFile* file = load_file(engine, set, location, lookup.by_file_name);
         if (!file) {
           diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());
@@ -511,7 +534,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
                                             : "Searching for '%s' requirement '%s'\n",
                                  package->key, spec.name);
-          KnownName* known = set.find(spec.name);
+          KnownName* known = set.find(spec.name_view());
           if (known == nullptr || known->package == nullptr) break;
           if (known->package->loading) set.reusable = false;
           add_requirement(engine, package, spec, known->package, is_private);
@@ -520,7 +543,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         if (lookup.next < specs.size()) {
           lookup.waiting = true;
           const bool nested_warn = lookup.warn;
-          stack.emplace_back(specs[lookup.next].name, nested_warn);
+          stack.emplace_back(specs[lookup.next].name_view(), nested_warn);
           break;
         }
         if (!is_private) {

@@ -32,19 +32,33 @@ PackageStore& PackageCache::store(const std::string& key) {
   return *stores_.front().second;
 }
 
-const std::vector<std::string>* PackageCache::listing(const std::string& dir,
-                                                      const FileStamp& stamp) const {
+std::shared_ptr<const DirListing> PackageCache::listing(const std::string& dir, const FileStamp& stamp) const {
   auto it = listings_.find(dir);
   if (it == listings_.end() || !it->second.trusted || it->second.stamp != stamp) return nullptr;
-  return &it->second.names;
+  return it->second.entries;
 }
 
 void PackageCache::keep_listing(const std::string& dir, const FileStamp& stamp, bool trusted,
-                                std::vector<std::string> names) {
+                                std::shared_ptr<const DirListing> entries) {
   Listing& listing = listings_[dir];
   listing.stamp = stamp;
   listing.trusted = trusted;
-  listing.names = std::move(names);
+  listing.entries = std::move(entries);
+}
+
+void DirListing::add(std::string_view name, uint8_t type) {
+  const uint32_t at = static_cast<uint32_t>(entries_.size());
+  entries_.push_back(static_cast<char>(type));
+  entries_.append(name);
+  entries_.push_back('\0');
+  index_.insert(name, at);
+}
+
+int DirListing::type_of(std::string_view name) const {
+  const uint32_t at = index_.find(name, [this](uint32_t offset) -> std::string_view {
+    return std::string_view(entries_.data() + offset + 1);
+  });
+  return at == NameIndex::npos ? -1 : static_cast<uint8_t>(entries_[at]);
 }
 
 void PackageCache::clear() {

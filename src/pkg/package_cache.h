@@ -48,11 +48,11 @@ class PackageCache {
   // recently used one goes when there are too many.
   PackageStore& store(const std::string& key);
 
-  // The names of a directory's entries in the order the system gave them,
-  // when it was read with this stamp and can be trusted; otherwise null.
-  const std::vector<std::string>* listing(const std::string& dir, const FileStamp& stamp) const;
+  // A directory's entries in the order the system gave them, when it was
+  // read with this stamp and can be trusted; otherwise null.
+  std::shared_ptr<const DirListing> listing(const std::string& dir, const FileStamp& stamp) const;
   void keep_listing(const std::string& dir, const FileStamp& stamp, bool trusted,
-                    std::vector<std::string> names);
+                    std::shared_ptr<const DirListing> listing);
 
   void clear();
 
@@ -67,7 +67,7 @@ class PackageCache {
   struct Listing {
     FileStamp stamp;
     bool trusted = false;
-    std::vector<std::string> names;
+    std::shared_ptr<const DirListing> entries;
   };
   std::unordered_map<std::string, Listing> listings_;
 };

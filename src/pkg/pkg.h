@@ -75,6 +75,8 @@ struct VersionRequirement {
   const char* name = nullptr;     // never empty
   const char* version = nullptr;  // present exactly when comparison != CMP_ANY
   Comparison comparison = CMP_ANY;
+  uint32_t name_length = 0;
+  std::string_view name_view() const { return {name, name_length}; }
 };
 
 struct Variable {
