@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -189,20 +190,31 @@ int main(int argc, char** argv) {
     for (const std::string& d : row.dirs) path += (path.empty() ? "" : ":") + dir + "/" + d;
     const std::vector<std::string> env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
 
-    const std::vector<std::string> files = files_read(row.args, path);
+    // The files are found in a child process, so that this one stays small:
+    // a child forked from a large process would count its pages in the peak
+    // memory of the runs it starts.
     const std::string list = dir + "/files-read.txt";
-    FILE* out = fopen(list.c_str(), "w");
-    size_t bytes = 0;
-    for (const std::string& file : files) {
-      fprintf(out, "%s\n", file.c_str());
-      FILE* in = fopen(file.c_str(), "r");
-      if (in) {
-        fseek(in, 0, SEEK_END);
-        bytes += static_cast<size_t>(ftell(in));
-        fclose(in);
-      }
+    const pid_t finder = fork();
+    if (finder == 0) {
+      FILE* out = fopen(list.c_str(), "w");
+      for (const std::string& file : files_read(row.args, path)) fprintf(out, "%s\n", file.c_str());
+      fclose(out);
+      _exit(0);
     }
-    fclose(out);
+    waitpid(finder, nullptr, 0);
+    std::vector<std::string> files;
+    size_t bytes = 0;
+    {
+      FILE* in = fopen(list.c_str(), "r");
+      char line[4096];
+      while (in && fgets(line, sizeof line, in)) {
+        line[strcspn(line, "\n")] = '\0';
+        files.push_back(line);
+        struct stat info;
+        if (stat(line, &info) == 0) bytes += static_cast<size_t>(info.st_size);
+      }
+      if (in) fclose(in);
+    }
 
     std::vector<std::string> lodex_argv = {lodex};
     std::string label;
