@@ -17,7 +17,7 @@ cmake --build "$work/build" -j "$(nproc)" >/dev/null
 DESTDIR="$work/staged" cmake --install "$work/build" >/dev/null
 
 failures=0
-for file in bin/lodex share/man/man1/lodex.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
+for file in bin/lodex bin/lodex-lint share/man/man1/lodex.1 share/man/man1/lodex-lint.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
             share/aclocal/lodex.m4 lib/cmake/lodex/lodexConfig.cmake \
             lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake \
             share/bash-completion/completions/lodex lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \

@@ -1,0 +1,29 @@
+// Checks of a package file for its author: what makes lodex refuse it or a
+// user's build fail (errors), and what works on the author's machine but
+// not elsewhere (warnings). The file is read as lodex reads it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lodex::impl {
+
+struct LintProblem {
+  int line;  // from 1
+  bool error;
+  std::string message;
+};
+
+struct LintOptions {
+  // Check that the packages Requires, Requires.private and Conflicts name
+  // are in these directories (as NAME.lx or NAME-uninstalled.lx); empty: no
+  // such check.
+  bool check_search_path = false;
+  std::vector<std::string> search_dirs;
+};
+
+// The problems of the package file at path with these bytes, in line order.
+std::vector<LintProblem> lint_package_file(const std::string& path, const std::string& content,
+                                           const LintOptions& options);
+
+}  // namespace lodex::impl

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# lodex-lint as a program: its report lines, its exit status, and files it
+# cannot read.
+#   lint_program_test.sh LODEX SOURCE-DIR BUILD-DIR
+set -euo pipefail
+lint="$3/lodex-lint"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+printf 'Name: good\nVersion: 1\nDescription: d\n' >"$work/good.lx"
+printf 'Name: warned\nVersion: 1\nDescription: d\nLibs: -L/opt/w/lib -lw\n' >"$work/warned.lx"
+printf 'Name: bad\nDescription: d\n' >"$work/bad.lx"
+
+failures=0
+expect() {  # LABEL STATUS EXPECTED-STDOUT ARGS...
+  local label="$1" status="$2" expected="$3" got=0 output
+  shift 3
+  output="$(cd "$work" && "$lint" "$@" 2>"$work/stderr")" || got=$?
+  if [ "$got" != "$status" ] || [ "$output" != "$expected" ]; then
+    echo "FAIL: $label: status $got (expected $status), output:"; echo "$output"; cat "$work/stderr"
+    failures=$((failures + 1))
+  else
+    echo "ok: $label"
+  fi
+}
+expect "a good file" 0 "" good.lx
+expect "warnings only" 0 "warned.lx:4: warning: the absolute path in '-L/opt/w/lib' does not go through a variable: the file cannot be moved with --define-variable=prefix=..." warned.lx
+expect "an error among good files" 1 "bad.lx:1: error: there is no Version field, which lodex needs" good.lx bad.lx good.lx
+: >"$work/empty.lx"
+expect "an empty file" 1 "empty.lx:1: error: there is no Name field, which lodex needs
+empty.lx:1: error: there is no Version field, which lodex needs
+empty.lx:1: error: there is no Description field, which lodex needs" empty.lx
+expect "a missing file" 1 "gone.lx:1: error: cannot be read: No such file or directory" gone.lx good.lx
+expect "a directory" 1 ".:1: error: cannot be read: Is a directory" .
+expect "no file" 2 ""
+expect "an unknown option" 2 "" --frobnicate good.lx
+expect "--search-path with LODEX_PATH" 0 "" --search-path good.lx
+printf 'Name: r\nVersion: 1\nDescription: d\nRequires: good, absent\n' >"$work/r.lx"
+LODEX_PATH="$work" expect "--search-path finds a missing package" 1 \
+  "r.lx:4: error: Requires names 'absent', which is not in the search path" --search-path r.lx
+if [ -w /dev/full ]; then
+  status=0
+  "$lint" "$work/bad.lx" >/dev/full 2>/dev/null || status=$?
+  if [ "$status" -eq 1 ]; then echo "ok: a failed write"; else
+    echo "FAIL: a failed write gives status $status"; failures=$((failures + 1)); fi
+fi
+[ "$failures" -eq 0 ]
