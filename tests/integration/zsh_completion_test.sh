@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The zsh completion of misc/_lodex, in a real zsh: compinit loads it from
+# fpath, and each line is completed with complete-word in a zsh on a
+# pseudo-terminal. The matches (and their descriptions) are recorded by a
+# compadd that adds nothing.
+#   zsh_completion_test.sh LODEX SOURCE-DIR BUILD-DIR
+set -euo pipefail
+if ! command -v zsh >/dev/null; then
+  echo "SKIPPED: zsh is not installed"
+  exit 77
+fi
+lodex="$(realpath "$1")"
+work="$(mktemp -d /tmp/lodex-zsh-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/packages" "$work/bin" "$work/home"
+for name in libfoo libfoobar other; do
+  printf 'Name: %s\nVersion: 1\nDescription: about %s\nprefix=/p\nlibdir=/l\n' "$name" "$name" \
+    >"$work/packages/$name.lx"
+done
+ln -s "$lodex" "$work/bin/lodex"
+export LODEX_PATH="$work/packages" LODEX_LIBDIR= PATH="$work/bin:$PATH" HOME="$work/home"
+
+cat >"$work/drive.zsh" <<'ZSH'
+# drive.zsh MISC-DIR OUT: completes each line read from standard input and
+# prints "== LINE" and the matches, "MATCH | DESCRIPTION" where there is one.
+zmodload zsh/zpty
+misc=$1 out=$2
+zpty z zsh -f -i
+zpty -w z "stty columns 400; PS1=''; fpath=($misc \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z 'compadd() {
+  if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then builtin compadd "$@"; return; fi
+  local -a __lx_hits __lx_dopt __lx_descr; local __lx_i
+  builtin compadd -A __lx_hits "$@"
+  zparseopts -E -a __lx_dopt d:
+  (( $#__lx_dopt )) && __lx_descr=("${(@P)__lx_dopt[2]}")
+  for (( __lx_i = 1; __lx_i <= $#__lx_hits; __lx_i++ )); do
+    print -r -- "$__lx_hits[__lx_i]${__lx_descr[__lx_i]:+ | ${__lx_descr[__lx_i]#* -- }}"
+  done >>'$out'; }'
+zpty -w z 'lodex_done() { zle complete-word; print -r -- @@done >>'$out'; zle kill-whole-line }
+zle -N lodex_done; bindkey "^T" lodex_done'
+while IFS= read -r line; do
+  : >$out
+  zpty -w -n z "$line"$'\x14'
+  for i in {1..200}; do grep -q '^@@done' $out 2>/dev/null && break; sleep 0.05; done
+  grep -q '^@@done' $out || print -r -- "(no answer)" >>$out
+  print -r -- "== $line"; grep -v '^@@done' $out | sort -u
+done
+zpty -d z
+ZSH
+
+expected="$(cat <<'OUT'
+== lodex --cfl
+--cflags | output all pre-processor and compiler flags
+--cflags-only-I | output -I flags
+--cflags-only-other | output cflags not covered by the cflags-only-I option
+== lodex --var
+--variable | get the value of variable named NAME
+== lodex --atleast
+--atleast-lodex-version | require given version of lodex
+--atleast-version | return 0 if the module is at least version VERSION
+== lodex --libs libf
+libfoo | libfoo - about libfoo
+libfoobar | libfoobar - about libfoobar
+== lodex --cflags 
+libfoo | libfoo - about libfoo
+libfoobar | libfoobar - about libfoobar
+other | other - about other
+== lodex libfoo --variable=
+libdir
+prefix
+== lodex other --variable=p
+prefix
+== lodex --variable=
+== lodex --exact-version=
+OUT
+)"
+actual="$(grep '^== ' <<<"$expected" | sed 's/^== //' | zsh -f "$work/drive.zsh" "$2/misc" "$work/out")"
+if [ "$actual" = "$expected" ]; then
+  echo "$actual"
+  echo "ok: every line completes as expected"
+else
+  echo "FAIL: completions differ (expected, actual):"
+  diff <(echo "$expected") <(echo "$actual") || true
+  exit 1
+fi
