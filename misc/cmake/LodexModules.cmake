@@ -15,6 +15,7 @@
 #
 #   <prefix>_FOUND          TRUE or FALSE
 #   <prefix>_VERSION        the version of the first package
+#   <prefix>_<name>_VERSION the version of each package, by its name
 #   <prefix>_INCLUDE_DIRS   directories of the -I flags
 #   <prefix>_CFLAGS         all compiler flags
 #   <prefix>_CFLAGS_OTHER   compiler flags other than -I
@@ -48,6 +49,24 @@ function(_lodex_strip_prefix out prefix)
     list(APPEND result "${rest}")
   endforeach()
   set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The package names of a module list: its words without the version
+# operators and the versions that follow them.
+function(_lodex_package_names out module_list)
+  string(REGEX REPLACE "[ \t\n,]+" ";" words "${module_list}")
+  set(names "")
+  set(skip FALSE)
+  foreach(word IN LISTS words)
+    if(skip)
+      set(skip FALSE)
+    elseif(word MATCHES "^(=|!=|<|<=|>|>=)$")
+      set(skip TRUE)
+    elseif(NOT word STREQUAL "")
+      list(APPEND names "${word}")
+    endif()
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
 function(lodex_check_modules prefix)
@@ -92,8 +111,18 @@ function(lodex_check_modules prefix)
   _lodex_query(library_names --libs-only-l ${static} ${modules})
   _lodex_query(ldflags_other --libs-only-other ${static} ${modules})
   _lodex_query(ldflags --libs ${static} ${modules})
-  list(GET modules 0 first)
-  _lodex_query(version --modversion ${first})
+  _lodex_package_names(names "${module_list}")
+  set(found "")
+  foreach(name IN LISTS names)
+    execute_process(COMMAND "${LODEX_EXECUTABLE}" --modversion "${name}"
+                    OUTPUT_VARIABLE version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(${prefix}_${name}_VERSION "${version}" PARENT_SCOPE)
+    list(APPEND found "${name} ${version}")
+    if(NOT DEFINED first_version)
+      set(first_version "${version}")
+    endif()
+  endforeach()
+  list(JOIN found ", " found)
   _lodex_strip_prefix(include_dirs "-I" ${include_flags})
   _lodex_strip_prefix(library_dirs "-L" ${library_flags})
   _lodex_strip_prefix(libraries "-l" ${library_names})
@@ -110,10 +139,10 @@ function(lodex_check_modules prefix)
     INTERFACE_LINK_OPTIONS "${ldflags_other}")
 
   if(NOT _lodex_QUIET)
-    message(STATUS "lodex: found ${module_list} (${first} ${version})")
+    message(STATUS "lodex: found ${found}")
   endif()
   set(${prefix}_FOUND TRUE PARENT_SCOPE)
-  set(${prefix}_VERSION "${version}" PARENT_SCOPE)
+  set(${prefix}_VERSION "${first_version}" PARENT_SCOPE)
   set(${prefix}_INCLUDE_DIRS "${include_dirs}" PARENT_SCOPE)
   set(${prefix}_CFLAGS "${cflags}" PARENT_SCOPE)
   set(${prefix}_CFLAGS_OTHER "${cflags_other}" PARENT_SCOPE)

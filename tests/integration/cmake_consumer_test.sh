@@ -65,7 +65,7 @@ cat > "$work/consumer/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.18)
 project(consumer C)
 find_package(lodex CONFIG REQUIRED)
-lodex_check_modules(GREET REQUIRED "greet >= 2.0")
+lodex_check_modules(GREET REQUIRED "greet >= 2.0" words)
 lodex_check_modules(GREET_STATIC REQUIRED STATIC greet)
 lodex_check_modules(MISSING QUIET "greet >= 3")
 if(MISSING_FOUND)
@@ -74,21 +74,50 @@ endif()
 add_executable(hello hello.c)
 target_link_libraries(hello PRIVATE Lodex::GREET_STATIC)
 file(WRITE "${CMAKE_BINARY_DIR}/vars.txt"
-     "${GREET_FOUND}|${GREET_VERSION}|${GREET_INCLUDE_DIRS}|${GREET_CFLAGS_OTHER}|${GREET_LIBRARY_DIRS}|${GREET_LIBRARIES}|${GREET_STATIC_LIBRARIES}\n")
+     "${GREET_FOUND}|${GREET_VERSION}|${GREET_greet_VERSION}|${GREET_words_VERSION}|${GREET_INCLUDE_DIRS}|${GREET_CFLAGS_OTHER}|${GREET_LIBRARY_DIRS}|${GREET_LIBRARIES}|${GREET_STATIC_LIBRARIES}\n")
 CMAKE
 
 export LODEX_PATH="$lib/lib/lodex" LODEX_LIBDIR=
-cmake -S "$work/consumer" -B "$work/consumer/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" >/dev/null
+cmake -S "$work/consumer" -B "$work/consumer/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
+  >"$work/configure.txt"
 cmake --build "$work/consumer/build" >/dev/null
 
 failures=0
+status_lines="$(grep -F -- '-- lodex:' "$work/configure.txt")"
+expected_lines="-- lodex: found greet 2.1, words 1.0
+-- lodex: found greet 2.1"
+[ "$status_lines" = "$expected_lines" ] && echo "ok: status lines" ||
+  { echo "FAIL: status lines"; echo "$status_lines"; failures=$((failures + 1)); }
 output="$("$work/consumer/build/hello")"
 [ "$output" = "from lodex: Hello, world (4)!" ] && echo "ok: $output" ||
   { echo "FAIL: hello printed '$output'"; failures=$((failures + 1)); }
-expected="TRUE|2.1|$lib/include|-DGREET_BANNER=\"from lodex\"|$lib/lib|greet;words|greet;m;words"
+expected="TRUE|2.1|2.1|1.0|$lib/include|-DGREET_BANNER=\"from lodex\"|$lib/lib|greet;words|greet;m;words"
 actual="$(cat "$work/consumer/build/vars.txt")"
 [ "$actual" = "$expected" ] && echo "ok: result variables" ||
   { echo "FAIL: result variables"; echo "  expected: $expected"; echo "  actual:   $actual"; failures=$((failures + 1)); }
+
+# On a real system's files, with a constraint on the first package of two
+# (libpng16: the tree keeps its link libpng.lx as a file naming the target).
+realworld="$2/../shared/trees/realworld"
+if [ -d "$realworld/usr" ]; then
+  mkdir -p "$work/png"
+  cat > "$work/png/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.18)
+project(png NONE)
+find_package(lodex CONFIG REQUIRED)
+lodex_check_modules(PNG REQUIRED "libpng16 >= 1.6" zlib)
+file(WRITE "${CMAKE_BINARY_DIR}/vars.txt" "${PNG_VERSION}|${PNG_libpng16_VERSION}|${PNG_zlib_VERSION}\n")
+CMAKE
+  LODEX_PATH= LODEX_LIBDIR="$realworld/usr/lib/x86_64-linux-gnu/lodex:$realworld/usr/share/lodex" \
+    cmake -S "$work/png" -B "$work/png/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" >"$work/png.txt"
+  if grep -qxF -- "-- lodex: found libpng16 1.6.39, zlib 1.2.13" "$work/png.txt" &&
+     [ "$(cat "$work/png/build/vars.txt")" = "1.6.39|1.6.39|1.2.13" ]; then
+    echo "ok: libpng16 and zlib of a real system"
+  else
+    echo "FAIL: libpng16 and zlib of a real system"; cat "$work/png.txt" "$work/png/build/vars.txt"
+    failures=$((failures + 1))
+  fi
+fi
 
 # REQUIRED and missing: configuring fails with a message that names it.
 sed -i 's/"greet >= 2.0"/"greet >= 9.0"/' "$work/consumer/CMakeLists.txt"
