@@ -73,6 +73,12 @@ void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
 }
 
 void flag_list_to_string(const Engine& engine, const FlagList& flags, std::string& text) {
+  // Grown once: the texts of long walks run to megabytes.
+  size_t size = text.size();
+  const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
+  for (const Flag* flag : flags)
+    size += strlen(flag->arg) + 1 + ((flag->type == LIBS_L || flag->type == CFLAGS_I) ? sysroot : 0);
+  text.reserve(size);
   for (const Flag* flag : flags) {
     append_flag_text(engine, *flag, text);
     text += ' ';
@@ -126,10 +132,10 @@ void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sor
                       std::vector<const Flag*>* all_flags) {
   FlagList flags = fill_list(engine, closures, mask, sort, include_private);
   flag_list_strip_duplicates(engine, flags);
-  std::string section;
-  flag_list_to_string(engine, flags, section);
-  engine.diagnostics.debug_spew("adding %s string \"%s\"\n", label, section.c_str());
-  text += section;
+  const size_t start = text.size();
+  flag_list_to_string(engine, flags, text);
+  if (engine.diagnostics.want_debug_spew)
+    engine.diagnostics.debug_spew("adding %s string \"%s\"\n", label, text.c_str() + start);
   if (all_flags) all_flags->insert(all_flags->end(), flags.begin(), flags.end());
 }
 
