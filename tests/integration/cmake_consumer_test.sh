@@ -98,7 +98,7 @@ actual="$(cat "$work/consumer/build/vars.txt")"
 
 # On a real system's files, with a constraint on the first package of two
 # (libpng16: the tree keeps its link libpng.lx as a file naming the target).
-realworld="$2/../shared/trees/realworld"
+realworld="${LODEX_REALWORLD:-$2/../shared/trees/realworld}"
 if [ -d "$realworld/usr" ]; then
   mkdir -p "$work/png"
   cat > "$work/png/CMakeLists.txt" <<'CMAKE'

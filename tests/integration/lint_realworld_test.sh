@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # lodex-lint on the package files of a real Debian system: packages in real
 # use have no error, and the only one --search-path finds is explained.
+# The tree is LODEX_REALWORLD, by default ../shared/trees/realworld beside
+# the checkout; without it the test is skipped.
 #   lint_realworld_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
 lint="$3/lodex-lint"
-realworld="$2/../shared/trees/realworld"
+realworld="${LODEX_REALWORLD:-$2/../shared/trees/realworld}"
 if [ ! -d "$realworld/usr" ]; then
   echo "SKIPPED: no real system's tree at $realworld"
   exit 77
