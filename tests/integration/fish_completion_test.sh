@@ -4,21 +4,9 @@
 # line completed with `complete -C`.
 #   fish_completion_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
-if ! command -v fish >/dev/null; then
-  echo "SKIPPED: fish is not installed"
-  exit 77
-fi
-lodex="$(realpath "$1")"
-work="$(mktemp -d /tmp/lodex-fish-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/packages" "$work/bin" "$work/home"
-for name in libfoo libfoobar other; do
-  printf 'Name: %s\nVersion: 1\nDescription: about %s\nprefix=/p\nlibdir=/l\n' "$name" "$name" \
-    >"$work/packages/$name.lx"
-done
-ln -s "$lodex" "$work/bin/lodex"
-export LODEX_PATH="$work/packages" LODEX_LIBDIR= PATH="$work/bin:$PATH" HOME="$work/home" \
-  XDG_CONFIG_HOME="$work/home" XDG_DATA_HOME="$work/home"
+# shellcheck source=completion_fixture.sh
+source "$2/tests/integration/completion_fixture.sh"
+completion_fixture fish "$1"
 
 expected="$(cat <<'OUT'
 == lodex --cfl
@@ -54,11 +42,4 @@ while IFS= read -r line; do
   [[ $actual == *$'\n' ]] || actual+=$'\n'
 done < <(grep '^== ' <<<"$expected" | sed 's/^== //')
 actual="${actual%$'\n'}"
-if [ "$actual" = "$expected" ]; then
-  echo "$actual"
-  echo "ok: every line completes as expected"
-else
-  echo "FAIL: completions differ (expected, actual):"
-  diff <(echo "$expected") <(echo "$actual") || true
-  exit 1
-fi
+compare_completions "$expected" "$actual"

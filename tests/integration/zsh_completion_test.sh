@@ -5,20 +5,9 @@
 # compadd that adds nothing.
 #   zsh_completion_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
-if ! command -v zsh >/dev/null; then
-  echo "SKIPPED: zsh is not installed"
-  exit 77
-fi
-lodex="$(realpath "$1")"
-work="$(mktemp -d /tmp/lodex-zsh-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/packages" "$work/bin" "$work/home"
-for name in libfoo libfoobar other; do
-  printf 'Name: %s\nVersion: 1\nDescription: about %s\nprefix=/p\nlibdir=/l\n' "$name" "$name" \
-    >"$work/packages/$name.lx"
-done
-ln -s "$lodex" "$work/bin/lodex"
-export LODEX_PATH="$work/packages" LODEX_LIBDIR= PATH="$work/bin:$PATH" HOME="$work/home"
+# shellcheck source=completion_fixture.sh
+source "$2/tests/integration/completion_fixture.sh"
+completion_fixture zsh "$1"
 
 cat >"$work/drive.zsh" <<'ZSH'
 # drive.zsh MISC-DIR OUT: completes each line read from standard input and
@@ -75,11 +64,4 @@ prefix
 OUT
 )"
 actual="$(grep '^== ' <<<"$expected" | sed 's/^== //' | zsh -f "$work/drive.zsh" "$2/misc" "$work/out")"
-if [ "$actual" = "$expected" ]; then
-  echo "$actual"
-  echo "ok: every line completes as expected"
-else
-  echo "FAIL: completions differ (expected, actual):"
-  diff <(echo "$expected") <(echo "$actual") || true
-  exit 1
-fi
+compare_completions "$expected" "$actual"

@@ -1,0 +1,36 @@
+# Sourced by the zsh and fish completion tests.
+#   completion_fixture SHELL LODEX: a work directory ($work, removed on exit)
+#     with three packages on the search path, lodex on the PATH and a home
+#     of its own for the shell.
+#   compare_completions EXPECTED ACTUAL: prints the result; fails on a
+#     difference.
+completion_fixture() {
+  local shell="$1" lodex
+  if ! command -v "$shell" >/dev/null; then
+    echo "SKIPPED: $shell is not installed"
+    exit 77
+  fi
+  lodex="$(realpath "$2")"
+  work="$(mktemp -d "/tmp/lodex-$shell-XXXXXX")"
+  # shellcheck disable=SC2064
+  trap "rm -rf '$work'" EXIT
+  mkdir "$work/packages" "$work/bin" "$work/home"
+  for name in libfoo libfoobar other; do
+    printf 'Name: %s\nVersion: 1\nDescription: about %s\nprefix=/p\nlibdir=/l\n' "$name" "$name" \
+      >"$work/packages/$name.lx"
+  done
+  ln -s "$lodex" "$work/bin/lodex"
+  export LODEX_PATH="$work/packages" LODEX_LIBDIR= PATH="$work/bin:$PATH" HOME="$work/home" \
+    XDG_CONFIG_HOME="$work/home" XDG_DATA_HOME="$work/home"
+}
+
+compare_completions() {
+  if [ "$2" = "$1" ]; then
+    echo "$2"
+    echo "ok: every line completes as expected"
+  else
+    echo "FAIL: completions differ (expected, actual):"
+    diff <(echo "$1") <(echo "$2") || true
+    return 1
+  fi
+}
