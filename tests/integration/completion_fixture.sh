@@ -2,6 +2,8 @@
 #   completion_fixture SHELL LODEX: a work directory ($work, removed on exit)
 #     with three packages on the search path, lodex on the PATH and a home
 #     of its own for the shell.
+#   $common_completions: lines and their completions ("== LINE", then
+#     "MATCH | DESCRIPTION"), alike in both shells.
 #   compare_completions EXPECTED ACTUAL: prints the result; fails on a
 #     difference.
 completion_fixture() {
@@ -23,6 +25,26 @@ completion_fixture() {
   export LODEX_PATH="$work/packages" LODEX_LIBDIR= PATH="$work/bin:$PATH" HOME="$work/home" \
     XDG_CONFIG_HOME="$work/home" XDG_DATA_HOME="$work/home"
 }
+
+common_completions="$(cat <<'OUT'
+== lodex --cfl
+--cflags | output all pre-processor and compiler flags
+--cflags-only-I | output -I flags
+--cflags-only-other | output cflags not covered by the cflags-only-I option
+== lodex --var
+--variable | get the value of variable named NAME
+== lodex --atleast
+--atleast-lodex-version | require given version of lodex
+--atleast-version | return 0 if the module is at least version VERSION
+== lodex --libs libf
+libfoo | libfoo - about libfoo
+libfoobar | libfoobar - about libfoobar
+== lodex --cflags 
+libfoo | libfoo - about libfoo
+libfoobar | libfoobar - about libfoobar
+other | other - about other
+OUT
+)"
 
 compare_completions() {
   if [ "$2" = "$1" ]; then

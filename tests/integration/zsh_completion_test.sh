@@ -37,23 +37,10 @@ done
 zpty -d z
 ZSH
 
-expected="$(cat <<'OUT'
-== lodex --cfl
---cflags | output all pre-processor and compiler flags
---cflags-only-I | output -I flags
---cflags-only-other | output cflags not covered by the cflags-only-I option
-== lodex --var
---variable | get the value of variable named NAME
-== lodex --atleast
---atleast-lodex-version | require given version of lodex
---atleast-version | return 0 if the module is at least version VERSION
-== lodex --libs libf
-libfoo | libfoo - about libfoo
-libfoobar | libfoobar - about libfoobar
-== lodex --cflags 
-libfoo | libfoo - about libfoo
-libfoobar | libfoobar - about libfoobar
-other | other - about other
+# The lines both shells complete alike, then the values of --variable=,
+# which fish shows with the option.
+expected="$common_completions
+$(cat <<'OUT'
 == lodex libfoo --variable=
 libdir
 prefix
