@@ -202,14 +202,13 @@ int main(int argc, char** argv) {
       _exit(0);
     }
     waitpid(finder, nullptr, 0);
-    std::vector<std::string> files;
-    size_t bytes = 0;
+    size_t files = 0, bytes = 0;  // counted, not kept: this process stays small
     {
       FILE* in = fopen(list.c_str(), "r");
       char line[4096];
       while (in && fgets(line, sizeof line, in)) {
         line[strcspn(line, "\n")] = '\0';
-        files.push_back(line);
+        files++;
         struct stat info;
         if (stat(line, &info) == 0) bytes += static_cast<size_t>(info.st_size);
       }
@@ -244,7 +243,7 @@ int main(int argc, char** argv) {
     const double lodex_ms = median(lodex_times) * 1000, probe_ms = median(probe_times) * 1000,
                  scan_ms = median(scan_times) * 1000;
     printf("| %s | %s | %zu | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f |", row.tree.c_str(), label.c_str(),
-           files.size(), bytes / 1024.0, lodex_ms, probe_ms, scan_ms, lodex_ms / probe_ms, lodex_ms / scan_ms,
+           files, bytes / 1024.0, lodex_ms, probe_ms, scan_ms, lodex_ms / probe_ms, lodex_ms / scan_ms,
            lodex_rss / 1024.0);
     double ir_ratio = 0;
     if (callgrind) {
