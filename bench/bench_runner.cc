@@ -2,7 +2,7 @@
 // on a real system's package files.
 //
 //   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N]
-//                [--callgrind] [--only=TREE,...] [--tsv=FILE]
+//                [--callgrind] [--only=TREE,...] [--tsv=FILE] [--baseline=PATH]
 //
 // The probe floor stats and reads exactly the package files the query
 // reads (those lodex opens, recorded by running the query through the
@@ -10,7 +10,9 @@
 // every .lx entry, as a lookup that scans must. Runs alternate, lodex and
 // each floor in turn; the table gives medians, their ratios, peak resident
 // memory and, with --callgrind, instruction counts (stable on a noisy
-// machine). --tsv writes the ratios for bench/plot.py.
+// machine). --tsv writes the ratios for bench/plot.py. --baseline adds
+// another lodex program (an earlier release) to the alternation, with the
+// ratio of lodex's time to its time and its peak memory.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <sys/resource.h>
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
   const int pairs = atoi(option(argc, argv, "--pairs", "10").c_str());
   const std::string only = option(argc, argv, "--only", "");
   const std::string tsv_path = option(argc, argv, "--tsv", "");
+  const std::string baseline = option(argc, argv, "--baseline", "");
   const bool callgrind = flag(argc, argv, "--callgrind");
   if (lodex.empty() || floor.empty() || dir.empty()) {
     fprintf(stderr, "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--tsv=FILE]\n",
@@ -181,9 +184,11 @@ int main(int argc, char** argv) {
   FILE* tsv = tsv_path.empty() ? nullptr : fopen(tsv_path.c_str(), "w");
   if (tsv) fprintf(tsv, "tree\tquery\tprobe_ratio\tscan_ratio\tir_ratio\n");
 
-  printf("| tree | query | files read | KiB read | lodex ms | probe floor ms | scan floor ms | × probe | × scan | lodex MiB |%s\n",
+  printf("| tree | query | files read | KiB read | lodex ms | probe floor ms | scan floor ms | × probe | × scan | lodex MiB |%s%s\n",
+         baseline.empty() ? "" : " baseline ms | × baseline | baseline MiB |",
          callgrind ? " lodex Ir | probe floor Ir | Ir × probe |" : "");
-  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|%s\n", callgrind ? "---:|---:|---:|" : "");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|%s%s\n", baseline.empty() ? "" : "---:|---:|---:|",
+         callgrind ? "---:|---:|---:|" : "");
   for (const Row& row : rows()) {
     if (!only.empty() && ("," + only + ",").find("," + row.tree + ",") == std::string::npos) continue;
     std::string path;
@@ -223,6 +228,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> probe_argv = {floor, "--files=" + list};
     const std::vector<std::string> scan_argv = {floor, "--scan", "--files=" + list};
+    std::vector<std::string> baseline_argv = lodex_argv;
+    baseline_argv[0] = baseline;
 
     for (int warm = 0; warm < 2; ++warm) {
       const Run check = run(lodex_argv, env);
@@ -230,21 +237,31 @@ int main(int argc, char** argv) {
         fprintf(stderr, "warning: lodex %s on %s ended with %d\n", label.c_str(), row.tree.c_str(), check.status);
       run(probe_argv, env);
       run(scan_argv, env);
+      if (!baseline.empty()) run(baseline_argv, env);
     }
-    std::vector<double> lodex_times, probe_times, scan_times;
-    long lodex_rss = 0;
+    std::vector<double> lodex_times, probe_times, scan_times, baseline_times;
+    long lodex_rss = 0, baseline_rss = 0;
     for (int i = 0; i < pairs; ++i) {
       const Run a = run(lodex_argv, env);
       lodex_times.push_back(a.seconds);
       lodex_rss = std::max(lodex_rss, a.max_rss_kib);
       probe_times.push_back(run(probe_argv, env).seconds);
       scan_times.push_back(run(scan_argv, env).seconds);
+      if (!baseline.empty()) {
+        const Run b = run(baseline_argv, env);
+        baseline_times.push_back(b.seconds);
+        baseline_rss = std::max(baseline_rss, b.max_rss_kib);
+      }
     }
     const double lodex_ms = median(lodex_times) * 1000, probe_ms = median(probe_times) * 1000,
                  scan_ms = median(scan_times) * 1000;
     printf("| %s | %s | %zu | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f |", row.tree.c_str(), label.c_str(),
            files, bytes / 1024.0, lodex_ms, probe_ms, scan_ms, lodex_ms / probe_ms, lodex_ms / scan_ms,
            lodex_rss / 1024.0);
+    if (!baseline.empty()) {
+      const double baseline_ms = median(baseline_times) * 1000;
+      printf(" %.2f | %.2f | %.1f |", baseline_ms, lodex_ms / baseline_ms, baseline_rss / 1024.0);
+    }
     double ir_ratio = 0;
     if (callgrind) {
       const long long li = instructions(lodex_argv, env);

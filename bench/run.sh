@@ -2,16 +2,17 @@
 # Whole-process benchmark of lodex against its floors, and of the library
 # answering in-process against the program.
 #
-#   bench/run.sh [--callgrind] [--pairs=N] [--only=TREE,...]
+#   bench/run.sh [--callgrind] [--pairs=N] [--only=TREE,...] [--baseline=LODEX]
 #
 # Builds lodex (Release) and the benchmark programs in build-bench/, writes
 # the generated trees into a temporary directory beside a copy of the real
 # system's package files (LODEX_REALWORLD, by default ../shared/trees/realworld
 # next to this checkout), and prints Markdown tables. With --callgrind it adds
 # instruction counts, which are stable on a noisy machine (and take minutes
-# more). The ratios go to build-bench/ratios.tsv, and bench/plot.py draws them
-# into build-bench/ratios.svg. The micro-benchmarks are in
-# build-bench/lodex_micro_bench.
+# more). --baseline=LODEX times another lodex program (an earlier
+# release) in the same alternation. The ratios go to build-bench/ratios.tsv,
+# and bench/plot.py draws them into build-bench/ratios.svg (doc/ratios.svg
+# is a copy). The micro-benchmarks are in build-bench/lodex_micro_bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" bench
