@@ -25,13 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackageFilePtr file = parse_package_bytes(engine, content, "/fuzz/dir/p.lx", switches);
     // Every recorded requirement has a name and a version exactly when it
     // has an operator; no flag is empty.
-    for (const auto* list : {&file->requires_specs(), &file->requires_private_specs(), &file->conflict_specs()})
-      for (const VersionRequirement& r : *list) {
+    for (const Span<const VersionRequirement> list :
+         {file->requires_specs(), file->requires_private_specs(), file->conflict_specs()})
+      for (const VersionRequirement& r : list) {
         FUZZ_CHECK(r.name != nullptr && r.name[0] != '\0');
         FUZZ_CHECK((r.version != nullptr) == (r.comparison != CMP_ANY));
       }
-    for (const auto* flags : {&file->libs(), &file->cflags()})
-      for (const Flag& flag : *flags) FUZZ_CHECK(flag.arg[0] != '\0');
+    for (const Span<const Flag> flags : {file->libs(), file->cflags()})
+      for (const Flag& flag : flags) FUZZ_CHECK(flag.arg[0] != '\0');
     // Each variable is found under its name.
     for (const Variable& variable : file->variables()) FUZZ_CHECK(file->own_variable(variable.name) == variable.value);
   } catch (const RunEnded& ended) {

@@ -55,7 +55,7 @@ const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requi
 
 class Linter {
  public:
-  Linter(const std::string& path, const LintOptions& options) : path_(path), options_(options) {
+  Linter(const std::string& path, const LintOptions& options) : options_(options) {
     globals_["lx_sysrootdir"] = "/";
     globals_["lx_top_builddir"] = "$(top_builddir)";
     file_dir_ = std::string(path_get_dirname(path));
@@ -352,7 +352,6 @@ class Linter {
     std::string value;
   };
 
-  const std::string& path_;
   const LintOptions& options_;
   std::map<std::string, std::string> globals_;
   std::map<std::string, Value> variables_;
