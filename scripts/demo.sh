@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds lodex and runs it on the example packages in examples/.
+# Builds lodex and runs it, and lodex-lint, on the example packages in examples/
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" build
@@ -46,3 +46,7 @@ printf '\n$ make -C examples BUILD=build/examples LODEX=build/lodex\n'
 make -s -C "$root/examples" BUILD="$build/examples" LODEX="$lodex"
 printf '$ build/examples/hello\n'
 "$build/examples/hello"
+
+# lodex-lint checks the example package files as their authors would.
+printf '\n$ lodex-lint examples/*/lodex/*.lx\n'
+(cd "$root" && "$build/lodex-lint" examples/*/lodex/*.lx) || printf '(exit status %d)\n' "$?"

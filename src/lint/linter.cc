@@ -59,6 +59,8 @@ class Linter {
     globals_["lx_sysrootdir"] = "/";
     globals_["lx_top_builddir"] = "$(top_builddir)";
     file_dir_ = std::string(path_get_dirname(path));
+    const std::string_view suffix = "-uninstalled.lx";
+    uninstalled_ = path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
 
   std::vector<LintProblem> run(const std::string& content) {
@@ -264,7 +266,9 @@ class Linter {
 
   // Paths that point into a build or temporary directory: the sign of a
   // staging directory that leaked into an installed file.
+  // An uninstalled file describes a build tree on purpose.
   void check_paths(int line, const std::string& what, const std::string& value) {
+    if (uninstalled_) return;
     static constexpr const char* kPrefixes[] = {"/tmp/", "/var/tmp/", "/home/", "/build/", "/builddir/"};
     static constexpr const char* kInside[] = {"/BUILDROOT/", "/debian/tmp/", "/.build/"};
     for (size_t pos = value.find('/'); pos != std::string::npos; pos = value.find('/', pos + 1)) {
@@ -358,6 +362,7 @@ class Linter {
   std::string file_dir_;
   std::map<std::string, std::pair<int, std::string>> fields_;
   std::map<std::string, int> seen_;
+  bool uninstalled_ = false;  // NAME-uninstalled.lx
   bool cflags_empty_ = true;
   std::map<std::string, int> public_libs_, private_libs_, other_libs_;
   std::vector<LintProblem> problems_;

@@ -109,6 +109,15 @@ TEST(LinterTest, SmallBadFiles) {
   for (const Case& c : cases) EXPECT_EQ(lint(c.content), c.lines) << c.label;
 }
 
+TEST(LinterTest, UninstalledFilesMayPointIntoTheirBuildTree) {
+  const std::string content = "builddir=/home/me/src/good/_build\n" + kHead + "Libs: -L${builddir} -lgood\n";
+  EXPECT_EQ(lint(content).size(), 2u);  // the variable and Libs
+  std::vector<std::string> lines;
+  for (const LintProblem& problem : lint_package_file("/home/me/src/good/good-uninstalled.lx", content, {}))
+    lines.push_back(problem.message);
+  EXPECT_EQ(lines, std::vector<std::string>{});
+}
+
 TEST(LinterTest, RequiredPackagesInTheSearchPath) {
   TempDir dir;
   dir.write("lib/there.lx", "Name: there\n");
