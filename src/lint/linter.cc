@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <set>
 
-#include "build_config.h"
 #include "char_class.h"
 #include "parse/file_reader.h"
 #include "parse/flag_fields.h"
@@ -72,13 +69,11 @@ class Linter {
     return problems_;
   }
 
-  void error(int line, std::string message) { problems_.push_back({line, true, std::move(message)}); }
-  void warning(int line, std::string message) { problems_.push_back({line, false, std::move(message)}); }
-  bool has_errors() const {
-    return std::any_of(problems_.begin(), problems_.end(), [](const LintProblem& p) { return p.error; });
-  }
 
  private:
+  void error(int line, std::string message) { problems_.push_back({line, true, std::move(message)}); }
+  void warning(int line, std::string message) { problems_.push_back({line, false, std::move(message)}); }
+
   // ${name} and $$ as lodex expands them; an undefined name is reported
   // and stands for nothing.
   std::string expand(int line, std::string_view value, const std::string& what) {
@@ -257,10 +252,8 @@ class Linter {
         warning(line, "the linker flag '" + arg + "' is in Cflags; it belongs in Libs");
       if (field != "Cflags" && starts_with(arg, "-I"))
         warning(line, "the compiler flag '" + arg + "' is in " + field + "; it belongs in Cflags");
-      if (starts_with(arg, "-l") && !starts_with(arg, "-lib:")) {
-        (field == "Libs" ? public_libs_ : field == "Libs.private" ? private_libs_ : other_libs_)
-            .emplace(arg, line);
-      }
+      if (field != "Cflags" && starts_with(arg, "-l"))
+        (field == "Libs" ? public_libs_ : private_libs_).emplace(arg, line);
     }
   }
 
@@ -364,7 +357,7 @@ class Linter {
   std::map<std::string, int> seen_;
   bool uninstalled_ = false;  // NAME-uninstalled.lx
   bool cflags_empty_ = true;
-  std::map<std::string, int> public_libs_, private_libs_, other_libs_;
+  std::map<std::string, int> public_libs_, private_libs_;  // -l flag and its first line
   std::vector<LintProblem> problems_;
 };
 
