@@ -177,7 +177,9 @@ int main(int argc, char** argv) {
   const std::string baseline = option(argc, argv, "--baseline", "");
   const bool callgrind = flag(argc, argv, "--callgrind");
   if (lodex.empty() || floor.empty() || dir.empty()) {
-    fprintf(stderr, "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--tsv=FILE]\n",
+    fprintf(stderr,
+            "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--only=TREE,...] "
+            "[--tsv=FILE] [--baseline=PATH]\n",
             argv[0]);
     return 2;
   }
