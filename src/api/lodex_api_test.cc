@@ -12,6 +12,7 @@
 
 #include "api/client_access.h"
 #include "build_config.h"
+#include "test_support/api_answer.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -22,36 +23,9 @@ namespace {
 const std::string kExamples = LODEX_EXAMPLES_DIR;
 const std::string kExamplesPath = kExamples + "/lib/lodex:" + kExamples + "/share/lodex";
 
-struct Answer {
-  int status;
-  std::string out, err;
-  std::vector<std::string> items;  // "kind text name description"
-  bool operator==(const Answer& other) const {
-    return status == other.status && out == other.out && err == other.err && items == other.items;
-  }
-};
-
-std::ostream& operator<<(std::ostream& stream, const Answer& answer) {
-  stream << "status " << answer.status << "\nout [" << answer.out << "]\nerr [" << answer.err << "]\n";
-  for (const std::string& item : answer.items) stream << "item [" << item << "]\n";
-  return stream;
-}
-
 Answer take(int status, lodex_output* output) {
   EXPECT_NE(output, nullptr);
-  Answer answer{status, {}, {}, {}};
-  size_t length = 0;
-  const char* text = lodex_output_stdout(output, &length);
-  answer.out.assign(text, length);
-  text = lodex_output_stderr(output, &length);
-  answer.err.assign(text, length);
-  size_t count = 0;
-  const lodex_item* items = lodex_output_items(output, &count);
-  for (size_t i = 0; i < count; ++i)
-    answer.items.push_back(std::to_string(items[i].kind) + " " + items[i].text + " " + items[i].name + " " +
-                           items[i].description);
-  lodex_output_free(output);
-  return answer;
+  return take_answer(status, output);
 }
 
 Answer run(lodex_client* client, const std::vector<std::string>& args) {

@@ -11,35 +11,14 @@
 #include <vector>
 
 #include "api/client_access.h"
+#include "test_support/api_answer.h"
 #include "test_support/temp_dir.h"
 
 namespace {
 
 const std::string kExamples = LODEX_EXAMPLES_DIR;
 
-struct Answer {
-  int status;
-  std::string out, err;
-  std::vector<std::string> items;
-  bool operator==(const Answer& other) const {
-    return status == other.status && out == other.out && err == other.err && items == other.items;
-  }
-};
-
-Answer take(int status, lodex_output* output) {
-  Answer answer{status, {}, {}, {}};
-  if (output == nullptr) return answer;
-  size_t length = 0;
-  const char* text = lodex_output_stdout(output, &length);
-  answer.out.assign(text, length);
-  text = lodex_output_stderr(output, &length);
-  answer.err.assign(text, length);
-  size_t count = 0;
-  const lodex_item* items = lodex_output_items(output, &count);
-  for (size_t i = 0; i < count; ++i) answer.items.push_back(std::to_string(items[i].kind) + " " + items[i].text);
-  lodex_output_free(output);
-  return answer;
-}
+Answer take(int status, lodex_output* output) { return take_answer(status, output); }
 
 // One question: an argument vector, or (when modules is set) a flags query.
 struct Question {
