@@ -124,3 +124,10 @@ std::string not_in_path(const std::string& name) {
          ".lx'\n"
          "to the LODEX_PATH environment variable\n";
 }
+
+Case example(std::string name, std::vector<std::string> args) {
+  return Case(std::move(name))
+      .env("LODEX_PATH", "@EXAMPLES@/lib/lodex:@EXAMPLES@/share/lodex")
+      .env("LODEX_LIBDIR", "")
+      .args(std::move(args));
+}

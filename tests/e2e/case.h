@@ -101,5 +101,7 @@ void write_file(const std::string& path, const std::string& content);
 // lines.
 std::string package_file(const std::string& name, const std::string& extra = "",
                          const std::string& version = "1.0");
+// A case on the example packages of examples/ alone.
+Case example(std::string name, std::vector<std::string> args);
 // The message lodex prints for a name that is not in the search path.
 std::string not_in_path(const std::string& name);

@@ -3,13 +3,6 @@
 
 namespace {
 
-Case example(std::string name, std::vector<std::string> args) {
-  return Case(std::move(name))
-      .env("LODEX_PATH", "@EXAMPLES@/lib/lodex:@EXAMPLES@/share/lodex")
-      .env("LODEX_LIBDIR", "")
-      .args(std::move(args));
-}
-
 CaseGroup examples_cases("examples", [] {
   return std::vector<Case>{
       example("list_all", {"--list-all"})

@@ -4,13 +4,6 @@
 
 namespace {
 
-Case example(std::string name, std::vector<std::string> args) {
-  return Case(std::move(name))
-      .env("LODEX_PATH", "@EXAMPLES@/lib/lodex:@EXAMPLES@/share/lodex")
-      .env("LODEX_LIBDIR", "")
-      .args(std::move(args));
-}
-
 const char* const kFull = "Failed to write standard output: No space left on device\n";
 
 CaseGroup output_failure_cases("output_failures", [] {

@@ -33,6 +33,7 @@
 
 #include "api/client_access.h"
 #include "case.h"
+#include "test_support/api_answer.h"
 
 namespace {
 
@@ -214,12 +215,9 @@ Result ask_library(lodex_client* client, const std::vector<std::string>& argv) {
     result.problem = "lodex_run gave no output (" + std::to_string(result.status) + ")";
     return result;
   }
-  size_t length = 0;
-  const char* text = lodex_output_stdout(output, &length);
-  result.out.assign(text, length);
-  text = lodex_output_stderr(output, &length);
-  result.err.assign(text, length);
-  lodex_output_free(output);
+  Answer answer = take_answer(result.status, output);
+  result.out = std::move(answer.out);
+  result.err = std::move(answer.err);
   return result;
 }
 

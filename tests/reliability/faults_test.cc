@@ -22,6 +22,7 @@
 
 #include "api/client_access.h"
 #include "failing_new.h"
+#include "test_support/api_answer.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -133,14 +134,6 @@ class FaultyIo : public Io {
   mutable bool failed_ = false;
 };
 
-struct Answer {
-  int status = 0;
-  std::string out, err;
-  bool operator==(const Answer& other) const {
-    return status == other.status && out == other.out && err == other.err;
-  }
-};
-
 std::string show(const Answer& answer) {
   return "status " + std::to_string(answer.status) + "\nout [" + answer.out + "]\nerr [" + answer.err + "]";
 }
@@ -201,24 +194,13 @@ class Runner {
   Answer once(lodex_client* client, FailingWriter* writer) {
     std::vector<const char*> argv = {"lodex"};
     for (const std::string& arg : query_.args) argv.push_back(arg.c_str());
-    Answer answer;
     if (writer) {
-      answer.status = lodex_run_to(client, static_cast<int>(argv.size()), argv.data(), FailingWriter::write, writer);
-      answer.out.assign(writer->out, writer->out_length);
-      answer.err.assign(writer->err, writer->err_length);
-      return answer;
+      const int status = lodex_run_to(client, static_cast<int>(argv.size()), argv.data(), FailingWriter::write, writer);
+      return {status, std::string(writer->out, writer->out_length), std::string(writer->err, writer->err_length), {}};
     }
     lodex_output* output = nullptr;
-    answer.status = lodex_run(client, static_cast<int>(argv.size()), argv.data(), &output);
-    if (output) {
-      size_t length = 0;
-      const char* text = lodex_output_stdout(output, &length);
-      answer.out.assign(text, length);
-      text = lodex_output_stderr(output, &length);
-      answer.err.assign(text, length);
-      lodex_output_free(output);
-    }
-    return answer;
+    const int status = lodex_run(client, static_cast<int>(argv.size()), argv.data(), &output);
+    return take_answer(status, output);
   }
 
   const Query& query_;
@@ -355,7 +337,8 @@ TEST_F(FaultsTest, EveryAllocationFailsInTurn) {
         const int status = lodex_run_to(client, static_cast<int>(argv.size()), argv.data(), FailingWriter::write, &writer);
         failing_new::disarm();
         runs++;
-        const Answer answer{status, std::string(writer.out, writer.out_length), std::string(writer.err, writer.err_length)};
+        const Answer answer{status, std::string(writer.out, writer.out_length), std::string(writer.err, writer.err_length),
+                            {}};
         const bool out_of_memory = answer.err.find("Out of memory\n") != std::string::npos;
         if (!(answer == normal) && !(status == 1 && out_of_memory) && status != LODEX_ERROR_NOMEM)
           ADD_FAILURE() << query.args[0] << ": allocation " << n << (once ? "" : " on") << "\nnormal: " << show(normal)
