@@ -59,7 +59,6 @@ class Engine {
   // The package set of the run, made (or taken from the cache) on first use,
   // once the loading switches are final.
   PackageSet& packages();
-  bool has_packages() const { return set_ != nullptr; }
   // The cache's store for this run's switches and global variables, if the
   // run uses the cache.
   PackageStore* store() const { return store_; }
