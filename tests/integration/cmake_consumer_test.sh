@@ -140,11 +140,11 @@ target_link_libraries(embed PRIVATE Lodex::liblodex)
 CMAKE
 # A library built with sanitizers needs its runtime in the program too.
 sanitize=""
-if ldd "$work/lodex/lib/liblodex.so.1" | grep -q libasan; then sanitize="-fsanitize=address,undefined"; fi
+if grep -q libasan <<<"$(ldd "$work/lodex/lib/liblodex.so.1")"; then sanitize="-fsanitize=address,undefined"; fi
 cmake -S "$work/embedder" -B "$work/embedder/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$work/embedder/build" >/dev/null
-if "$work/embedder/build/embed" "$2/examples" | grep -q "libimage version: 2.3.0"; then
+if grep -q "libimage version: 2.3.0" <<<"$("$work/embedder/build/embed" "$2/examples")"; then
   echo "ok: Lodex::liblodex links a program that embeds lodex"
 else
   echo "FAIL: the embedding program"; failures=$((failures + 1))

@@ -68,7 +68,7 @@ for package in lodex liblodex1 liblodex-dev; do
 done
 duplicates="$(cat "$work"/*.files | grep -v '/$' | sort | uniq -d)"
 [ -z "$duplicates" ] || fail "files in two packages: $duplicates"
-dpkg-deb -f "$work/liblodex-dev_${version}_${arch}.deb" Depends | grep -qF "liblodex1 (= $version)" ||
+grep -qF "liblodex1 (= $version)" <<<"$(dpkg-deb -f "$work/liblodex-dev_${version}_${arch}.deb" Depends)" ||
   fail "liblodex-dev does not depend on its liblodex1"
 
 root="$work/root"
@@ -114,7 +114,7 @@ flags="$("$debian_lodex" --define-variable=prefix="$root/usr" --cflags --libs li
 # shellcheck disable=SC2086
 "${CC:-cc}" -o "$work/embed" "$src/examples/embed/embed.c" $flags
 export LD_LIBRARY_PATH="$root/usr/lib/$triplet"
-if ldd "$work/embed" | grep -qF "$root/usr/lib/$triplet/liblodex.so.1" &&
+if grep -qF "$root/usr/lib/$triplet/liblodex.so.1" <<<"$(ldd "$work/embed")" &&
    "$work/embed" "$src/examples" >"$work/embed.txt" &&
    grep -q 'libimage version: 2.3.0' "$work/embed.txt" &&
    grep -q "No package 'nosuch' found" "$work/embed.txt"; then

@@ -38,7 +38,7 @@ Name: dropped
 Description: A package file dropped into the prefix
 Version: 4.2
 LX
-env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --modversion dropped | grep -qx 4.2 &&
+grep -qx 4.2 <<<"$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --modversion dropped)" &&
   echo "ok: package files in the prefix are found" || { echo "FAIL: dropped.lx not found"; failures=$((failures + 1)); }
 path="$("$prefix/bin/lodex" --variable=lx_path lodex)"
 [ "$path" = "$prefix/lib/lodex:$prefix/share/lodex" ] && echo "ok: search path $path" ||
@@ -68,7 +68,7 @@ for program in embed embed-static; do
     echo "FAIL: $program printed:"; echo "$output"; failures=$((failures + 1))
   fi
 done
-if ldd "$work/embed" | grep -q "$prefix/lib/liblodex.so.1"; then echo "ok: embed uses the installed liblodex.so.1"; else
+if grep -q "$prefix/lib/liblodex.so.1" <<<"$(ldd "$work/embed")"; then echo "ok: embed uses the installed liblodex.so.1"; else
   echo "FAIL: embed does not use the installed library"; failures=$((failures + 1)); fi
 if grep -q "not a dynamic executable" <<<"$(ldd "$work/embed-static" 2>&1 || true)"; then echo "ok: embed-static is static"; else
   echo "FAIL: embed-static is not static"; failures=$((failures + 1)); fi
