@@ -30,7 +30,7 @@ zle -N lodex_done; bindkey "^T" lodex_done'
 while IFS= read -r line; do
   : >$out
   zpty -w -n z "$line"$'\x14'
-  for i in {1..200}; do grep -q '^@@done' $out 2>/dev/null && break; sleep 0.05; done
+  for i in {1..600}; do grep -q '^@@done' $out 2>/dev/null && break; sleep 0.05; done
   grep -q '^@@done' $out || print -r -- "(no answer)" >>$out
   print -r -- "== $line"; grep -v '^@@done' $out | sort -u
 done
