@@ -22,7 +22,7 @@ esac
 
 missing=()
 for package in "${wanted[@]}"; do
-  if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != 'install ok installed' ]; then
+  if ! grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)"; then
     missing+=("$package")
   fi
 done
