@@ -144,7 +144,8 @@ if grep -q libasan <<<"$(ldd "$work/lodex/lib/liblodex.so.1")"; then sanitize="-
 cmake -S "$work/embedder" -B "$work/embedder/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$work/embedder/build" >/dev/null
-if grep -q "libimage version: 2.3.0" <<<"$("$work/embedder/build/embed" "$2/examples")"; then
+if embedded="$("$work/embedder/build/embed" "$2/examples")" &&
+   grep -q "libimage version: 2.3.0" <<<"$embedded"; then
   echo "ok: Lodex::liblodex links a program that embeds lodex"
 else
   echo "FAIL: the embedding program"; failures=$((failures + 1))

@@ -38,7 +38,7 @@ Name: dropped
 Description: A package file dropped into the prefix
 Version: 4.2
 LX
-grep -qx 4.2 <<<"$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --modversion dropped)" &&
+[ "$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/lodex" --modversion dropped)" = 4.2 ] &&
   echo "ok: package files in the prefix are found" || { echo "FAIL: dropped.lx not found"; failures=$((failures + 1)); }
 path="$("$prefix/bin/lodex" --variable=lx_path lodex)"
 [ "$path" = "$prefix/lib/lodex:$prefix/share/lodex" ] && echo "ok: search path $path" ||
