@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "build_config.h"
-#include "pkg/engine.h"
-#include "pkg/pkg.h"
+#include "engine/engine.h"
+#include "engine/pkg.h"
 #include "test_support/package_graph.h"
 
 using namespace lodex::impl;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "parse/file_reader.h"
-#include "parse/flag_fields.h"
-#include "parse/module_list.h"
-#include "pkg/pkg.h"
+#include "reader/file_reader.h"
+#include "reader/flag_fields.h"
+#include "reader/module_list.h"
+#include "engine/pkg.h"
 
 using namespace lodex::impl;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "parse/file_reader.h"
-#include "pkg/pkg.h"
+#include "reader/file_reader.h"
+#include "engine/pkg.h"
 
 using namespace lodex::impl;
 

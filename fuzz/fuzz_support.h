@@ -4,9 +4,9 @@
 #pragma once
 
 #include "build_config.h"
-#include "pkg/engine.h"
-#include "pkg/environment.h"
-#include "pkg/output.h"
+#include "engine/engine.h"
+#include "client/environment.h"
+#include "base/output.h"
 
 // A fresh run's engine, as start-up leaves it before any option.
 struct FuzzEngine {

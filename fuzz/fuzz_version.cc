@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "pkg/pkg.h"
+#include "engine/pkg.h"
 
 using namespace lodex::impl;
 

@@ -4,7 +4,7 @@
 
 #include <lodex/lodex.h>
 
-#include "main/client.h"
+#include "client/client.h"
 
 namespace lodex::impl {
 

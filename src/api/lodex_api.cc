@@ -10,8 +10,8 @@
 
 #include "api/client_access.h"
 #include "build_config.h"
-#include "main/client.h"
-#include "main/run.h"
+#include "client/client.h"
+#include "client/run.h"
 
 using lodex::impl::AnswerItem;
 using lodex::impl::Client;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pkg/pkg.h"
+#include "engine/pkg.h"
 
 namespace lodex::impl {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "pkg/diagnostics.h"
-#include "pkg/engine.h"
-#include "pkg/environment.h"
-#include "pkg/output.h"
+#include "base/diagnostics.h"
+#include "engine/engine.h"
+#include "client/environment.h"
+#include "base/output.h"
 
 namespace lodex::impl {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <optional>
 
-#include "parse/package_builder.h"
-#include "pkg/arena.h"
-#include "pkg/pkg.h"
+#include "reader/package_builder.h"
+#include "base/arena.h"
+#include "engine/pkg.h"
 
 namespace lodex::impl {
 

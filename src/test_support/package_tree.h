@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pkg/pkg.h"
+#include "engine/pkg.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/temp_dir.h"
 

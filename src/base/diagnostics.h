@@ -1,0 +1,52 @@
+// The two diagnostics every part of lodex uses, and the one way a run ends
+// early.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+#include "base/output.h"
+
+namespace lodex::impl {
+
+class Diagnostics {
+ public:
+  explicit Diagnostics(Output& output) : output_(output) {}
+
+  // Gates and destination, set during start-up.
+  bool want_debug_spew = false;
+  bool want_verbose_errors = false;
+  bool want_stdout_errors = false;
+
+  // Debug tracing, shown with --debug or LODEX_DEBUG_SPEW.
+  void debug_spew(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Problems in package data or lookups, shown by the error-printing policy.
+  void verbose_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // How many problems were reported so far, shown or not.
+  uint64_t verbose_errors() const { return verbose_errors_; }
+
+  // Messages that are always shown, on standard error.
+  void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  Output& output() { return output_; }
+
+ private:
+  void write(Stream stream, const char* format, va_list args);
+
+  Output& output_;
+  std::string buffer_;
+  uint64_t verbose_errors_ = 0;
+};
+
+// Thrown to end a run early with an exit status; caught where the run is
+// answered, never outside the library.
+struct RunEnded {
+  int status;
+};
+[[noreturn]] inline void end_run(int status) { throw RunEnded{status}; }
+
+// The system's text for an error number.
+std::string error_text(int error);
+
+}  // namespace lodex::impl

@@ -1,0 +1,99 @@
+// An open-addressing hash index from text keys to positions in an array the
+// caller keeps. Each slot holds a key's hash and position, so a probe reads
+// one small array and compares a key only when the hashes agree: lookups in
+// tables of a hundred thousand names stay cheap.
+//
+// The slots are a plain array, so an index can also be laid out once inside
+// a record that never changes (name_index::place and name_index::find).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/span.h"
+
+namespace lodex::impl {
+
+namespace name_index {
+
+constexpr uint32_t npos = UINT32_MAX;
+
+// FNV-1a: package and variable names are short, and this is cheap for them.
+inline uint32_t hash_of(std::string_view key) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// The number of slots for count keys: a power of two, at most half full.
+inline size_t slots_for(size_t count) {
+  size_t size = 16;
+  while (size < count * 2) size *= 2;
+  return size;
+}
+
+// Slot: 0 when empty, else hash << 32 | (position + 1).
+inline void place(uint64_t* slots, size_t size, uint32_t hash, uint32_t position) {
+  const size_t mask = size - 1;
+  size_t i = hash & mask;
+  while (slots[i] != 0) i = (i + 1) & mask;
+  slots[i] = (static_cast<uint64_t>(hash) << 32) | (static_cast<uint64_t>(position) + 1);
+}
+
+template <typename KeyAt>
+uint32_t find(const uint64_t* slots, size_t size, std::string_view key, KeyAt key_at) {
+  if (size == 0) return npos;
+  const size_t mask = size - 1;
+  const uint32_t hash = hash_of(key);
+  for (size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
+    const uint32_t position = static_cast<uint32_t>(slots[i]) - 1;
+    if (static_cast<uint32_t>(slots[i] >> 32) == hash && key_at(position) == key) return position;
+  }
+  return npos;
+}
+
+}  // namespace name_index
+
+// An index that grows as keys are added.
+class NameIndex {
+ public:
+  static constexpr uint32_t npos = name_index::npos;
+
+  // The position of the key, or npos. key_at(position) gives the key stored
+  // at a position.
+  template <typename KeyAt>
+  uint32_t find(std::string_view key, KeyAt key_at) const {
+    return name_index::find(slots_.data(), slots_.size(), key, key_at);
+  }
+
+  // Adds a key that is not in the index yet.
+  void insert(std::string_view key, uint32_t position) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    name_index::place(slots_.data(), slots_.size(), name_index::hash_of(key), position);
+    count_++;
+  }
+
+  size_t size() const { return count_; }
+  // Forgets every key; the memory is kept for the next ones.
+  void clear() {
+    slots_.clear();
+    count_ = 0;
+  }
+
+ private:
+  void grow() {
+    std::vector<uint64_t> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+    for (uint64_t slot : old)
+      if (slot != 0)
+        name_index::place(slots_.data(), slots_.size(), static_cast<uint32_t>(slot >> 32),
+                          static_cast<uint32_t>(slot) - 1);
+  }
+
+  std::vector<uint64_t> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace lodex::impl

@@ -1,0 +1,46 @@
+// A client: what runs take from start-up (the environment's snapshot, the
+// settings callers give in its place), and what a run may leave to the
+// next (the cache). One thread uses a client at a time.
+#pragma once
+
+#include <locale.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/environment.h"
+#include "base/io.h"
+#include "engine/package_cache.h"
+
+namespace lodex::impl {
+
+class Client {
+ public:
+  explicit Client(Environment environment);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const Environment environment;
+  const SystemDirs system_dirs;
+
+  // In place of LODEX_PATH and LODEX_LIBDIR (and the built-in path).
+  std::optional<std::string> search_path;
+  // In place of LODEX_SYSROOT_DIR, when sysroot_set.
+  bool sysroot_set = false;
+  std::optional<std::string> sysroot;
+  // Global variables every run defines after the built-in ones.
+  std::vector<std::pair<std::string, std::string>> variables;
+
+  bool reuse = true;
+  const Io* io;
+  PackageCache cache;
+
+  // The "C" locale, which runs use so that texts from the system and from
+  // GLib come out as the program prints them whatever the caller's locale.
+  locale_t c_locale = static_cast<locale_t>(0);
+};
+
+}  // namespace lodex::impl

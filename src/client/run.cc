@@ -1,0 +1,239 @@
+#include "client/run.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+
+#include "build_config.h"
+#include "client/options.h"
+#include "engine/package_cache.h"
+
+namespace lodex::impl {
+
+namespace {
+
+int64_t now_ns() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+Run::Run(Client& client, Output& output)
+    : client_(client), output_(output), engine_(output, client.system_dirs, *client.io) {
+  if (client.reuse) {
+    engine_.cache = &client.cache;
+    engine_.started_ns = now_ns();
+  }
+}
+
+// Runs a body that may end the run early, then finishes the run as the
+// program's exit would: the log closed, the package set handed back,
+// standard output flushed, and a failed write turned into status 1.
+template <typename Body>
+int Run::guarded(Body body) {
+  int status = 1;
+  bool completed = false;
+  Diagnostics& diagnostics = engine_.diagnostics;
+  try {
+    status = body();
+    completed = true;
+  } catch (const RunEnded& ended) {
+    status = ended.status;
+  } catch (const std::bad_alloc&) {
+    output_.write_out_of_memory();
+    status = 1;
+  } catch (const std::length_error&) {  // a text too long to hold
+    output_.write_out_of_memory();
+    status = 1;
+  }
+  try {
+    if (log_ && log_->is_open() && !log_->close() && !log_failed_) {
+      diagnostics.error("Failed to write log file '%s': %s\n", log_->path().c_str(),
+                        error_text(errno).c_str());
+      status = 1;
+    }
+    engine_.finish(completed);
+    output_.flush();
+    if (const int error = output_.error(Stream::out)) {
+      diagnostics.error("Failed to write standard output: %s\n", error_text(error).c_str());
+      status = 1;
+    }
+  } catch (const std::bad_alloc&) {
+    output_.write_out_of_memory();
+    status = 1;
+  }
+  if (output_.error(Stream::err)) status = 1;
+  return status;
+}
+
+void Run::start_up() {
+  const Environment& environment = client_.environment;
+  Diagnostics& diagnostics = engine_.diagnostics;
+  if (environment.debug_spew) {
+    diagnostics.want_debug_spew = true;
+    diagnostics.want_verbose_errors = true;
+    request_.want_silence_errors = false;
+    diagnostics.debug_spew("LODEX_DEBUG_SPEW variable enabling debug spew\n");
+  }
+
+  engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;  // init_lx_path
+
+  if (client_.search_path) {
+    add_search_dirs(engine_, *client_.search_path, ':');
+  } else {
+    if (environment.path) add_search_dirs(engine_, *environment.path, ':');
+    if (environment.libdir)
+      add_search_dirs(engine_, *environment.libdir, ':');
+    else
+      add_search_dirs(engine_, engine_.lodex_lx_path, ':');
+  }
+
+  const std::optional<std::string>& sysroot =
+      client_.sysroot_set ? client_.sysroot : environment.sysroot_dir;
+  engine_.lxsysrootdir = sysroot;
+  define_global_variable(engine_, "lx_sysrootdir", sysroot ? *sysroot : "/");
+  define_global_variable(engine_, "lx_top_builddir",
+                         environment.top_build_dir ? *environment.top_build_dir : "$(top_builddir)");
+  for (const auto& [name, value] : client_.variables) define_global_variable(engine_, name, value);
+
+  if (environment.disable_uninstalled) {
+    diagnostics.debug_spew("disabling auto-preference for uninstalled packages\n");
+    engine_.disable_uninstalled = true;
+  }
+}
+
+void Run::settle() {
+  Diagnostics& diagnostics = engine_.diagnostics;
+  Request& request = request_;
+  if (!request.output_opt_set) {
+    diagnostics.debug_spew("no output option set, defaulting to --exists\n");
+    request.want_exists = true;
+  }
+
+  // The error-printing policy.
+  if (request.want_exists) {
+    diagnostics.debug_spew(
+        "Error printing disabled by default due to use of output options --exists, "
+        "--atleast/exact/max-version or no output option at all. Value of --print-errors: "
+        "%d\n",
+        diagnostics.want_verbose_errors ? 1 : 0);
+  } else {
+    diagnostics.debug_spew(
+        "Error printing enabled by default due to use of output options besides --exists or "
+        "--atleast/exact/max-version. Value of --silence-errors: %d\n",
+        request.want_silence_errors ? 1 : 0);
+    diagnostics.want_verbose_errors =
+        !(request.want_silence_errors && !client_.environment.debug_spew);
+  }
+  diagnostics.debug_spew(diagnostics.want_verbose_errors ? "Error printing enabled\n"
+                                                          : "Error printing disabled\n");
+
+  // The reader switches.
+  if (request.want_static_lib_list)
+    enable_private_libs(engine_);
+  else
+    disable_private_libs(engine_);
+
+  if ((request.pkg_flags & CFLAGS_ANY) || request.want_requires_private || request.want_exists ||
+      (request.want_static_lib_list && (request.pkg_flags & LIBS_ANY)))
+    enable_requires_private(engine_);
+
+  // --uninstalled reads Requires lines too, so that a package counts as
+  // uninstalled when something it requires is.
+  if (request.pkg_flags == 0 && !request.want_requires && !request.want_exists && !request.want_uninstalled)
+    disable_requires(engine_);
+
+  // What of each package file the outputs need to keep; a traced run keeps
+  // everything.
+  uint8_t keep = 0;
+  if (request.pkg_flags & CFLAGS_ANY) keep |= KEEP_CFLAGS;
+  if (request.pkg_flags & LIBS_ANY) keep |= KEEP_LIBS;
+  if (request.variable_name || request.want_variable_list) keep |= KEEP_VARIABLES;
+  if (request.want_list) keep |= KEEP_DESCRIPTION;
+  engine_.switches.keep = diagnostics.want_debug_spew ? KEEP_ALL : keep;
+}
+
+int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items) {
+  package_init(engine_);
+  if (request_.want_list) {
+    print_package_list(
+        engine_,
+        items ? [](void* context, const ListedPackage& listed) {
+          static_cast<std::vector<AnswerItem>*>(context)->push_back(
+              {0, listed.key, listed.name, listed.description});
+        } : ListVisitor(nullptr),
+        items);
+    return 0;
+  }
+
+  const std::string text = request_text(words);
+
+  if (client_.environment.log) {
+    log_ = std::make_unique<LogFile>(engine_.io, *client_.environment.log);
+    if (!log_->open()) {
+      engine_.diagnostics.error("Cannot open log file: %s\n", log_->path().c_str());
+      end_run(1);
+    }
+  }
+
+  std::vector<Package*> packages;
+  if (!process_package_args(engine_, request_, text, packages, log_.get())) return 1;
+  if (log_) {
+    const bool closed = log_->close();
+    if (!closed) {
+      log_failed_ = true;
+      engine_.diagnostics.error("Failed to write log file '%s': %s\n", log_->path().c_str(),
+                                error_text(errno).c_str());
+      return 1;
+    }
+  }
+  return output_stage(engine_, request_, packages, items);
+}
+
+int Run::program(int argc, const char* const* argv) {
+  return guarded([&] {
+    start_up();
+    OptionTarget target{request_, engine_, std::nullopt, false};
+    const CommandLine line = parse_command_line(target, argc, argv);
+    if (line.status) return *line.status;
+    settle();
+    if (request_.want_my_version) {
+      output_.write(Stream::out, LODEX_VERSION "\n");
+      return 0;
+    }
+    if (request_.required_lodex_version)
+      return compare_versions(LODEX_VERSION, request_.required_lodex_version->c_str()) < 0 ? 1 : 0;
+    return answer(line.words, nullptr);
+  });
+}
+
+int Run::query(const Query& query, std::vector<AnswerItem>* items) {
+  const int status = guarded([&] {
+    start_up();
+    Request& request = request_;
+    Diagnostics& diagnostics = engine_.diagnostics;
+    // As the options of the matching program run would set them.
+    if (query.static_libs) request.want_static_lib_list = true;
+    if (query.short_errors) request.want_short_errors = true;
+    if (query.print_errors) diagnostics.want_verbose_errors = true;
+    if (query.silence_errors) request.want_silence_errors = true;
+    switch (query.kind) {
+      case Query::Kind::exists: request.want_exists = true; break;
+      case Query::Kind::version: request.want_version = true; break;
+      case Query::Kind::flags: request.pkg_flags = query.flag_kinds; break;
+      case Query::Kind::variable: request.variable_name = query.variable; break;
+      case Query::Kind::list_all: request.want_list = true; break;
+    }
+    request.output_opt_set = true;
+    settle();
+    return answer({query.modules}, items);
+  });
+  if (status != 0 && items) items->clear();
+  return status;
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,59 @@
+// One run of lodex: start-up, options, request and outputs, as the program
+// does them, on a client's settings.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "client/log_file.h"
+#include "client/request.h"
+#include "engine/engine.h"
+
+namespace lodex::impl {
+
+// A question asked without an argument vector: the matching program run's
+// output options, switches and module list.
+struct Query {
+  enum class Kind { exists, version, flags, variable, list_all };
+  Kind kind = Kind::exists;
+  std::string modules;
+  uint8_t flag_kinds = 0;
+  std::string variable;
+  bool static_libs = false;
+  bool print_errors = false;
+  bool silence_errors = false;
+  bool short_errors = false;
+};
+
+class Run {
+ public:
+  Run(Client& client, Output& output);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Answers as the program does with these arguments; returns its exit
+  // status.
+  int program(int argc, const char* const* argv);
+  // Answers the query as its program run would; items get the answer.
+  int query(const Query& query, std::vector<AnswerItem>* items);
+
+  Engine& engine() { return engine_; }
+
+ private:
+  template <typename Body>
+  int guarded(Body body);
+  void start_up();
+  void settle();
+  int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
+
+  Client& client_;
+  Output& output_;
+  Engine engine_;
+  Request request_;
+  std::unique_ptr<LogFile> log_;
+  bool log_failed_ = false;
+};
+
+}  // namespace lodex::impl

@@ -1,0 +1,95 @@
+// Everything one run of the package set works with: the settings start-up
+// makes (search path, global variables, loading switches), the diagnostics,
+// the package set, and the reader's buffers. Nothing of it is shared with
+// another run except through the client's cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/file_reader.h"
+#include "base/diagnostics.h"
+#include "client/environment.h"
+#include "reader/global_variables.h"
+#include "base/io.h"
+#include "base/output.h"
+#include "engine/package_set.h"
+
+namespace lodex::impl {
+
+class PackageCache;
+class PackageStore;
+
+class Engine {
+ public:
+  Engine(Output& output, const SystemDirs& system_dirs, const Io& io);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Output& output;
+  Diagnostics diagnostics;
+  GlobalVariables globals;
+  ReaderSwitches switches;
+  // Set: a lookup by name does not try the uninstalled variant first.
+  bool disable_uninstalled = false;
+  // Directories in which package files are searched, in search order.
+  std::vector<std::string> search_dirs;
+  // LODEX_SYSROOT_DIR, or none when it is not set.
+  std::optional<std::string> lxsysrootdir;
+  // The built-in default search path.
+  const char* lodex_lx_path = nullptr;
+  const SystemDirs& system_dirs;
+  const Io& io;
+  ReaderBuffers reader;
+
+  // The client's records and sets, for a run that may use them; when the
+  // run started, to tell a recent change of a file.
+  PackageCache* cache = nullptr;
+  int64_t started_ns = 0;
+
+  // Whether the search path is scanned (the run lists every package, or
+  // traces its work) rather than probed name by name.
+  bool initialized = false;
+  bool scan_search_path = false;
+
+  // The package set of the run, made (or taken from the cache) on first use,
+  // once the loading switches are final.
+  PackageSet& packages();
+  // The cache's store for this run's switches and global variables, if the
+  // run uses the cache.
+  PackageStore* store() const { return store_; }
+  // Ends the run's use of the package set: a set that a later run could use
+  // goes back to the cache when the run completed.
+  void finish(bool completed);
+
+  // A value no package's walk_mark holds yet, for one fast walk.
+  uint32_t new_walk_mark();
+
+ private:
+  std::unique_ptr<PackageSet> set_;
+  PackageStore* store_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Run settings and global variables (settings.cc)
+// ---------------------------------------------------------------------------
+
+void add_search_dir(Engine& engine, std::string_view dir);
+// Appends the components of path, split at the delimiter, to the search path.
+void add_search_dirs(Engine& engine, std::string_view path, char delimiter);
+
+// Defines a global variable; a second definition of a name ends the run.
+void define_global_variable(Engine& engine, std::string_view name, std::string_view value);
+
+void enable_private_libs(Engine& engine);
+void disable_private_libs(Engine& engine);
+void enable_requires(Engine& engine);
+void disable_requires(Engine& engine);
+void enable_requires_private(Engine& engine);
+void disable_requires_private(Engine& engine);
+
+}  // namespace lodex::impl

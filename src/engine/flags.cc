@@ -1,0 +1,196 @@
+// Assembling the flags text over the requested packages and everything they
+// require.
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/engine.h"
+#include "engine/pkg.h"
+
+namespace lodex::impl {
+
+namespace {
+
+using PackageList = std::vector<Package*>;
+using FlagList = std::vector<const Flag*>;
+
+constexpr size_t kRememberedQuestions = 256;
+
+// One debug line: the label, then the key of each package.
+void spew_package_list(Engine& engine, const char* label, const PackageList& list) {
+  if (!engine.diagnostics.want_debug_spew) return;
+  std::string line = std::string(" ") + label + ":";
+  for (const Package* package : list) line.append(" ").append(package->key);
+  engine.diagnostics.debug_spew("%s\n", line.c_str());
+}
+
+// Keeps the last occurrence of every key.
+void package_list_strip_duplicates(Engine& engine, PackageList& list) {
+  std::unordered_set<std::string_view> seen;
+  PackageList kept;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Package* package = *it;
+    if (!seen.insert(package->key).second) {
+      engine.diagnostics.debug_spew("Removing duplicate package %s\n", package->key);
+      continue;
+    }
+    kept.push_back(package);
+  }
+  std::reverse(kept.begin(), kept.end());
+  list.swap(kept);
+}
+
+void packages_sort_by_path_position(PackageList& list) {
+  std::stable_sort(list.begin(), list.end(), [](const Package* a, const Package* b) {
+    return a->path_position < b->path_position;  // pathposcmp
+  });
+}
+
+FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
+  FlagList merged;
+  for (const Package* package : packages) {
+    const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs() : package->cflags();
+    for (const Flag& flag : flags)
+      if (flag.type & mask) merged.push_back(&flag);
+  }
+  return merged;
+}
+
+// Removes a flag equal to the one kept just before it; only neighbours count.
+void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
+  FlagList kept;
+  kept.reserve(flags.size());
+  for (const Flag* flag : flags) {
+    if (!kept.empty() && kept.back()->type == flag->type && strcmp(kept.back()->arg, flag->arg) == 0) {
+      engine.diagnostics.debug_spew(" removing duplicate \"%s\"\n", flag->arg);
+      continue;
+    }
+    kept.push_back(flag);
+  }
+  flags.swap(kept);
+}
+
+void flag_list_to_string(const Engine& engine, const FlagList& flags, std::string& text) {
+  // Grown once: the texts of long walks run to megabytes.
+  size_t size = text.size();
+  const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
+  for (const Flag* flag : flags)
+    size += strlen(flag->arg) + 1 + ((flag->type == LIBS_L || flag->type == CFLAGS_I) ? sysroot : 0);
+  text.reserve(size);
+  for (const Flag* flag : flags) {
+    append_flag_text(engine, *flag, text);
+    text += ' ';
+  }
+}
+
+// The closures the sections of one flags text are built from. Without a
+// trace, each of the two kinds (with and without private requirements) is
+// made once and shared by the sections that use it.
+class Closures {
+ public:
+  Closures(Engine& engine, const std::vector<Package*>& packages)
+      : engine_(engine), packages_(packages) {}
+
+  // The closure of the requested packages, repeats removed.
+  PackageList get(bool include_private) {
+    if (engine_.diagnostics.want_debug_spew) {
+      // The trace shows the literal walk, every path of it.
+      std::deque<Package*> walks;
+      for (auto it = packages_.rbegin(); it != packages_.rend(); ++it)
+        recursive_fill_list(engine_, *it, include_private, walks);
+      PackageList closure(walks.begin(), walks.end());
+      spew_package_list(engine_, " pre-remove", closure);
+      package_list_strip_duplicates(engine_, closure);
+      return closure;
+    }
+    std::optional<PackageList>& cached = cache_[include_private];
+    if (!cached) cached = requirement_closure(engine_, packages_, include_private);
+    return *cached;
+  }
+
+ private:
+  Engine& engine_;
+  const std::vector<Package*>& packages_;
+  std::optional<PackageList> cache_[2];
+};
+
+FlagList fill_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, bool include_private) {
+  PackageList closure = closures.get(include_private);
+  spew_package_list(engine, "post-remove", closure);
+  if (sort) {
+    spew_package_list(engine, "original", closure);
+    packages_sort_by_path_position(closure);
+    spew_package_list(engine, "  sorted", closure);
+  }
+  return merge_flag_lists(closure, mask);
+}
+
+void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sort,
+                      bool include_private, const char* label, std::string& text,
+                      std::vector<const Flag*>* all_flags) {
+  FlagList flags = fill_list(engine, closures, mask, sort, include_private);
+  flag_list_strip_duplicates(engine, flags);
+  const size_t start = text.size();
+  flag_list_to_string(engine, flags, text);
+  if (engine.diagnostics.want_debug_spew)
+    engine.diagnostics.debug_spew("adding %s string \"%s\"\n", label, text.c_str() + start);
+  if (all_flags) all_flags->insert(all_flags->end(), flags.begin(), flags.end());
+}
+
+}  // namespace
+
+void append_flag_text(const Engine& engine, const Flag& flag, std::string& text) {
+  // The sysroot goes after the "-I" or "-L" of a directory flag.
+  if (engine.lxsysrootdir && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
+    text.append(flag.arg, 2);
+    text += *engine.lxsysrootdir;
+    text.append(flag.arg + 2);
+  } else {
+    text.append(flag.arg);
+  }
+}
+
+std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
+                               uint8_t types, std::vector<const Flag*>* flags) {
+  const bool private_libs = !engine.switches.ignore_private_libs;
+  // A set used again answers a question it answered before from memory; a
+  // run that traces its work does it all again.
+  const bool remember = !engine.diagnostics.want_debug_spew && engine.store() != nullptr;
+  std::string key;
+  if (remember) {
+    key.push_back(static_cast<char>(types));
+    key.push_back(private_libs ? 'p' : '-');
+    key.append(reinterpret_cast<const char*>(packages.data()), packages.size() * sizeof(Package*));
+    PackageSet& set = engine.packages();
+    auto known = set.assembled_flags.find(key);
+    if (known != set.assembled_flags.end()) {
+      if (flags) *flags = known->second.flags;
+      return known->second.text;
+    }
+  }
+  std::vector<const Flag*> all_flags;
+  if (remember && !flags) flags = &all_flags;
+
+  Closures closures(engine, packages);
+  std::string text;
+  if (types & CFLAGS_OTHER)
+    get_multi_merged(engine, closures, CFLAGS_OTHER, false, true, "CFLAGS_OTHER", text, flags);
+  if (types & CFLAGS_I)
+    get_multi_merged(engine, closures, CFLAGS_I, true, true, "CFLAGS_I", text, flags);
+  if (types & LIBS_L)
+    get_multi_merged(engine, closures, LIBS_L, true, private_libs, "LIBS_L", text, flags);
+  if (types & (LIBS_OTHER | LIBS_l))
+    get_multi_merged(engine, closures, types & (LIBS_OTHER | LIBS_l), false, private_libs,
+                     "LIBS_OTHER | LIBS_l", text, flags);
+  engine.diagnostics.debug_spew("returning flags string \"%s\"\n", text.c_str());
+  if (remember) {
+    PackageSet& set = engine.packages();
+    if (set.assembled_flags.size() >= kRememberedQuestions) set.assembled_flags.clear();
+    set.assembled_flags.emplace(std::move(key), PackageSet::AssembledFlags{text, *flags});
+  }
+  return text;
+}
+
+}  // namespace lodex::impl

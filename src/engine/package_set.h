@@ -1,0 +1,131 @@
+// The packages of a run: every name looked up so far, where its package file
+// is, and the packages loaded. A client may hand a set that is still true to
+// the files on disk to its next run with the same loading switches and
+// global variables.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/arena.h"
+#include "base/file_stamp.h"
+#include "base/io.h"
+#include "base/name_index.h"
+#include "engine/pkg.h"
+
+namespace lodex::impl {
+
+// What stat said of a path when the set was filled; the set holds only while
+// it still says so.
+struct Observation {
+  std::string path;
+  FileStamp stamp;
+};
+
+// One name the set knows: where the search path provides NAME.lx, and the
+// package registered under it.
+struct KnownName {
+  enum class Where : uint8_t { unknown, absent, found };
+
+  const char* key = nullptr;
+  Package* package = nullptr;
+  Where where = Where::unknown;
+  uint32_t dir = 0;      // the search directory of the file, when found
+  int32_t position = 0;  // and its path position
+};
+
+// A directory's entries as readdir gives them, in its order, each with its
+// type (d_type), which tells a regular file from a link or a directory
+// without a stat.
+class DirListing {
+ public:
+  void add(std::string_view name, uint8_t type);
+  // The type of the entry of that name (DT_UNKNOWN when the system did not
+  // say), or -1 when there is none.
+  int type_of(std::string_view name) const;
+  // Calls visit(name, type) for every entry, in order.
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (size_t at = 0; at < entries_.size();) {
+      const uint8_t type = static_cast<uint8_t>(entries_[at]);
+      const char* name = entries_.data() + at + 1;
+      const size_t length = strlen(name);
+      visit(std::string_view(name, length), type);
+      at += length + 2;
+    }
+  }
+
+ private:
+  std::string entries_;  // for each: its type, its name, a zero byte
+  NameIndex index_;      // name -> offset of its type byte
+};
+
+// A directory of the search path: whether it could be opened, and its
+// position when it could; once many names were probed in it, its listing.
+struct SearchDir {
+  enum class State : uint8_t { unknown, open, closed };
+  State state = State::unknown;
+  int32_t position = 0;
+  uint32_t probes = 0;
+  std::shared_ptr<const DirListing> listing;
+};
+
+class PackageSet {
+ public:
+  explicit PackageSet(size_t search_dir_count) : dirs(search_dir_count) {}
+  PackageSet(const PackageSet&) = delete;
+  PackageSet& operator=(const PackageSet&) = delete;
+
+  uint32_t position_of(std::string_view key) const {
+    return index.find(key, [this](uint32_t i) -> std::string_view { return names[i].key; });
+  }
+  KnownName* find(std::string_view key) {
+    const uint32_t position = position_of(key);
+    return position == NameIndex::npos ? nullptr : &names[position];
+  }
+  KnownName& find_or_add(std::string_view key) {
+    if (KnownName* known = find(key)) return *known;
+    names.emplace_back();
+    names.back().key = arena.store(key);
+    index.insert(names.back().key, static_cast<uint32_t>(names.size() - 1));
+    return names.back();
+  }
+
+  // True while every observation still holds.
+  bool still_true(const Io& io) const;
+
+  Arena arena;                   // packages, keys and requirement lists
+  std::vector<Package*> packages;  // every package registered, in that order
+  std::vector<KnownName> names;  // in the order they became known
+  NameIndex index;               // key -> position in names
+  std::vector<SearchDir> dirs;   // one per search directory
+  size_t examined_dirs = 0;      // dirs before this one have their state
+  int32_t opened_dirs = 0;
+  bool scanned = false;                // every directory was read
+  std::vector<uint32_t> scan_order;    // names the scan found, in its order
+  std::vector<std::string> dir_names;  // shortened search directories
+  std::vector<PackageFilePtr> own_files;  // records read without a client store
+  std::vector<Observation> observations;
+  // False once the set holds something a fresh run could see otherwise: a
+  // package met again while it was loading (verification then saw it
+  // unfinished), a package read by file name, or a file changed so
+  // recently that its stamp proves nothing.
+  bool reusable = true;
+  uint32_t last_walk_mark = 0;
+
+  // Flags texts already assembled, by the question (the packages, the
+  // types, whether private linker flags count): a set that does not change
+  // gives the same text every time.
+  struct AssembledFlags {
+    std::string text;
+    std::vector<const Flag*> flags;
+  };
+  std::unordered_map<std::string, AssembledFlags> assembled_flags;
+};
+
+}  // namespace lodex::impl

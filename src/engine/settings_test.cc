@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "test_support/engine_fixture.h"
+
+namespace lodex::impl {
+namespace {
+
+class SettingsTest : public EngineTest {
+ protected:
+  void add(const char* path) { add_search_dirs(engine(), path, ':'); }
+  void define(const char* name, const char* value) { define_global_variable(engine(), name, value); }
+  const char* global(const char* name) { return engine().globals.lookup(name); }
+};
+
+TEST_F(SettingsTest, AddSearchDirsKeepsEmptyComponents) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> dirs;
+  };
+  const Case cases[] = {
+      {"/a:/b", {"/a", "/b"}},
+      {"/a::/b", {"/a", "", "/b"}},
+      {":/a", {"", "/a"}},
+      {"/a:", {"/a", ""}},
+      {":", {"", ""}},
+      {"", {}},
+      {"/only", {"/only"}},
+  };
+  for (const Case& c : cases) {
+    engine().search_dirs.clear();
+    add(c.path);
+    EXPECT_EQ(engine().search_dirs, c.dirs) << "path '" << c.path << "'";
+  }
+}
+
+TEST_F(SettingsTest, AddSearchDirsAppendsAfterEarlierDirectories) {
+  add("/first");
+  add("/second:/third");
+  EXPECT_EQ(engine().search_dirs, (std::vector<std::string>{"/first", "/second", "/third"}));
+}
+
+TEST_F(SettingsTest, AddSearchDirsTracesEveryComponentUnderOneName) {
+  diagnostics().want_debug_spew = true;
+  clear_output();
+  add("/a::/b");
+  EXPECT_EQ(err(),
+            "Adding directory '/a' from LODEX_PATH\n"
+            "Adding directory '' from LODEX_PATH\n"
+            "Adding directory '/b' from LODEX_PATH\n");
+
+  clear_output();
+  add("");
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(SettingsTest, GlobalVariablesAreCopiesAndCaseSensitive) {
+  std::string name = "prefix";
+  std::string value = "/opt";
+  define(name.c_str(), value.c_str());
+  name = "changed";
+  value = "changed";
+  EXPECT_STREQ(global("prefix"), "/opt");
+  EXPECT_EQ(global("Prefix"), nullptr);
+  define("Prefix", "/other");
+  EXPECT_STREQ(global("Prefix"), "/other");
+}
+
+TEST_F(SettingsTest, SecondGlobalDefinitionEndsTheRunSilentlyUnlessErrorsShown) {
+  define("x", "1");
+  {
+    clear_output();
+    EXPECT_RUN_ENDS(define("x", "2"), 1);
+    EXPECT_EQ(err(), "");
+  }
+  diagnostics().want_verbose_errors = true;
+  clear_output();
+  EXPECT_RUN_ENDS(define("x", "3"), 1);
+  EXPECT_EQ(err(), "Variable 'x' defined twice globally\n");
+  EXPECT_STREQ(global("x"), "1");
+}
+
+TEST_F(SettingsTest, SwitchesStartWithOnlyRequiresRead) {
+  EXPECT_FALSE(engine().switches.ignore_requires);
+  EXPECT_TRUE(engine().switches.ignore_private_libs);
+  EXPECT_TRUE(engine().switches.ignore_requires_private);
+  EXPECT_FALSE(engine().disable_uninstalled);
+}
+
+}  // namespace
+}  // namespace lodex::impl

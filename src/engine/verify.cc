@@ -1,0 +1,174 @@
+// Checking a just-loaded package, and taking system directories out of its
+// flags.
+#include <cstring>
+#include <deque>
+
+#include "engine/engine.h"
+#include "engine/pkg.h"
+
+namespace lodex::impl {
+
+namespace {
+
+[[noreturn]] void fail() { end_run(1); }
+
+void check_mandatory_fields(Engine& engine, const Package& package) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  const char* key = package.key;
+  if (!package.file->name) {
+    diagnostics.verbose_error("Package '%s' has no Name: field\n", key);
+    fail();
+  }
+  if (!package.file->version) {
+    diagnostics.verbose_error("Package '%s' has no Version: field\n", key);
+    fail();
+  }
+  if (!package.file->description) {
+    diagnostics.verbose_error("Package '%s' has no Description: field\n", key);
+    fail();
+  }
+}
+
+void check_required_versions(Engine& engine, const Package& package) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  for (const Package* required : package.requires_private_pkgs()) {
+    const VersionRequirement* req = package.file->requirement_for(required->key);
+    if (req == nullptr) continue;
+    // A package met again inside a requirement cycle may not be complete
+    // yet; its own verification reports a missing Version field.
+    const char* version = required->file->version;
+    if (!version) continue;
+    if (version_test(req->comparison, version, req->version)) continue;
+    diagnostics.verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
+                              package.key, required->key, comparison_to_str(req->comparison),
+                              text_or(req->version, "(null)"), required->key, version);
+    if (required->file->url)
+      diagnostics.verbose_error("You may find new versions of %s at %s\n",
+                                text_or(required->file->name, "(null)"), required->file->url);
+    fail();
+  }
+}
+
+// The first Conflicts item of the package that the member matches, or none.
+// An absent version (a package still being loaded) counts as empty.
+const VersionRequirement* conflict_with(const Package& package, const Package* member) {
+  for (const VersionRequirement& conflict : package.file->conflict_specs()) {
+    if (strcmp(conflict.name, member->key) == 0 &&
+        version_test(conflict.comparison, text_or(member->file->version, ""), conflict.version))
+      return &conflict;
+  }
+  return nullptr;
+}
+
+void check_conflicts(Engine& engine, Package* package) {
+  // Every member of the walk, private requirements included, against every
+  // Conflicts item; the first match ends the run.
+  const Package* member = nullptr;
+  const VersionRequirement* conflict = nullptr;
+  if (engine.diagnostics.want_debug_spew) {
+    // The literal walk, for its trace.
+    std::deque<Package*> closure;
+    recursive_fill_list(engine, package, true, closure);
+    for (const Package* candidate : closure) {
+      conflict = conflict_with(*package, candidate);
+      if (conflict) {
+        member = candidate;
+        break;
+      }
+    }
+  } else if (!package->file->conflict_specs().empty()) {
+    member = find_in_walk(engine.new_walk_mark(), package, [&](const Package* candidate) {
+      conflict = conflict_with(*package, candidate);
+      return conflict != nullptr;
+    });
+  }
+  if (member == nullptr) return;
+
+  engine.diagnostics.verbose_error(
+      "Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+      text_or(member->file->version, ""), member->key, conflict->name,
+      comparison_to_str(conflict->comparison), text_or(conflict->version, "(any)"), package->key,
+      text_or(package->file->version, ""));
+  fail();
+}
+
+// The directory a -I or -L flag names, or null for a flag of another shape.
+const char* flag_directory(const char* arg, char letter) {
+  if (arg[0] != '-' || arg[1] != letter) return nullptr;
+  return arg[2] == ' ' ? arg + 3 : arg + 2;
+}
+
+// Takes out the -I (cflags) or -L (libs) flags that name one of the system
+// directories, unless the environment allows them.
+void remove_system_dirs(Engine& engine, Package& package, bool cflags,
+                        const std::vector<std::string>& system_dirs, bool allowed) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  const Span<const Flag> flags = cflags ? package.cflags() : package.libs();
+  const uint8_t type = cflags ? CFLAGS_I : LIBS_L;
+  const char* key = package.key;
+
+  // Mark first, keep the others after: the flags of the file stay as they
+  // are, shared with other runs.
+  std::vector<bool> removed;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const Flag& flag = flags[i];
+    if (!(flag.type & type)) continue;
+    const char* dir = flag_directory(flag.arg, cflags ? 'I' : 'L');
+    if (dir == nullptr) continue;
+    for (const std::string& system_dir : system_dirs) {
+      if (system_dir != dir) continue;
+      if (cflags)
+        diagnostics.debug_spew("Package %s has %s in Cflags\n", key, flag.arg);
+      else
+        diagnostics.debug_spew("Package %s has -L %s in Libs\n", key, system_dir.c_str());
+      if (allowed) continue;
+      if (cflags)
+        diagnostics.debug_spew("Removing %s from cflags for %s\n", flag.arg, key);
+      else
+        diagnostics.debug_spew("Removing -L %s from libs for %s\n", system_dir.c_str(), key);
+      if (removed.empty()) removed.resize(flags.size(), false);
+      removed[i] = true;
+      break;
+    }
+  }
+  if (removed.empty()) return;
+  Arena& arena = engine.packages().arena;
+  if (!package.filtered) {
+    package.filtered = arena.make_array<Span<const Flag>>(2);
+    package.filtered[0] = package.file->libs();
+    package.filtered[1] = package.file->cflags();
+  }
+  Flag* kept = arena.make_array<Flag>(flags.size());
+  size_t count = 0;
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (!removed[i]) kept[count++] = flags[i];
+  package.filtered[cflags ? 1 : 0] = Span<const Flag>(kept, count);
+}
+
+}  // namespace
+
+void add_env_variable_to_list(std::vector<std::string>& list, std::string_view text) {
+  if (text.empty()) return;  // no component at all, as g_strsplit gives it
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(':', start);
+    list.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
+void verify_package(Engine& engine, Package* package) {
+  if (package->key == nullptr || package->key[0] == '\0') {
+    engine.diagnostics.error("Internal lodex error, package with no key, please file a bug report\n");
+    fail();
+  }
+  check_mandatory_fields(engine, *package);
+  check_required_versions(engine, *package);
+  check_conflicts(engine, package);
+  const SystemDirs& dirs = engine.system_dirs;
+  remove_system_dirs(engine, *package, true, dirs.include, dirs.allow_cflags);
+  remove_system_dirs(engine, *package, false, dirs.library, dirs.allow_libs);
+}
+
+}  // namespace lodex::impl

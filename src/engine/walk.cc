@@ -1,0 +1,114 @@
+// The depth-first walk over a package's requirements.
+#include <algorithm>
+#include <string_view>
+
+#include "engine/engine.h"
+#include "engine/pkg.h"
+
+namespace lodex::impl {
+
+namespace {
+
+RequirementList requirements_of(const Package* package, bool include_private) {
+  return include_private ? package->requires_private_pkgs() : package->requires_pkgs();
+}
+
+}  // namespace
+
+void recursive_fill_list(Engine& engine, Package* package, bool include_private,
+                         std::deque<Package*>& list) {
+  auto skip = [&engine](const Package* p) {
+    engine.diagnostics.debug_spew("Package %s already in requires chain, skipping\n", p->key);
+  };
+  if (package->in_requires_chain) {
+    skip(package);
+    return;
+  }
+
+  // Each level visits its requirements from the last to the first and puts
+  // itself in front of the list once they are done, which leaves the list in
+  // pre-order. The path is kept on an explicit stack, so any depth is fine.
+  struct Level {
+    Package* package;
+    size_t remaining;  // requirements not yet visited, counted from the end
+  };
+  std::vector<Level> path;
+  auto enter = [&](Package* p) {
+    p->in_requires_chain = true;
+    path.push_back({p, requirements_of(p, include_private).size()});
+  };
+  enter(package);
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (level.remaining > 0) {
+      Package* next = requirements_of(level.package, include_private)[--level.remaining];
+      if (next->in_requires_chain)
+        skip(next);
+      else
+        enter(next);
+    } else {
+      list.push_front(level.package);
+      level.package->in_requires_chain = false;
+      path.pop_back();
+    }
+  }
+}
+
+uint32_t Engine::new_walk_mark() {
+  PackageSet& set = packages();
+  if (++set.last_walk_mark == 0) {
+    // After a wrap, old marks could match: start the marks afresh.
+    for (Package* package : set.packages) package->walk_mark = 0;
+    set.last_walk_mark = 1;
+  }
+  return set.last_walk_mark;
+}
+
+std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Package*>& packages,
+                                          bool include_private) {
+  // The literal walk puts each package in front of the list once its
+  // requirements (visited last to first) are done, for the requested
+  // packages from the last to the first. Walking the same way but entering
+  // each package only once emits every package at its first exit; reversed,
+  // with only the first exit of each key kept, that is the literal list with
+  // only the last occurrence of each key kept.
+  struct Level {
+    Package* package;
+    size_t remaining;
+  };
+  const uint32_t mark = engine.new_walk_mark();
+  std::vector<Package*> exits;
+  std::vector<Level> path;
+  auto enter = [&](Package* p) {
+    if (p->walk_mark == mark) return;
+    p->walk_mark = mark;
+    path.push_back({p, requirements_of(p, include_private).size()});
+  };
+  for (auto it = packages.rbegin(); it != packages.rend(); ++it) {
+    enter(*it);
+    while (!path.empty()) {
+      Level& level = path.back();
+      if (level.remaining > 0) {
+        enter(requirements_of(level.package, include_private)[--level.remaining]);
+      } else {
+        exits.push_back(level.package);
+        path.pop_back();
+      }
+    }
+  }
+
+  // Distinct packages may share a key (a file read twice by name).
+  NameIndex keys;
+  std::vector<Package*> closure;
+  closure.reserve(exits.size());
+  for (Package* package : exits) {
+    auto key_at = [&closure](uint32_t i) -> std::string_view { return closure[i]->key; };
+    if (keys.find(package->key, key_at) != NameIndex::npos) continue;
+    keys.insert(package->key, static_cast<uint32_t>(closure.size()));
+    closure.push_back(package);
+  }
+  std::reverse(closure.begin(), closure.end());
+  return closure;
+}
+
+}  // namespace lodex::impl

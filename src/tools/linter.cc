@@ -1,0 +1,392 @@
+#include "tools/linter.h"
+
+#include <sys/stat.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "base/char_class.h"
+#include "reader/file_reader.h"
+#include "reader/flag_fields.h"
+#include "reader/module_list.h"
+#include "reader/value.h"
+#include "engine/engine.h"
+#include "engine/pkg.h"
+
+namespace lodex::impl {
+
+namespace {
+
+struct LogicalLine {
+  int number;        // of the physical line it starts on
+  std::string text;  // comments removed, continued lines joined
+};
+
+// The logical lines of the file, as the reader makes them.
+std::vector<LogicalLine> logical_lines(const std::string& content) {
+  std::string bytes = content;  // the reader works in place
+  ByteSource source{bytes.data(), bytes.data() + bytes.size()};
+  std::string scratch;
+  std::string_view line;
+  std::vector<LogicalLine> lines;
+  int number = 1;
+  for (;;) {
+    const size_t before = static_cast<size_t>(source.pos - bytes.data());
+    if (!read_one_line(source, scratch, line)) break;
+    lines.push_back({number, std::string(line.data())});  // a NUL byte ends the text
+    const size_t after = static_cast<size_t>(source.pos - bytes.data());
+    number += static_cast<int>(std::count(content.begin() + before, content.begin() + after, '\n'));
+  }
+  return lines;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requires", "Requires.private",
+                                 "Conflicts", "Libs", "Libs.private", "Cflags"};
+
+class Linter {
+ public:
+  Linter(const std::string& path, const LintOptions& options) : options_(options) {
+    globals_["lx_sysrootdir"] = "/";
+    globals_["lx_top_builddir"] = "$(top_builddir)";
+    file_dir_ = std::string(path_get_dirname(path));
+    const std::string_view suffix = "-uninstalled.lx";
+    uninstalled_ = path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  }
+
+  std::vector<LintProblem> run(const std::string& content) {
+    check_white_space(content);
+    for (const LogicalLine& line : logical_lines(content)) take_line(line);
+    check_whole_file();
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const LintProblem& a, const LintProblem& b) { return a.line < b.line; });
+    return problems_;
+  }
+
+
+ private:
+  void error(int line, std::string message) { problems_.push_back({line, true, std::move(message)}); }
+  void warning(int line, std::string message) { problems_.push_back({line, false, std::move(message)}); }
+
+  // ${name} and $$ as lodex expands them; an undefined name is reported
+  // and stands for nothing.
+  std::string expand(int line, std::string_view value, const std::string& what) {
+    const std::string_view text = trim_view(value);
+    std::string result;
+    for (size_t pos = 0; pos < text.size();) {
+      const bool dollar = text[pos] == '$' && pos + 1 < text.size();
+      if (dollar && text[pos + 1] == '$') {
+        result += '$';
+        pos += 2;
+      } else if (dollar && text[pos + 1] == '{') {
+        const size_t close = text.find('}', pos + 2);
+        const size_t end = close == std::string_view::npos ? text.size() : close;
+        const std::string name(text.substr(pos + 2, end - pos - 2));
+        if (const std::string* found = variable(name))
+          result += *found;
+        else
+          error(line, "the variable '" + name + "' is used in " + what + " but not defined before");
+        pos = close == std::string_view::npos ? text.size() : close + 1;
+      } else {
+        result += text[pos++];
+      }
+    }
+    return result;
+  }
+
+  const std::string* variable(const std::string& name) const {
+    if (auto it = globals_.find(name); it != globals_.end()) return &it->second;
+    if (auto it = variables_.find(name); it != variables_.end()) return &it->second.value;
+    if (name == "lxfiledir") return &file_dir_;
+    return nullptr;
+  }
+
+  // A field met a second time: lodex refuses the file when its first
+  // line counted.
+  bool first_time(const std::string& field, int line, bool first_counts) {
+    auto [it, added] = seen_.emplace(field, line);
+    if (!added && first_counts) {
+      error(line, field + " is given twice (first on line " + std::to_string(it->second) + ")");
+      return false;
+    }
+    if (!added) it->second = line;
+    return true;
+  }
+
+  void take_line(const LogicalLine& logical) {
+    const std::string_view line = trim_view(logical.text);
+    if (line.empty()) return;
+    size_t pos = 0;
+    while (pos < line.size() && (is_letter(line[pos]) || is_digit(line[pos]) || line[pos] == '_' || line[pos] == '.'))
+      pos++;
+    const std::string keyword(line.substr(0, pos));
+    while (pos < line.size() && is_blank(line[pos])) pos++;
+    if (pos == line.size()) return;
+    const char separator = line[pos++];
+    while (pos < line.size() && is_blank(line[pos])) pos++;
+    const std::string_view value = line.substr(pos);
+    const int number = logical.number;
+    if (separator == '=') return take_variable(number, keyword, value);
+    if (separator != ':') return;
+    const std::string field = keyword == "CFlags" ? "Cflags" : keyword;
+    if (field == "Name" || field == "Description" || field == "Version" || field == "URL") {
+      const bool first = first_time(field, number, true);
+      const std::string expanded = expand(number, value, field);
+      if (first) fields_[field] = {number, expanded};
+      check_paths(number, field, expanded);
+    } else if (field == "Requires" || field == "Requires.private" || field == "Conflicts") {
+      take_module_list(number, field, value);
+    } else if (field == "Libs" || field == "Libs.private" || field == "Cflags") {
+      take_flags(number, field, value);
+    } else {
+      for (const char* known : kKeywords) {
+        if (known != keyword && strcasecmp(known, keyword.c_str()) == 0)
+          warning(number, "'" + keyword + "' is no keyword (" + known + " is): lodex ignores the line");
+      }
+    }
+  }
+
+  void take_variable(int line, const std::string& name, std::string_view value) {
+    if (variables_.count(name)) {
+      error(line, "the variable '" + name + "' is defined twice (first on line " +
+                      std::to_string(variables_[name].line) + ")");
+      return;
+    }
+    const std::string expanded = expand(line, value, "the variable '" + name + "'");
+    variables_[name] = {line, expanded};
+    check_paths(line, "the variable '" + name + "'", expanded);
+  }
+
+  void take_module_list(int line, const std::string& field, std::string_view value) {
+    const std::string expanded = expand(line, value, field);
+    std::vector<std::string> names;
+    for (std::string_view item : split_module_list(expanded)) {
+      size_t pos = 0;
+      auto skip = [&](auto predicate) {
+        while (pos < item.size() && predicate(item[pos])) pos++;
+      };
+      auto separator = [](char c) { return is_blank(c) || c == ','; };
+      skip(separator);
+      const size_t name_start = pos;
+      skip([](char c) { return !is_blank(c); });
+      const std::string name(item.substr(name_start, pos - name_start));
+      skip(separator);
+      if (name.empty()) {
+        error(line, "an empty package name in " + field + " (a comma too many?)");
+        continue;
+      }
+      const size_t op_start = pos;
+      skip([](char c) { return !is_blank(c); });
+      const std::string op(item.substr(op_start, pos - op_start));
+      skip([](char c) { return is_blank(c); });
+      const size_t version_start = pos;
+      skip([](char c) { return !is_blank(c) && c != ','; });
+      const std::string version(item.substr(version_start, pos - version_start));
+      static constexpr const char* kOperators[] = {"=", ">=", "<=", ">", "<", "!="};
+      if (!op.empty() && std::none_of(std::begin(kOperators), std::end(kOperators),
+                                      [&](const char* known) { return op == known; }))
+        error(line, "unknown version operator '" + op + "' after '" + name + "' in " + field);
+      else if (!op.empty() && version.empty())
+        error(line, "the operator '" + op + "' after '" + name + "' in " + field + " has no version");
+      names.push_back(name);
+    }
+    // Only a line that gave items counts as the field's first.
+    if (!names.empty()) first_time(field, line, true);
+    if (options_.check_search_path)
+      for (const std::string& name : names)
+        if (!in_search_path(name))
+          error(line, field + " names '" + name + "', which is not in the search path");
+  }
+
+  bool in_search_path(const std::string& name) const {
+    if (name == "lodex" || name.find('/') != std::string::npos) return name == "lodex";
+    for (const std::string& dir : options_.search_dirs) {
+      for (const char* suffix : {".lx", "-uninstalled.lx"}) {
+        struct stat info;
+        if (stat((dir + "/" + name + suffix).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+      }
+    }
+    return false;
+  }
+
+  void take_flags(int line, const std::string& field, std::string_view value) {
+    const std::string expanded = expand(line, value, field);
+    std::vector<std::string_view> words;
+    std::vector<std::string> storage;
+    std::string problem;
+    const bool first = !(field == "Cflags" && seen_.count("Cflags") && !cflags_empty_);
+    if (field == "Cflags" && !first)
+      error(line, "Cflags is given twice (first on line " + std::to_string(seen_[field]) + ")");
+    else if (field != "Cflags")
+      first_time(field, line, true);
+    if (field == "Cflags") seen_.emplace(field, line);
+    if (expanded.empty()) return;
+    if (!split_shell_words(expanded, words, storage, problem)) {
+      error(line, field + " cannot be split into arguments: " + problem);
+      return;
+    }
+    if (field == "Cflags") cflags_empty_ = false;
+    check_paths(line, field, expanded);
+    // Absolute paths written out in the file, not through a variable.
+    const std::string_view raw = trim_view(value);
+    for (size_t pos = 0; pos < raw.size();) {
+      while (pos < raw.size() && is_blank(raw[pos])) pos++;
+      const size_t start = pos;
+      while (pos < raw.size() && !is_blank(raw[pos])) pos++;
+      const std::string_view word = raw.substr(start, pos - start);
+      const size_t slash = word.find('/');
+      const bool absolute = slash == 0 || (slash == 2 && (starts_with(word, "-I") || starts_with(word, "-L")));
+      if (absolute && word.find("${") == std::string_view::npos)
+        warning(line, "the absolute path in '" + std::string(word) + "' does not go through a variable: the file " +
+                          "cannot be moved with --define-variable=prefix=...");
+    }
+    for (std::string_view word : words) {
+      const std::string arg = trim_string(word);
+      if (field == "Cflags" && (starts_with(arg, "-l") || starts_with(arg, "-L")))
+        warning(line, "the linker flag '" + arg + "' is in Cflags; it belongs in Libs");
+      if (field != "Cflags" && starts_with(arg, "-I"))
+        warning(line, "the compiler flag '" + arg + "' is in " + field + "; it belongs in Cflags");
+      if (field != "Cflags" && starts_with(arg, "-l"))
+        (field == "Libs" ? public_libs_ : private_libs_).emplace(arg, line);
+    }
+  }
+
+  // Paths that point into a build or temporary directory: the sign of a
+  // staging directory that leaked into an installed file.
+  // An uninstalled file describes a build tree on purpose.
+  void check_paths(int line, const std::string& what, const std::string& value) {
+    if (uninstalled_) return;
+    static constexpr const char* kPrefixes[] = {"/tmp/", "/var/tmp/", "/home/", "/build/", "/builddir/"};
+    static constexpr const char* kInside[] = {"/BUILDROOT/", "/debian/tmp/", "/.build/"};
+    for (size_t pos = value.find('/'); pos != std::string::npos; pos = value.find('/', pos + 1)) {
+      if (pos > 0 && value[pos - 1] != ' ' && value[pos - 1] != '=' && value[pos - 1] != '\'' &&
+          value[pos - 1] != '"' && !(pos >= 2 && value[pos - 2] == '-'))
+        continue;  // not the start of a path
+      const std::string_view path = std::string_view(value).substr(pos);
+      for (const char* prefix : kPrefixes) {
+        if (starts_with(path, prefix) || path == std::string_view(prefix).substr(0, strlen(prefix) - 1)) {
+          warning(line, what + " points into " + std::string(prefix, strlen(prefix) - 1) +
+                            ", a build or temporary directory: " + std::string(path.substr(0, path.find(' '))));
+          return;
+        }
+      }
+    }
+    for (const char* inside : kInside) {
+      if (value.find(inside) != std::string::npos) {
+        warning(line, what + " points into a staging directory (" + inside + ")");
+        return;
+      }
+    }
+  }
+
+  void check_white_space(const std::string& content) {
+    int number = 1;
+    for (size_t start = 0; start < content.size();) {
+      size_t end = content.find('\n', start);
+      if (end == std::string::npos) end = content.size();
+      std::string_view line(content.data() + start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const bool value_line = line.find_first_of(":=") != std::string_view::npos;
+      if (value_line && line.find('#') == std::string_view::npos && !line.empty() &&
+          (line.back() == ' ' || line.back() == '\t'))
+        warning(number, "trailing white space in a value");
+      number++;
+      start = end + 1;
+    }
+  }
+
+  void check_whole_file() {
+    for (const char* field : {"Name", "Version", "Description"})
+      if (!fields_.count(field)) error(1, std::string("there is no ") + field + " field, which lodex needs");
+    if (auto prefix = variables_.find("prefix"); prefix != variables_.end() && !prefix->second.value.empty()) {
+      for (const char* dir : {"libdir", "includedir"}) {
+        auto it = variables_.find(dir);
+        if (it == variables_.end()) continue;
+        const std::string& base = prefix->second.value;
+        const std::string& value = it->second.value;
+        if (!(starts_with(value, base) && (value.size() == base.size() || value[base.size()] == '/' || base == "/")))
+          warning(it->second.line, std::string(dir) + " (" + value + ") does not lie under prefix (" + base +
+                                       "): --define-variable=prefix=... does not move it");
+      }
+    }
+    if (auto version = fields_.find("Version"); version != fields_.end()) check_version(version->second);
+    for (const auto& [library, line] : private_libs_)
+      if (public_libs_.count(library))
+        warning(line, "Libs.private names " + library + ", which Libs names too (line " +
+                          std::to_string(public_libs_[library]) + ")");
+  }
+
+  // A pre-release that sorts after its release: lodex orders versions
+  // segment by segment, and has no pre-release rule.
+  void check_version(const std::pair<int, std::string>& version) {
+    const std::string& text = version.second;
+    static constexpr const char* kTags[] = {"alpha", "beta", "rc", "pre", "dev", "a", "b"};
+    for (size_t cut = text.size(); cut-- > 1;) {
+      const char c = text[cut];
+      if (c != '-' && c != '~' && c != '_' && c != '+' && c != '.' && !(is_letter(c) && is_digit(text[cut - 1])))
+        continue;
+      const size_t tag_start = is_letter(c) ? cut : cut + 1;
+      std::string tag;
+      for (size_t i = tag_start; i < text.size() && is_letter(text[i]); ++i) tag += static_cast<char>(tolower(text[i]));
+      if (std::none_of(std::begin(kTags), std::end(kTags), [&](const char* t) { return tag == t; })) continue;
+      const std::string release = text.substr(0, cut);
+      if (!release.empty() && compare_versions(text.c_str(), release.c_str()) > 0) {
+        warning(version.first, "the version " + text + " compares newer than " + release +
+                                   " (lodex has no pre-release rule): '>= " + release + "' accepts it");
+        return;
+      }
+    }
+  }
+
+  struct Value {
+    int line = 0;
+    std::string value;
+  };
+
+  const LintOptions& options_;
+  std::map<std::string, std::string> globals_;
+  std::map<std::string, Value> variables_;
+  std::string file_dir_;
+  std::map<std::string, std::pair<int, std::string>> fields_;
+  std::map<std::string, int> seen_;
+  bool uninstalled_ = false;  // NAME-uninstalled.lx
+  bool cflags_empty_ = true;
+  std::map<std::string, int> public_libs_, private_libs_;  // -l flag and its first line
+  std::vector<LintProblem> problems_;
+};
+
+}  // namespace
+
+std::vector<LintProblem> lint_package_file(const std::string& path, const std::string& content,
+                                           const LintOptions& options) {
+  Linter linter(path, options);
+  std::vector<LintProblem> problems = linter.run(content);
+  // Whatever the checks above missed, lodex's own reader finds: the file
+  // read as lodex reads it, with every line a run would read.
+  const bool errors = std::any_of(problems.begin(), problems.end(), [](const LintProblem& p) { return p.error; });
+  if (!errors) {
+    Output output;
+    const SystemDirs system_dirs = SystemDirs::from({});
+    Engine engine(output, system_dirs, system_io());
+    engine.diagnostics.want_verbose_errors = true;
+    define_global_variable(engine, "lx_sysrootdir", "/");
+    define_global_variable(engine, "lx_top_builddir", "$(top_builddir)");
+    std::string bytes = content;
+    try {
+      parse_package_bytes(engine, bytes, path.c_str(), {false, false, false, KEEP_ALL});
+    } catch (const RunEnded&) {
+      std::string message = output.text(Stream::err);
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      problems.insert(problems.begin(), {1, true, "lodex refuses the file: " + message});
+    }
+  }
+  return problems;
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,138 @@
+#include "tools/linter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/flag_fields.h"
+#include "test_support/temp_dir.h"
+
+namespace lodex::impl {
+namespace {
+
+const std::string kHead = "Name: good\nVersion: 1.0\nDescription: a good package\n";
+
+std::vector<std::string> lint(const std::string& content, const LintOptions& options = {}) {
+  std::vector<std::string> lines;
+  for (const LintProblem& problem : lint_package_file("/pkgs/p.lx", content, options))
+    lines.push_back(std::to_string(problem.line) + (problem.error ? ": error: " : ": warning: ") + problem.message);
+  return lines;
+}
+
+std::string glib_message(const std::string& text) {
+  std::vector<std::string_view> words;
+  std::vector<std::string> storage;
+  std::string message;
+  split_shell_words(text, words, storage, message);
+  return message;
+}
+
+TEST(LinterTest, SmallBadFiles) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"clean", "prefix=/usr\nlibdir=${prefix}/lib\n" + kHead + "Libs: -L${libdir} -lgood\n", {}},
+      {"fields missing",
+       "Name: x\n",
+       {"1: error: there is no Version field, which lodex needs",
+        "1: error: there is no Description field, which lodex needs"}},
+      {"field twice", kHead + "Name: again\n", {"4: error: Name is given twice (first on line 1)"}},
+      {"Libs twice, the first empty", kHead + "Libs:\nLibs: -la\n", {"5: error: Libs is given twice (first on line 4)"}},
+      {"Cflags again after an empty one is fine", kHead + "Cflags:\nCflags: -DX\n", {}},
+      {"Requires again after an empty one is fine", kHead + "Requires:\nRequires: a\n", {}},
+      {"variable twice", "a=1\n" + kHead + "a=2\n", {"5: error: the variable 'a' is defined twice (first on line 1)"}},
+      {"undefined variable",
+       kHead + "Cflags: -I${includedir}/good\n",
+       {"4: error: the variable 'includedir' is used in Cflags but not defined before"}},
+      {"variable defined after its use",
+       kHead + "URL: ${site}\nsite=https://example.org\n",
+       {"4: error: the variable 'site' is used in URL but not defined before"}},
+      {"operator without version",
+       kHead + "Requires: foo >=\n",
+       {"4: error: the operator '>=' after 'foo' in Requires has no version"}},
+      {"unknown operator",
+       kHead + "Conflicts: foo == 2\n",
+       {"4: error: unknown version operator '==' after 'foo' in Conflicts"}},
+      {"comma too many", kHead + "Requires: a, b,\n", {"4: error: an empty package name in Requires (a comma too many?)"}},
+      {"unbalanced quote",
+       kHead + "Cflags: -DNAME=\"good\n",
+       {"4: error: Cflags cannot be split into arguments: " + glib_message("-DNAME=\"good")}},
+      {"linker flags in Cflags",
+       kHead + "Cflags: -lgood -Lfoo\n",
+       {"4: warning: the linker flag '-lgood' is in Cflags; it belongs in Libs",
+        "4: warning: the linker flag '-Lfoo' is in Cflags; it belongs in Libs"}},
+      {"compiler flag in Libs",
+       "includedir=/usr/include\n" + kHead + "Libs: -I${includedir} -lgood\n",
+       {"5: warning: the compiler flag '-I/usr/include' is in Libs; it belongs in Cflags"}},
+      {"absolute path written out",
+       kHead + "Libs: -L/opt/good/lib -lgood\n",
+       {"4: warning: the absolute path in '-L/opt/good/lib' does not go through a variable: the file cannot be "
+        "moved with --define-variable=prefix=..."}},
+      {"private library also public",
+       kHead + "Libs: -lgood -lz\nLibs.private: -lz -lm\n",
+       {"5: warning: Libs.private names -lz, which Libs names too (line 4)"}},
+      {"staging directory",
+       "prefix=/tmp/stage/usr\n" + kHead,
+       {"1: warning: the variable 'prefix' points into /tmp, a build or temporary directory: /tmp/stage/usr"}},
+      {"home directory",
+       "prefix=/usr\n" + kHead + "Cflags: -I/home/me/src/good\n",
+       {"5: warning: Cflags points into /home, a build or temporary directory: /home/me/src/good",
+        "5: warning: the absolute path in '-I/home/me/src/good' does not go through a variable: the file cannot "
+        "be moved with --define-variable=prefix=..."}},
+      {"build root",
+       "prefix=/rpmbuild/BUILDROOT/good-1.0/usr\n" + kHead,
+       {"1: warning: the variable 'prefix' points into a staging directory (/BUILDROOT/)"}},
+      {"libdir outside the prefix",
+       "prefix=/opt/good\nlibdir=/usr/lib\nincludedir=${prefix}/include\n" + kHead,
+       {"2: warning: libdir (/usr/lib) does not lie under prefix (/opt/good): --define-variable=prefix=... does "
+        "not move it"}},
+      {"pre-release sorting after its release",
+       "Name: good\nVersion: 1.0-rc1\nDescription: d\n",
+       {"2: warning: the version 1.0-rc1 compares newer than 1.0 (lodex has no pre-release rule): '>= 1.0' "
+        "accepts it"}},
+      {"a plain version", "Name: good\nVersion: 2.4.1\nDescription: d\n", {}},
+      {"trailing white space",
+       "Name: good \nVersion: 1.0\nDescription: d\t\n",
+       {"1: warning: trailing white space in a value", "3: warning: trailing white space in a value"}},
+      {"a comment after a value", "Name: good # the name\nVersion: 1.0\nDescription: d\n", {}},
+      {"keyword in the wrong case",
+       kHead + "cflags: -DX\n",
+       {"4: warning: 'cflags' is no keyword (Cflags is): lodex ignores the line"}},
+      {"continued line keeps its number",
+       "Name: good\nDescription: one \\\n two\nVersion: 1\nCflags: ${nothing}\n",
+       {"5: error: the variable 'nothing' is used in Cflags but not defined before"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lint(c.content), c.lines) << c.label;
+}
+
+TEST(LinterTest, UninstalledFilesMayPointIntoTheirBuildTree) {
+  const std::string content = "builddir=/home/me/src/good/_build\n" + kHead + "Libs: -L${builddir} -lgood\n";
+  EXPECT_EQ(lint(content).size(), 2u);  // the variable and Libs
+  std::vector<std::string> lines;
+  for (const LintProblem& problem : lint_package_file("/home/me/src/good/good-uninstalled.lx", content, {}))
+    lines.push_back(problem.message);
+  EXPECT_EQ(lines, std::vector<std::string>{});
+}
+
+TEST(LinterTest, RequiredPackagesInTheSearchPath) {
+  TempDir dir;
+  dir.write("lib/there.lx", "Name: there\n");
+  dir.write("lib/built-uninstalled.lx", "Name: built\n");
+  LintOptions options;
+  options.check_search_path = true;
+  options.search_dirs = {dir.path() + "/lib", dir.path() + "/missing"};
+  EXPECT_EQ(lint(kHead + "Requires: there >= 1, built, lodex\nRequires.private: gone\nConflicts: old\n", options),
+            (std::vector<std::string>{
+                "5: error: Requires.private names 'gone', which is not in the search path",
+                "6: error: Conflicts names 'old', which is not in the search path",
+            }));
+  // Without --search-path, names are not looked for.
+  EXPECT_EQ(lint(kHead + "Requires: gone\n"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace lodex::impl
