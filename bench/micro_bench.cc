@@ -8,7 +8,9 @@
 
 #include "build_config.h"
 #include "engine/engine.h"
-#include "engine/pkg.h"
+#include "client/environment.h"
+#include "engine/version.h"
+#include "engine/walk.h"
 #include "test_support/package_graph.h"
 
 using namespace lodex::impl;
@@ -19,7 +21,7 @@ namespace {
 struct BenchEngine {
   BenchEngine() : engine(output, system_dirs, system_io()) { engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH; }
   Output output;
-  SystemDirs system_dirs = SystemDirs::from({});
+  SystemDirs system_dirs = system_dirs_from({});
   Engine engine;
 };
 

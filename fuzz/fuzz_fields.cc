@@ -7,10 +7,11 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "reader/file_reader.h"
+#include "reader/fields.h"
 #include "reader/flag_fields.h"
 #include "reader/module_list.h"
-#include "engine/pkg.h"
+#include "reader/read_context.h"
+#include "reader/shell_words.h"
 
 using namespace lodex::impl;
 
@@ -19,7 +20,8 @@ namespace {
 // The escaped text reads back as the original, and every byte that needs a
 // backslash has one.
 void check_escape(const std::string& text) {
-  const std::string escaped = strdup_escape_shell(text);
+  std::string escaped;
+  append_escaped_for_shell(escaped, text);
   std::string back;
   for (size_t i = 0; i < escaped.size(); ++i) {
     if (escaped[i] == '\\') {
@@ -65,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Texts are zero-terminated: a NUL ends the text.
   const std::string text(reinterpret_cast<const char*>(data + 1),
                          strnlen(reinterpret_cast<const char*>(data + 1), size - 1));
-  PackageBuilder& package = engine.reader.package;
+  PackageBuilder& package = engine.reader.buffers.package;
   package.reset("/fuzz");
   package.add_variable("v", "-lx -I/y");
   package.add_variable("e", "");
-  ReadContext file{engine, engine.reader, "f.lx", {}};
+  ReadContext file{engine.reader, "f.lx", {}};
   std::vector<ModuleItem> items;
   try {
     switch (data[0] % 7) {

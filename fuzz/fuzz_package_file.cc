@@ -6,7 +6,6 @@
 
 #include "fuzz_support.h"
 #include "reader/file_reader.h"
-#include "engine/pkg.h"
 
 using namespace lodex::impl;
 
@@ -19,17 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.diagnostics.want_debug_spew = (choice & 16) != 0;
   std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
-    define_global_variable(engine, "lx_sysrootdir", "/");
     if (choice & 32) define_global_variable(engine, "prefix", "/global");
-    const ReaderSwitches switches{(choice & 1) != 0, (choice & 2) != 0, (choice & 4) != 0};
-    PackageFilePtr file = parse_package_bytes(engine, content, "/fuzz/dir/p.lx", switches);
+    ReaderSwitches switches;
+    switches.ignore_requires = (choice & 1) != 0;
+    switches.ignore_private_libs = (choice & 2) != 0;
+    switches.ignore_requires_private = (choice & 4) != 0;
+    PackageFilePtr file = parse_package_bytes(engine.reader, content, "/fuzz/dir/p.lx", switches);
     // Every recorded requirement has a name and a version exactly when it
     // has an operator; no flag is empty.
     for (const Span<const VersionRequirement> list :
          {file->requires_specs(), file->requires_private_specs(), file->conflict_specs()})
       for (const VersionRequirement& r : list) {
         FUZZ_CHECK(r.name != nullptr && r.name[0] != '\0');
-        FUZZ_CHECK((r.version != nullptr) == (r.comparison != CMP_ANY));
+        FUZZ_CHECK((r.version != nullptr) == (r.comparison != Comparison::any));
       }
     for (const Span<const Flag> flags : {file->libs(), file->cflags()})
       for (const Flag& flag : flags) FUZZ_CHECK(flag.arg[0] != '\0');

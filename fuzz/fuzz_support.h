@@ -3,18 +3,22 @@
 // still reports findings.)
 #pragma once
 
-#include "build_config.h"
-#include "engine/engine.h"
-#include "client/environment.h"
 #include "base/output.h"
+#include "build_config.h"
+#include "client/environment.h"
+#include "engine/engine.h"
+#include "engine/settings.h"
 
-// A fresh run's engine, as start-up leaves it before any option.
+// A fresh run's engine, as start-up leaves it before any option (the
+// built-in globals defined).
 struct FuzzEngine {
   FuzzEngine() : engine(output, system_dirs, lodex::impl::system_io()) {
     engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+    for (const auto& [name, value] : lodex::impl::builtin_globals(std::nullopt, std::nullopt))
+      lodex::impl::define_global_variable(engine, name, value);
   }
   lodex::impl::Output output;
-  lodex::impl::SystemDirs system_dirs = lodex::impl::SystemDirs::from({});
+  lodex::impl::SystemDirs system_dirs = lodex::impl::system_dirs_from({});
   lodex::impl::Engine engine;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "engine/pkg.h"
+#include "engine/version.h"
 
 using namespace lodex::impl;
 
@@ -15,13 +15,13 @@ int sign(int value) { return (value > 0) - (value < 0); }
 
 bool expected_test(Comparison comparison, int s) {
   switch (comparison) {
-    case CMP_LT: return s < 0;
-    case CMP_GT: return s > 0;
-    case CMP_LE: return s <= 0;
-    case CMP_GE: return s >= 0;
-    case CMP_EQ: return s == 0;
-    case CMP_NE: return s != 0;
-    case CMP_ANY: return true;
+    case Comparison::lt: return s < 0;
+    case Comparison::gt: return s > 0;
+    case Comparison::le: return s <= 0;
+    case Comparison::ge: return s >= 0;
+    case Comparison::eq: return s == 0;
+    case Comparison::ne: return s != 0;
+    case Comparison::any: return true;
   }
   return false;
 }
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int ba = sign(compare_versions(b.c_str(), a.c_str()));
   FUZZ_CHECK(ab == -ba);
   FUZZ_CHECK(compare_versions(a.c_str(), a.c_str()) == 0);
-  for (int c = CMP_LT; c <= CMP_ANY; ++c) {
+  for (int c = 0; c <= static_cast<int>(Comparison::any); ++c) {
     const Comparison comparison = static_cast<Comparison>(c);
     FUZZ_CHECK(version_test(comparison, a.c_str(), b.c_str()) == expected_test(comparison, ab));
     FUZZ_CHECK(comparison_to_str(comparison) != nullptr);

@@ -1,5 +1,5 @@
-// The two diagnostics every part of lodex uses, and the one way a run ends
-// early.
+// The two diagnostics every part of lodex uses, and the messages that are
+// always shown.
 #pragma once
 
 #include <cstdarg>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/output.h"
+#include "base/run_ended.h"
 
 namespace lodex::impl {
 
@@ -38,13 +39,6 @@ class Diagnostics {
   std::string buffer_;
   uint64_t verbose_errors_ = 0;
 };
-
-// Thrown to end a run early with an exit status; caught where the run is
-// answered, never outside the library.
-struct RunEnded {
-  int status;
-};
-[[noreturn]] inline void end_run(int status) { throw RunEnded{status}; }
 
 // The system's text for an error number.
 std::string error_text(int error);

@@ -3,7 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <string>
+
+#include "base/io.h"
 
 namespace lodex::impl {
 
@@ -50,5 +54,11 @@ struct FileStamp {
     return error == 0 && (mtime_ns >= since_ns || ctime_ns >= since_ns);
   }
 };
+
+// What stat says of the path now.
+inline FileStamp stamp_of(const Io& io, const std::string& path) {
+  struct stat info;
+  return stat_path(io, path.c_str(), &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
+}
 
 }  // namespace lodex::impl

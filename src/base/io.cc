@@ -18,10 +18,11 @@ DIR* Io::opendir(const char* path) const { return ::opendir(path); }
 struct dirent* Io::readdir(DIR* dir) const { return ::readdir(dir); }
 int Io::closedir(DIR* dir) const { return ::closedir(dir); }
 
-const Io& system_io() {
-  static const Io io;
-  return io;
-}
+namespace {
+const Io kSystemIo;
+}  // namespace
+
+const Io& system_io() { return kSystemIo; }
 
 bool is_absence(int error) {
   switch (error) {

@@ -3,7 +3,7 @@
 namespace lodex::impl {
 
 Client::Client(Environment environment_)
-    : environment(std::move(environment_)), system_dirs(SystemDirs::from(environment)), io(&system_io()) {
+    : environment(std::move(environment_)), system_dirs(system_dirs_from(environment)), io(&system_io()) {
   c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "build_config.h"
-#include "engine/pkg.h"
+#include "base/text.h"
 
 namespace lodex::impl {
 
@@ -55,17 +55,14 @@ Environment Environment::from_entries(const char* const* entries) {
   return environment;
 }
 
-SystemDirs SystemDirs::from(const Environment& environment) {
+SystemDirs system_dirs_from(const Environment& environment) {
   SystemDirs dirs;
-  add_env_variable_to_list(dirs.include, environment.system_include_path
-                                             ? *environment.system_include_path
-                                             : LODEX_DEFAULT_SYSTEM_INCLUDE_PATH);
-  if (environment.c_include_path) add_env_variable_to_list(dirs.include, *environment.c_include_path);
-  if (environment.cplus_include_path)
-    add_env_variable_to_list(dirs.include, *environment.cplus_include_path);
-  add_env_variable_to_list(dirs.library, environment.system_library_path
-                                             ? *environment.system_library_path
-                                             : LODEX_DEFAULT_SYSTEM_LIBRARY_PATH);
+  append_path_list(dirs.include, environment.system_include_path ? *environment.system_include_path
+                                                                 : LODEX_DEFAULT_SYSTEM_INCLUDE_PATH);
+  if (environment.c_include_path) append_path_list(dirs.include, *environment.c_include_path);
+  if (environment.cplus_include_path) append_path_list(dirs.include, *environment.cplus_include_path);
+  append_path_list(dirs.library, environment.system_library_path ? *environment.system_library_path
+                                                                 : LODEX_DEFAULT_SYSTEM_LIBRARY_PATH);
   dirs.allow_cflags = environment.allow_system_cflags.has_value();
   dirs.allow_libs = environment.allow_system_libs.has_value();
   return dirs;

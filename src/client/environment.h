@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/system_dirs.h"
+
 namespace lodex::impl {
 
 struct Environment {
@@ -33,13 +35,6 @@ struct Environment {
 
 // The system directories that verification takes out of flags, from the
 // environment and the build's defaults.
-struct SystemDirs {
-  std::vector<std::string> include;
-  std::vector<std::string> library;
-  bool allow_cflags = false;
-  bool allow_libs = false;
-
-  static SystemDirs from(const Environment& environment);
-};
+SystemDirs system_dirs_from(const Environment& environment);
 
 }  // namespace lodex::impl

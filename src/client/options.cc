@@ -5,88 +5,116 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "base/char_class.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 
 namespace lodex::impl {
 
 namespace {
 
-// The output options, by the name the parser reports ("--libs").
-struct FlagsOption {
-  const char* name;
-  uint8_t bits;
-};
-constexpr FlagsOption kFlagsOptions[] = {
-    {"--libs", LIBS_ANY},           {"--libs-only-l", LIBS_l},
-    {"--libs-only-other", LIBS_OTHER}, {"--libs-only-L", LIBS_L},
-    {"--cflags", CFLAGS_ANY},       {"--cflags-only-I", CFLAGS_I},
-    {"--cflags-only-other", CFLAGS_OTHER},
-};
+// The settings a switch turns on.
+#define REQUEST_FLAG(member) [](OptionTarget& target) -> bool& { return target.request.member; }
+#define DIAGNOSTICS_FLAG(member) [](OptionTarget& target) -> bool& { return target.engine.diagnostics.member; }
 
-struct VersionOption {
-  const char* name;
-  std::optional<std::string> Request::*value;
-};
-constexpr VersionOption kVersionOptions[] = {
-    {"--atleast-version", &Request::required_atleast_version},
-    {"--exact-version", &Request::required_exact_version},
-    {"--max-version", &Request::required_max_version},
-};
+// When an output option may follow the output options already given.
+constexpr bool after_flags(const Request& request) { return request.pkg_flags != 0; }
+constexpr bool after_print_requires(const Request& request) { return request.want_requires; }
+constexpr bool after_print_requires_private(const Request& request) { return request.want_requires_private; }
+constexpr bool after_exists(const Request& request) { return request.want_exists && !request.version_opt_set; }
 
-struct SwitchOption {
-  const char* name;
-  bool Request::*flag;
-};
-constexpr SwitchOption kOutputSwitches[] = {
-    {"--version", &Request::want_my_version},
-    {"--modversion", &Request::want_version},
-    {"--exists", &Request::want_exists},
-    {"--print-variables", &Request::want_variable_list},
-    {"--uninstalled", &Request::want_uninstalled},
-    {"--list-all", &Request::want_list},
-    {"--print-provides", &Request::want_provides},
-    {"--print-requires", &Request::want_requires},
-    {"--print-requires-private", &Request::want_requires_private},
-};
-
-template <typename T, size_t N>
-const T* find_option(const T (&table)[N], const char* name) {
-  for (const T& option : table)
-    if (strcmp(option.name, name) == 0) return &option;
-  return nullptr;
+constexpr Option output_flags(const char* name, const char* help, uint8_t bits) {
+  Option option{name, help, nullptr, OptionKind::output_flags};
+  option.flag_bits = bits;
+  option.combines = after_flags;
+  return option;
+}
+constexpr Option output_switch(const char* name, const char* help, bool& (*flag)(OptionTarget&),
+                               bool (*combines)(const Request&) = nullptr) {
+  Option option{name, help, nullptr, OptionKind::output_switch};
+  option.flag = flag;
+  option.combines = combines;
+  return option;
+}
+constexpr Option output_version(const char* name, const char* help, std::optional<std::string> Request::*value) {
+  Option option{name, help, "VERSION", OptionKind::output_version};
+  option.value = value;
+  option.combines = after_exists;
+  return option;
+}
+constexpr Option setting(const char* name, const char* help, bool& (*flag)(OptionTarget&)) {
+  Option option{name, help, nullptr, OptionKind::setting};
+  option.flag = flag;
+  return option;
+}
+constexpr Option with_value(const char* name, const char* help, const char* placeholder, OptionKind kind,
+                            std::optional<std::string> Request::*value = nullptr) {
+  Option option{name, help, placeholder, kind};
+  option.value = value;
+  return option;
 }
 
-// Whether an output option may follow the ones already accepted.
-bool compatible_with_earlier(const Request& request, const char* name) {
-  if (find_option(kFlagsOptions, name) && request.pkg_flags != 0) return true;
-  if (strcmp(name, "--print-requires-private") == 0 && request.want_requires) return true;
-  if (strcmp(name, "--print-requires") == 0 && request.want_requires_private) return true;
-  if (find_option(kVersionOptions, name) && request.want_exists && !request.version_opt_set) return true;
-  return false;
-}
+// In help order.
+constexpr Option kOptions[] = {
+    output_switch("version", "output version of lodex", REQUEST_FLAG(want_my_version)),
+    output_switch("modversion", "output version for package", REQUEST_FLAG(want_version)),
+    with_value("atleast-lodex-version", "require given version of lodex", "VERSION",
+               OptionKind::lodex_version, &Request::required_lodex_version),
+    output_flags("libs", "output all linker flags", LIBS_ANY),
+    setting("static", "output linker flags for static linking", REQUEST_FLAG(want_static_lib_list)),
+    setting("short-errors", "print short errors", REQUEST_FLAG(want_short_errors)),
+    output_flags("libs-only-l", "output -l flags", LIBS_l),
+    output_flags("libs-only-other", "output other libs (e.g. -pthread)", LIBS_OTHER),
+    output_flags("libs-only-L", "output -L flags", LIBS_L),
+    output_flags("cflags", "output all pre-processor and compiler flags", CFLAGS_ANY),
+    output_flags("cflags-only-I", "output -I flags", CFLAGS_I),
+    output_flags("cflags-only-other", "output cflags not covered by the cflags-only-I option",
+                 CFLAGS_OTHER),
+    with_value("variable", "get the value of variable named NAME", "NAME", OptionKind::output_variable,
+               &Request::variable_name),
+    with_value("define-variable", "set variable NAME to VALUE", "NAME=VALUE",
+               OptionKind::define_variable),
+    output_switch("exists", "return 0 if the module(s) exist", REQUEST_FLAG(want_exists)),
+    output_switch("print-variables", "output list of variables defined by the module",
+                  REQUEST_FLAG(want_variable_list)),
+    output_switch("uninstalled",
+                  "return 0 if the uninstalled version of one or more module(s) or their "
+                  "dependencies will be used",
+                  REQUEST_FLAG(want_uninstalled)),
+    output_version("atleast-version", "return 0 if the module is at least version VERSION",
+                   &Request::required_atleast_version),
+    output_version("exact-version", "return 0 if the module is at exactly version VERSION",
+                   &Request::required_exact_version),
+    output_version("max-version", "return 0 if the module is at no newer than version VERSION",
+                   &Request::required_max_version),
+    output_switch("list-all", "list all known packages", REQUEST_FLAG(want_list)),
+    setting("debug", "show verbose debug information", DIAGNOSTICS_FLAG(want_debug_spew)),
+    setting("print-errors",
+            "show verbose information about missing or conflicting packages (default "
+            "unless --exists or --atleast/exact/max-version given on the command line)",
+            DIAGNOSTICS_FLAG(want_verbose_errors)),
+    setting("silence-errors",
+            "be silent about errors (default when --exists or --atleast/exact/max-version "
+            "given on the command line)",
+            REQUEST_FLAG(want_silence_errors)),
+    setting("errors-to-stdout", "print errors from --print-errors to stdout not stderr",
+            DIAGNOSTICS_FLAG(want_stdout_errors)),
+    output_switch("print-provides", "print which packages the package provides",
+                  REQUEST_FLAG(want_provides)),
+    output_switch("print-requires", "print which packages the package requires",
+                  REQUEST_FLAG(want_requires), after_print_requires_private),
+    output_switch("print-requires-private", "print which packages the package requires for static linking",
+                  REQUEST_FLAG(want_requires_private), after_print_requires),
+};
 
-// The switches that are not output options, and where they go.
-bool* switch_flag(OptionTarget& target, const char* name) {
-  Request& request = target.request;
-  Diagnostics& diagnostics = target.engine.diagnostics;
-  if (strcmp(name, "--static") == 0) return &request.want_static_lib_list;
-  if (strcmp(name, "--short-errors") == 0) return &request.want_short_errors;
-  if (strcmp(name, "--debug") == 0) return &diagnostics.want_debug_spew;
-  if (strcmp(name, "--print-errors") == 0) return &diagnostics.want_verbose_errors;
-  if (strcmp(name, "--silence-errors") == 0) return &request.want_silence_errors;
-  if (strcmp(name, "--errors-to-stdout") == 0) return &diagnostics.want_stdout_errors;
-  return nullptr;
-}
-
-// GLib calls these; nothing may unwind through it, so an ended run or a
-// failed allocation is noted and parsing stops.
-template <typename Callback>
-gboolean guarded(gpointer data, Callback callback) {
+// GLib calls this for every option; nothing may unwind through it, so an
+// ended run or a failed allocation is noted and parsing stops.
+gboolean glib_option(const gchar* name, const gchar* value, gpointer data, GError**) {
   OptionTarget& target = *static_cast<OptionTarget*>(data);
   try {
-    return callback(target) ? TRUE : FALSE;
+    return apply_option(target, name, value) ? TRUE : FALSE;
   } catch (const RunEnded& ended) {
     target.ended_status = ended.status;
   } catch (const std::bad_alloc&) {
@@ -95,103 +123,28 @@ gboolean guarded(gpointer data, Callback callback) {
   return FALSE;
 }
 
-gboolean glib_output_opt(const gchar* name, const gchar* value, gpointer data, GError**) {
-  return guarded(data, [&](OptionTarget& target) { return output_opt_cb(target, name, value); });
-}
-
-gboolean glib_define_variable(const gchar* name, const gchar* value, gpointer data, GError**) {
-  return guarded(data, [&](OptionTarget& target) { return define_variable_cb(target, name, value); });
-}
-
-gboolean glib_switch(const gchar* name, const gchar*, gpointer data, GError**) {
-  return guarded(data, [&](OptionTarget& target) {
-    *switch_flag(target, name) = true;
-    return true;
-  });
-}
-
-gboolean glib_lodex_version(const gchar*, const gchar* value, gpointer data, GError**) {
-  return guarded(data, [&](OptionTarget& target) {
-    target.request.required_lodex_version = value;
-    return true;
-  });
-}
-
-#define OUTPUT_OPTION(name, help)                                             \
-  {                                                                           \
-    name, 0, G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,                     \
-        reinterpret_cast<gpointer>(&glib_output_opt), help, nullptr           \
-  }
-// Values are byte strings like every other text lodex handles, so they are
-// taken as they are (FILENAME) rather than converted from the locale's
-// character set, which would refuse any byte above 0x7f.
-#define OUTPUT_OPTION_WITH_VALUE(name, help, placeholder)                     \
-  {                                                                           \
-    name, 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,                   \
-        reinterpret_cast<gpointer>(&glib_output_opt), help, placeholder       \
-  }
-#define SWITCH_OPTION(name, help)                                             \
-  {                                                                           \
-    name, 0, G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,                     \
-        reinterpret_cast<gpointer>(&glib_switch), help, nullptr               \
-  }
-
-// In help order, with its end marker.
-const GOptionEntry options_table[] = {
-    OUTPUT_OPTION("version", "output version of lodex"),
-    OUTPUT_OPTION("modversion", "output version for package"),
-    {"atleast-lodex-version", 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
-     reinterpret_cast<gpointer>(&glib_lodex_version), "require given version of lodex", "VERSION"},
-    OUTPUT_OPTION("libs", "output all linker flags"),
-    SWITCH_OPTION("static", "output linker flags for static linking"),
-    SWITCH_OPTION("short-errors", "print short errors"),
-    OUTPUT_OPTION("libs-only-l", "output -l flags"),
-    OUTPUT_OPTION("libs-only-other", "output other libs (e.g. -pthread)"),
-    OUTPUT_OPTION("libs-only-L", "output -L flags"),
-    OUTPUT_OPTION("cflags", "output all pre-processor and compiler flags"),
-    OUTPUT_OPTION("cflags-only-I", "output -I flags"),
-    OUTPUT_OPTION("cflags-only-other", "output cflags not covered by the cflags-only-I option"),
-    OUTPUT_OPTION_WITH_VALUE("variable", "get the value of variable named NAME", "NAME"),
-    {"define-variable", 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
-     reinterpret_cast<gpointer>(&glib_define_variable), "set variable NAME to VALUE", "NAME=VALUE"},
-    OUTPUT_OPTION("exists", "return 0 if the module(s) exist"),
-    OUTPUT_OPTION("print-variables", "output list of variables defined by the module"),
-    OUTPUT_OPTION("uninstalled",
-                  "return 0 if the uninstalled version of one or more module(s) or their "
-                  "dependencies will be used"),
-    OUTPUT_OPTION_WITH_VALUE("atleast-version",
-                             "return 0 if the module is at least version VERSION", "VERSION"),
-    OUTPUT_OPTION_WITH_VALUE("exact-version",
-                             "return 0 if the module is at exactly version VERSION", "VERSION"),
-    OUTPUT_OPTION_WITH_VALUE("max-version",
-                             "return 0 if the module is at no newer than version VERSION",
-                             "VERSION"),
-    OUTPUT_OPTION("list-all", "list all known packages"),
-    SWITCH_OPTION("debug", "show verbose debug information"),
-    SWITCH_OPTION("print-errors",
-                  "show verbose information about missing or conflicting packages (default "
-                  "unless --exists or --atleast/exact/max-version given on the command line)"),
-    SWITCH_OPTION("silence-errors",
-                  "be silent about errors (default when --exists or --atleast/exact/max-version "
-                  "given on the command line)"),
-    SWITCH_OPTION("errors-to-stdout", "print errors from --print-errors to stdout not stderr"),
-    OUTPUT_OPTION("print-provides", "print which packages the package provides"),
-    OUTPUT_OPTION("print-requires", "print which packages the package requires"),
-    OUTPUT_OPTION("print-requires-private",
-                  "print which packages the package requires for static linking"),
-    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
-};
-
 struct ContextDeleter {
   void operator()(GOptionContext* context) const { g_option_context_free(context); }
 };
 using ContextPtr = std::unique_ptr<GOptionContext, ContextDeleter>;
 
-// A context with the option table, whose callbacks get data.
+// A context with the parser's entries for the option table, whose callback
+// gets data.
 ContextPtr make_context(gpointer data) {
+  std::vector<GOptionEntry> entries;
+  entries.reserve(options().size() + 1);
+  for (const Option& option : options()) {
+    // Values are byte strings like every other text lodex handles, so they
+    // are taken as they are (FILENAME) rather than converted from the
+    // locale's character set, which would refuse any byte above 0x7f.
+    const int flags = option.placeholder ? G_OPTION_FLAG_FILENAME : G_OPTION_FLAG_NO_ARG;
+    entries.push_back({option.name, 0, flags, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(&glib_option),
+                       option.help, option.placeholder});
+  }
+  entries.push_back({nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr});
   ContextPtr context(g_option_context_new(nullptr));
   GOptionGroup* group = g_option_group_new(nullptr, nullptr, nullptr, data, nullptr);
-  g_option_group_add_entries(group, options_table);
+  g_option_group_add_entries(group, entries.data());  // copies the entries
   g_option_context_set_main_group(context.get(), group);
   return context;
 }
@@ -205,8 +158,8 @@ struct HelpRequest {
 };
 std::optional<HelpRequest> find_help(int argc, const char* const* argv) {
   auto takes_value = [](std::string_view name) {
-    for (const GOptionEntry* entry = options_table; entry->long_name; ++entry)
-      if (name == entry->long_name) return (entry->flags & G_OPTION_FLAG_NO_ARG) == 0;
+    for (const Option& option : options())
+      if (name == option.name) return option.placeholder != nullptr;
     return false;
   };
   for (int i = 1; i < argc; ++i) {
@@ -253,32 +206,7 @@ std::string help_text(bool main_help, int argc, const char* const* argv) {
   return help;
 }
 
-}  // namespace
-
-bool output_opt_cb(OptionTarget& target, const char* option_name, const char* value) {
-  Request& request = target.request;
-  if (request.output_opt_set && !compatible_with_earlier(request, option_name)) {
-    target.engine.diagnostics.error("Ignoring incompatible output option \"%s\"\n", option_name);
-    return true;
-  }
-
-  if (const FlagsOption* option = find_option(kFlagsOptions, option_name)) {
-    request.pkg_flags |= option->bits;
-  } else if (const VersionOption* option = find_option(kVersionOptions, option_name)) {
-    request.*option->value = value;
-    request.want_exists = true;
-    request.version_opt_set = true;
-  } else if (const SwitchOption* option = find_option(kOutputSwitches, option_name)) {
-    request.*option->flag = true;
-  } else if (strcmp(option_name, "--variable") == 0) {
-    request.variable_name = value;
-  }
-
-  request.output_opt_set = true;
-  return true;
-}
-
-bool define_variable_cb(OptionTarget& target, const char*, const char* value) {
+void define_variable(OptionTarget& target, const char* value) {
   const std::string_view copy = value;
   size_t pos = 0;
   while (pos < copy.size() && is_blank(copy[pos])) pos++;
@@ -293,6 +221,49 @@ bool define_variable_cb(OptionTarget& target, const char*, const char* value) {
     end_run(1);
   }
   define_global_variable(target.engine, copy.substr(name_start, name_end - name_start), copy.substr(pos));
+}
+
+}  // namespace
+
+Span<const Option> options() { return {kOptions, sizeof kOptions / sizeof kOptions[0]}; }
+
+bool apply_option(OptionTarget& target, const char* reported_name, const char* value) {
+  const Option* found = nullptr;
+  for (const Option& option : options()) {
+    if (strncmp(reported_name, "--", 2) == 0 && strcmp(reported_name + 2, option.name) == 0) {
+      found = &option;
+      break;
+    }
+  }
+  if (found == nullptr) return false;  // the parser reports only the table's names
+  const Option& option = *found;
+  Request& request = target.request;
+  if (option.is_output() && request.output_opt_set && !(option.combines && option.combines(request))) {
+    target.engine.diagnostics.error("Ignoring incompatible output option \"%s\"\n", reported_name);
+    return true;
+  }
+  switch (option.kind) {
+    case OptionKind::output_flags:
+      request.pkg_flags |= option.flag_bits;
+      break;
+    case OptionKind::output_version:
+      request.*option.value = value;
+      request.want_exists = true;
+      request.version_opt_set = true;
+      break;
+    case OptionKind::output_switch:
+    case OptionKind::setting:
+      option.flag(target) = true;
+      break;
+    case OptionKind::output_variable:
+    case OptionKind::lodex_version:
+      request.*option.value = value;
+      break;
+    case OptionKind::define_variable:
+      define_variable(target, value);
+      break;
+  }
+  if (option.is_output()) request.output_opt_set = true;
   return true;
 }
 

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/pkg.h"
 #include "test_support/engine_fixture.h"
+#include "reader/flag.h"
+#include "engine/engine.h"
 
 namespace lodex::impl {
 namespace {
@@ -24,12 +25,12 @@ class OptionsTest : public EngineTest {
   std::string give_output_options(const std::vector<std::pair<const char*, const char*>>& options) {
     clear_output();
     OptionTarget target{request, engine(), std::nullopt, false};
-    for (const auto& [name, value] : options) EXPECT_TRUE(output_opt_cb(target, name, value));
+    for (const auto& [name, value] : options) EXPECT_TRUE(apply_option(target, name, value));
     return err();
   }
   bool define(const char* argument) {
     OptionTarget target{request, engine(), std::nullopt, false};
-    return define_variable_cb(target, "--define-variable", argument);
+    return apply_option(target, "--define-variable", argument);
   }
   const char* global(const char* name) { return engine().globals.lookup(name); }
 

@@ -1,4 +1,5 @@
-// What one run is asked, and the request and output stages that answer it.
+// What one run is asked, and the request stage: the packages it names,
+// looked up and tested against their constraints.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/pkg.h"
+#include "engine/package.h"
 
 namespace lodex::impl {
 
@@ -39,31 +40,12 @@ struct Request {
   std::optional<std::string> required_lodex_version;
 };
 
-// What a typed query hands out besides the program's output: flags with
-// their kinds, versions, a variable's value, or the listed packages.
-struct AnswerItem {
-  int kind = 0;  // a flag type bit for flags, else 0
-  std::string text;
-  std::string name;         // the package's key (versions), or its Name (listing)
-  std::string description;  // the listing's
-};
-
 // Looks up every package the request names and tests its constraint; the
 // ones that pass are added to packages. Every item is processed, and a line
 // is appended to the log (when there is one) for each. Returns true when all
 // passed.
 bool process_package_args(Engine& engine, const Request& request, std::string_view text,
                           std::vector<Package*>& packages, LogFile* log);
-
-// True when the package, or anything it requires, was loaded from an
-// uninstalled variant.
-bool pkg_uninstalled(const Package* package);
-
-// Prints the outputs of the request for the packages found, in their fixed
-// order, and returns the exit status. With items, also hands out what was
-// printed.
-int output_stage(Engine& engine, const Request& request, const std::vector<Package*>& packages,
-                 std::vector<AnswerItem>* items);
 
 // The words left after the options, joined by one blank each, less the
 // white space at both ends.

@@ -8,7 +8,12 @@
 
 #include "build_config.h"
 #include "client/options.h"
+#include "client/search_path.h"
+#include "engine/listing.h"
+#include "engine/lookup.h"
 #include "engine/package_cache.h"
+#include "engine/settings.h"
+#include "engine/version.h"
 
 namespace lodex::impl {
 
@@ -80,24 +85,14 @@ void Run::start_up() {
     diagnostics.debug_spew("LODEX_DEBUG_SPEW variable enabling debug spew\n");
   }
 
-  engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;  // init_lx_path
+  engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+  for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path))
+    add_search_dirs(engine_, part.dirs, ':');
 
-  if (client_.search_path) {
-    add_search_dirs(engine_, *client_.search_path, ':');
-  } else {
-    if (environment.path) add_search_dirs(engine_, *environment.path, ':');
-    if (environment.libdir)
-      add_search_dirs(engine_, *environment.libdir, ':');
-    else
-      add_search_dirs(engine_, engine_.lodex_lx_path, ':');
-  }
-
-  const std::optional<std::string>& sysroot =
-      client_.sysroot_set ? client_.sysroot : environment.sysroot_dir;
+  const std::optional<std::string>& sysroot = client_.sysroot_set ? client_.sysroot : environment.sysroot_dir;
   engine_.lxsysrootdir = sysroot;
-  define_global_variable(engine_, "lx_sysrootdir", sysroot ? *sysroot : "/");
-  define_global_variable(engine_, "lx_top_builddir",
-                         environment.top_build_dir ? *environment.top_build_dir : "$(top_builddir)");
+  for (const auto& [name, value] : builtin_globals(sysroot, environment.top_build_dir))
+    define_global_variable(engine_, name, value);
   for (const auto& [name, value] : client_.variables) define_global_variable(engine_, name, value);
 
   if (environment.disable_uninstalled) {
@@ -149,12 +144,13 @@ void Run::settle() {
 
   // What of each package file the outputs need to keep; a traced run keeps
   // everything.
-  uint8_t keep = 0;
-  if (request.pkg_flags & CFLAGS_ANY) keep |= KEEP_CFLAGS;
-  if (request.pkg_flags & LIBS_ANY) keep |= KEEP_LIBS;
-  if (request.variable_name || request.want_variable_list) keep |= KEEP_VARIABLES;
-  if (request.want_list) keep |= KEEP_DESCRIPTION;
-  engine_.switches.keep = diagnostics.want_debug_spew ? KEEP_ALL : keep;
+  if (!diagnostics.want_debug_spew) {
+    KeptParts& keep = engine_.switches.keep;
+    keep.cflags = request.pkg_flags & CFLAGS_ANY;
+    keep.libs = request.pkg_flags & LIBS_ANY;
+    keep.variables = request.variable_name || request.want_variable_list;
+    keep.description = request.want_list;
+  }
 }
 
 int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items) {

@@ -8,24 +8,12 @@
 
 #include "client/client.h"
 #include "client/log_file.h"
+#include "client/outputs.h"
+#include "client/query.h"
 #include "client/request.h"
 #include "engine/engine.h"
 
 namespace lodex::impl {
-
-// A question asked without an argument vector: the matching program run's
-// output options, switches and module list.
-struct Query {
-  enum class Kind { exists, version, flags, variable, list_all };
-  Kind kind = Kind::exists;
-  std::string modules;
-  uint8_t flag_kinds = 0;
-  std::string variable;
-  bool static_libs = false;
-  bool print_errors = false;
-  bool silence_errors = false;
-  bool short_errors = false;
-};
 
 class Run {
  public:

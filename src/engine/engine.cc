@@ -1,13 +1,53 @@
 #include "engine/engine.h"
 
+#include "engine/directory_search.h"
 #include "engine/package_cache.h"
+#include "engine/virtual_package.h"
 
 namespace lodex::impl {
 
 Engine::Engine(Output& output_, const SystemDirs& system_dirs_, const Io& io_)
-    : output(output_), diagnostics(output_), system_dirs(system_dirs_), io(io_) {}
+    : output(output_), diagnostics(output_), system_dirs(system_dirs_), io(io_), reader(diagnostics, globals, io_) {}
 
 Engine::~Engine() = default;
+
+PackageSet& Engine::packages() {
+  if (set_) return *set_;
+  if (cache && !diagnostics.want_debug_spew) {
+    std::string key;
+    key += switches.ignore_requires ? 'R' : 'r';
+    key += switches.ignore_private_libs ? 'L' : 'l';
+    key += switches.ignore_requires_private ? 'P' : 'p';
+    key += disable_uninstalled ? 'U' : 'u';
+    key += static_cast<char>('a' + switches.keep.code());
+    for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
+    key.push_back('\0');
+    key += globals.fingerprint();
+    store_ = &cache->store(key);
+    if (store_->set && store_->set->still_true(io)) set_ = std::move(store_->set);
+    store_->set.reset();
+  }
+  if (!set_) {
+    set_ = std::make_unique<PackageSet>(search_dirs.size());
+    for (const std::string& dir : search_dirs) {
+      // One trailing slash is dropped, unless the directory is "/".
+      set_->dir_names.push_back(dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
+    }
+    add_virtual_lodex_package(*this, *set_);
+  }
+  if (scan_search_path && !set_->scanned) scan_every_dir(*this, *set_);
+  return *set_;
+}
+
+void Engine::observe(PackageSet& set, const std::string& path, const FileStamp& stamp) {
+  if (!store_) return;
+  if (stamp.recent(started_ns - cache->recent_ns)) set.reusable = false;
+  set.observations.push_back({path, stamp});
+}
+
+bool Engine::trusted(const FileStamp& stamp) const {
+  return cache && stamp.error == 0 && !stamp.recent(started_ns - cache->recent_ns);
+}
 
 void Engine::finish(bool completed) {
   if (store_ == nullptr) {
@@ -20,6 +60,16 @@ void Engine::finish(bool completed) {
   set_.reset();
   store_->drop_retired();
   store_ = nullptr;
+}
+
+uint32_t Engine::new_walk_mark() {
+  PackageSet& set = packages();
+  if (++set.last_walk_mark == 0) {
+    // After a wrap, old marks could match: start the marks afresh.
+    for (Package* package : set.packages) package->walk_mark = 0;
+    set.last_walk_mark = 1;
+  }
+  return set.last_walk_mark;
 }
 
 }  // namespace lodex::impl

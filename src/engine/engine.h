@@ -1,7 +1,7 @@
 // Everything one run of the package set works with: the settings start-up
 // makes (search path, global variables, loading switches), the diagnostics,
-// the package set, and the reader's buffers. Nothing of it is shared with
-// another run except through the client's cache.
+// the package set, and the reader. Nothing of it is shared with another run
+// except through the client's cache.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "reader/file_reader.h"
 #include "base/diagnostics.h"
-#include "client/environment.h"
-#include "reader/global_variables.h"
+#include "base/file_stamp.h"
 #include "base/io.h"
 #include "base/output.h"
 #include "engine/package_set.h"
+#include "engine/system_dirs.h"
+#include "reader/global_variables.h"
+#include "reader/reader.h"
+#include "reader/reader_switches.h"
 
 namespace lodex::impl {
 
@@ -44,7 +46,7 @@ class Engine {
   const char* lodex_lx_path = nullptr;
   const SystemDirs& system_dirs;
   const Io& io;
-  ReaderBuffers reader;
+  Reader reader;
 
   // The client's records and sets, for a run that may use them; when the
   // run started, to tell a recent change of a file.
@@ -62,6 +64,12 @@ class Engine {
   // The cache's store for this run's switches and global variables, if the
   // run uses the cache.
   PackageStore* store() const { return store_; }
+  // Notes what stat says of a path, when the run may hand the set to a
+  // later one. A stamp too recent to prove anything keeps the set from
+  // being used again.
+  void observe(PackageSet& set, const std::string& path, const FileStamp& stamp);
+  // Whether what was read with this stamp may be used by a later run.
+  bool trusted(const FileStamp& stamp) const;
   // Ends the run's use of the package set: a set that a later run could use
   // goes back to the cache when the run completed.
   void finish(bool completed);
@@ -73,23 +81,5 @@ class Engine {
   std::unique_ptr<PackageSet> set_;
   PackageStore* store_ = nullptr;
 };
-
-// ---------------------------------------------------------------------------
-// Run settings and global variables (settings.cc)
-// ---------------------------------------------------------------------------
-
-void add_search_dir(Engine& engine, std::string_view dir);
-// Appends the components of path, split at the delimiter, to the search path.
-void add_search_dirs(Engine& engine, std::string_view path, char delimiter);
-
-// Defines a global variable; a second definition of a name ends the run.
-void define_global_variable(Engine& engine, std::string_view name, std::string_view value);
-
-void enable_private_libs(Engine& engine);
-void disable_private_libs(Engine& engine);
-void enable_requires(Engine& engine);
-void disable_requires(Engine& engine);
-void enable_requires_private(Engine& engine);
-void disable_requires_private(Engine& engine);
 
 }  // namespace lodex::impl

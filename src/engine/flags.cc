@@ -1,5 +1,5 @@
-// Assembling the flags text over the requested packages and everything they
-// require.
+#include "engine/flags.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "engine/engine.h"
-#include "engine/pkg.h"
+#include "engine/walk.h"
 
 namespace lodex::impl {
 
@@ -44,7 +44,7 @@ void package_list_strip_duplicates(Engine& engine, PackageList& list) {
 
 void packages_sort_by_path_position(PackageList& list) {
   std::stable_sort(list.begin(), list.end(), [](const Package* a, const Package* b) {
-    return a->path_position < b->path_position;  // pathposcmp
+    return a->path_position < b->path_position;
   });
 }
 

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "test_support/package_tree.h"
+#include "engine/engine.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {

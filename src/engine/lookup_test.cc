@@ -8,6 +8,15 @@
 #include "build_config.h"
 #include "test_support/describe.h"
 #include "test_support/package_tree.h"
+#include "engine/engine.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {
@@ -197,8 +206,8 @@ TEST_F(LookupTest, RequirementListsFollowTheLines) {
   EXPECT_EQ(describe_packages(top->requires_pkgs()), "a b");
   EXPECT_EQ(describe_packages(top->requires_private_pkgs()), "c d a b");
   ASSERT_NE(top->file->requirement_for("b"), nullptr);
-  EXPECT_EQ(top->file->requirement_for("b")->comparison, CMP_GE);
-  EXPECT_EQ(top->file->requirement_for("c")->comparison, CMP_ANY);
+  EXPECT_EQ(top->file->requirement_for("b")->comparison, Comparison::ge);
+  EXPECT_EQ(top->file->requirement_for("c")->comparison, Comparison::any);
   EXPECT_EQ(top->file->requirement_for("z"), nullptr);
 }
 
@@ -210,7 +219,7 @@ TEST_F(LookupTest, PrivateItemWinsInTheIndexAndRepeatsAreKept) {
   Package* top = get("top");
   EXPECT_EQ(describe_packages(top->requires_pkgs()), "x x");
   EXPECT_EQ(describe_packages(top->requires_private_pkgs()), "x x x");
-  EXPECT_EQ(top->file->requirement_for("x")->comparison, CMP_EQ);
+  EXPECT_EQ(top->file->requirement_for("x")->comparison, Comparison::eq);
 }
 
 TEST_F(LookupTest, RequirementCyclesEnd) {

@@ -11,7 +11,7 @@
 
 #include "base/file_stamp.h"
 #include "engine/package_set.h"
-#include "engine/pkg.h"
+#include "reader/package_file.h"
 
 namespace lodex::impl {
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +15,9 @@
 #include "base/file_stamp.h"
 #include "base/io.h"
 #include "base/name_index.h"
-#include "engine/pkg.h"
+#include "engine/dir_listing.h"
+#include "engine/package.h"
+#include "reader/package_file.h"
 
 namespace lodex::impl {
 
@@ -37,32 +38,6 @@ struct KnownName {
   Where where = Where::unknown;
   uint32_t dir = 0;      // the search directory of the file, when found
   int32_t position = 0;  // and its path position
-};
-
-// A directory's entries as readdir gives them, in its order, each with its
-// type (d_type), which tells a regular file from a link or a directory
-// without a stat.
-class DirListing {
- public:
-  void add(std::string_view name, uint8_t type);
-  // The type of the entry of that name (DT_UNKNOWN when the system did not
-  // say), or -1 when there is none.
-  int type_of(std::string_view name) const;
-  // Calls visit(name, type) for every entry, in order.
-  template <typename Visit>
-  void for_each(Visit visit) const {
-    for (size_t at = 0; at < entries_.size();) {
-      const uint8_t type = static_cast<uint8_t>(entries_[at]);
-      const char* name = entries_.data() + at + 1;
-      const size_t length = strlen(name);
-      visit(std::string_view(name, length), type);
-      at += length + 2;
-    }
-  }
-
- private:
-  std::string entries_;  // for each: its type, its name, a zero byte
-  NameIndex index_;      // name -> offset of its type byte
 };
 
 // A directory of the search path: whether it could be opened, and its

@@ -12,8 +12,17 @@
 #include <vector>
 
 #include "build_config.h"
+#include "client/environment.h"
 #include "engine/engine.h"
 #include "test_support/temp_dir.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {
@@ -135,7 +144,7 @@ struct Found {
 
 Found look_up(const Tree& tree, const MaskedIo& io, const std::string& name, bool scan, bool disable_uninstalled) {
   Output output;
-  const SystemDirs system_dirs = SystemDirs::from({});
+  const SystemDirs system_dirs = system_dirs_from({});
   Engine engine(output, system_dirs, io);
   engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
   engine.diagnostics.want_verbose_errors = true;

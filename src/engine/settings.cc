@@ -1,6 +1,8 @@
-// Search path, global variables and loading switches.
+#include "engine/settings.h"
+
 #include <string>
 
+#include "base/text.h"
 #include "engine/engine.h"
 
 namespace lodex::impl {
@@ -8,16 +10,13 @@ namespace lodex::impl {
 void add_search_dir(Engine& engine, std::string_view dir) { engine.search_dirs.emplace_back(dir); }
 
 void add_search_dirs(Engine& engine, std::string_view path, char delimiter) {
-  if (path.empty()) return;  // no component at all, as g_strsplit gives it
-  size_t start = 0;
-  for (;;) {
-    const size_t end = path.find(delimiter, start);
-    const std::string component(path.substr(start, end == std::string_view::npos ? end : end - start));
-    engine.diagnostics.debug_spew("Adding directory '%s' from LODEX_PATH\n", component.c_str());
+  for_each_component(path, delimiter, [&](std::string_view component) {
+    const std::string shown(component);
+    // The same trace for every source of the path: callers' logs match its
+    // text.
+    engine.diagnostics.debug_spew("Adding directory '%s' from LODEX_PATH\n", shown.c_str());
     add_search_dir(engine, component);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  });
 }
 
 void define_global_variable(Engine& engine, std::string_view name, std::string_view value) {
@@ -33,9 +32,7 @@ void define_global_variable(Engine& engine, std::string_view name, std::string_v
 
 void enable_private_libs(Engine& engine) { engine.switches.ignore_private_libs = false; }
 void disable_private_libs(Engine& engine) { engine.switches.ignore_private_libs = true; }
-void enable_requires(Engine& engine) { engine.switches.ignore_requires = false; }
-void disable_requires(Engine& engine) { engine.switches.ignore_requires = true; }
 void enable_requires_private(Engine& engine) { engine.switches.ignore_requires_private = false; }
-void disable_requires_private(Engine& engine) { engine.switches.ignore_requires_private = true; }
+void disable_requires(Engine& engine) { engine.switches.ignore_requires = true; }
 
 }  // namespace lodex::impl

@@ -5,6 +5,14 @@
 
 #include "engine/engine.h"
 #include "test_support/engine_fixture.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {

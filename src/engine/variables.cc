@@ -1,16 +1,14 @@
-// Variable lookup for one package and over a list of packages.
+#include "engine/variables.h"
+
 #include "engine/engine.h"
-#include "engine/pkg.h"
+#include "reader/variable_scope.h"
 
 namespace lodex::impl {
 
 const char* package_get_var(const Engine& engine, const PackageFile& file, std::string_view name) {
-  if (const char* global = engine.globals.lookup(name)) return global;
-  if (const char* value = file.own_variable(name)) return value;
-  if (name == "lxfiledir" && file.file_dir) return file.file_dir;
-  return nullptr;
+  return variable_in_scope(
+      engine.globals, [&file](std::string_view own) { return file.own_variable(own); }, file.file_dir, name);
 }
-
 std::string packages_get_var(const Engine& engine, const std::vector<Package*>& packages,
                              std::string_view name) {
   std::string text;

@@ -3,8 +3,16 @@
 #include <optional>
 
 #include "reader/package_builder.h"
-#include "engine/pkg.h"
 #include "test_support/engine_fixture.h"
+#include "engine/engine.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {

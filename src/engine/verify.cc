@@ -1,10 +1,11 @@
-// Checking a just-loaded package, and taking system directories out of its
-// flags.
+#include "engine/verify.h"
+
 #include <cstring>
 #include <deque>
 
 #include "engine/engine.h"
-#include "engine/pkg.h"
+#include "engine/version.h"
+#include "engine/walk.h"
 
 namespace lodex::impl {
 
@@ -146,17 +147,6 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
 }
 
 }  // namespace
-
-void add_env_variable_to_list(std::vector<std::string>& list, std::string_view text) {
-  if (text.empty()) return;  // no component at all, as g_strsplit gives it
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(':', start);
-    list.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return;
-    start = end + 1;
-  }
-}
 
 void verify_package(Engine& engine, Package* package) {
   if (package->key == nullptr || package->key[0] == '\0') {

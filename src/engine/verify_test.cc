@@ -2,6 +2,15 @@
 
 #include "test_support/describe.h"
 #include "test_support/package_tree.h"
+#include "engine/engine.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {
@@ -187,13 +196,6 @@ TEST_F(VerifyTest, SystemDirectoryTrace) {
                             "Removing -I/usr/include from cflags for p\n"),
             std::string::npos)
       << err();
-}
-
-TEST_F(VerifyTest, AddEnvVariableToListKeepsEmptyComponents) {
-  std::vector<std::string> list{"first"};
-  add_env_variable_to_list(list, "a::b:");
-  add_env_variable_to_list(list, "");
-  EXPECT_EQ(list, (std::vector<std::string>{"first", "a", "", "b", ""}));
 }
 
 }  // namespace

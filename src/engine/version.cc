@@ -1,11 +1,10 @@
-// Version ordering: the classic RPM comparison, without the tilde and caret
-// rules ('~' and '^' are separators like any other punctuation).
+#include "engine/version.h"
+
 #include <glib.h>
 
 #include <cstring>
 
 #include "base/char_class.h"
-#include "engine/pkg.h"
 
 namespace lodex::impl {
 
@@ -21,13 +20,13 @@ int sign_of_byte_compare(const char* a, size_t a_len, const char* b, size_t b_le
 }
 
 [[noreturn]] void unknown_comparison(const char* function) {
-  g_assertion_message_expr("pkg", __FILE__, __LINE__, function, nullptr);
+  g_assertion_message_expr("lodex", __FILE__, __LINE__, function, nullptr);
   g_abort();
 }
 
 }  // namespace
 
-int rpmvercmp(const char* a, const char* b) {
+int compare_versions(const char* a, const char* b) {
   if (strcmp(a, b) == 0) return 0;
 
   const char* one = a;
@@ -74,30 +73,15 @@ int rpmvercmp(const char* a, const char* b) {
   return !*one ? -1 : 1;
 }
 
-int compare_versions(const char* a, const char* b) { return rpmvercmp(a, b); }
-
 bool version_test(Comparison comparison, const char* a, const char* b) {
   switch (comparison) {
-    case CMP_LT: return compare_versions(a, b) < 0;
-    case CMP_GT: return compare_versions(a, b) > 0;
-    case CMP_LE: return compare_versions(a, b) <= 0;
-    case CMP_GE: return compare_versions(a, b) >= 0;
-    case CMP_EQ: return compare_versions(a, b) == 0;
-    case CMP_NE: return compare_versions(a, b) != 0;
-    case CMP_ANY: return true;
-  }
-  unknown_comparison(G_STRFUNC);
-}
-
-const char* comparison_to_str(Comparison comparison) {
-  switch (comparison) {
-    case CMP_LT: return "<";
-    case CMP_GT: return ">";
-    case CMP_LE: return "<=";
-    case CMP_GE: return ">=";
-    case CMP_EQ: return "=";
-    case CMP_NE: return "!=";
-    case CMP_ANY: return "(any)";
+    case Comparison::lt: return compare_versions(a, b) < 0;
+    case Comparison::gt: return compare_versions(a, b) > 0;
+    case Comparison::le: return compare_versions(a, b) <= 0;
+    case Comparison::ge: return compare_versions(a, b) >= 0;
+    case Comparison::eq: return compare_versions(a, b) == 0;
+    case Comparison::ne: return compare_versions(a, b) != 0;
+    case Comparison::any: return true;
   }
   unknown_comparison(G_STRFUNC);
 }

@@ -2,7 +2,15 @@
 
 #include <string>
 
-#include "engine/pkg.h"
+#include "engine/engine.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {
@@ -85,13 +93,13 @@ TEST(VersionTest, AppliesEachComparisonToTheSign) {
     bool expected;
   };
   const Case cases[] = {
-      {CMP_LT, "1.0", "1.1", true},   {CMP_LT, "1.1", "1.1", false},
-      {CMP_GT, "1.2", "1.1", true},   {CMP_GT, "1.1", "1.1", false},
-      {CMP_LE, "1.1", "1.1", true},   {CMP_LE, "1.2", "1.1", false},
-      {CMP_GE, "1.10", "1.9", true},  {CMP_GE, "1.0", "1.1", false},
-      {CMP_EQ, "1.0", "1.00", true},  {CMP_EQ, "1.0", "1.0.0", false},
-      {CMP_NE, "1.0", "1-0", false},  {CMP_NE, "1.0", "2.0", true},
-      {CMP_ANY, "", "", true},        {CMP_ANY, nullptr, nullptr, true},
+      {Comparison::lt, "1.0", "1.1", true},   {Comparison::lt, "1.1", "1.1", false},
+      {Comparison::gt, "1.2", "1.1", true},   {Comparison::gt, "1.1", "1.1", false},
+      {Comparison::le, "1.1", "1.1", true},   {Comparison::le, "1.2", "1.1", false},
+      {Comparison::ge, "1.10", "1.9", true},  {Comparison::ge, "1.0", "1.1", false},
+      {Comparison::eq, "1.0", "1.00", true},  {Comparison::eq, "1.0", "1.0.0", false},
+      {Comparison::ne, "1.0", "1-0", false},  {Comparison::ne, "1.0", "2.0", true},
+      {Comparison::any, "", "", true},        {Comparison::any, nullptr, nullptr, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(version_test(c.comparison, c.a, c.b), c.expected)
@@ -101,7 +109,7 @@ TEST(VersionTest, AppliesEachComparisonToTheSign) {
 
 TEST(ComparisonToStr, GivesEachOperatorText) {
   const char* expected[] = {"<", ">", "<=", ">=", "=", "!=", "(any)"};
-  for (int value = CMP_LT; value <= CMP_ANY; ++value)
+  for (int value = 0; value <= static_cast<int>(Comparison::any); ++value)
     EXPECT_STREQ(comparison_to_str(static_cast<Comparison>(value)), expected[value]);
 }
 

@@ -1,9 +1,10 @@
-// The depth-first walk over a package's requirements.
 #include <algorithm>
 #include <string_view>
 
+#include "engine/walk.h"
+
+#include "base/name_index.h"
 #include "engine/engine.h"
-#include "engine/pkg.h"
 
 namespace lodex::impl {
 
@@ -52,16 +53,6 @@ void recursive_fill_list(Engine& engine, Package* package, bool include_private,
       path.pop_back();
     }
   }
-}
-
-uint32_t Engine::new_walk_mark() {
-  PackageSet& set = packages();
-  if (++set.last_walk_mark == 0) {
-    // After a wrap, old marks could match: start the marks afresh.
-    for (Package* package : set.packages) package->walk_mark = 0;
-    set.last_walk_mark = 1;
-  }
-  return set.last_walk_mark;
 }
 
 std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Package*>& packages,

@@ -6,6 +6,15 @@
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/package_graph.h"
+#include "engine/engine.h"
+#include "engine/flags.h"
+#include "engine/lookup.h"
+#include "engine/settings.h"
+#include "engine/variables.h"
+#include "engine/verify.h"
+#include "engine/version.h"
+#include "engine/walk.h"
+#include "engine/listing.h"
 
 namespace lodex::impl {
 namespace {

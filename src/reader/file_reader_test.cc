@@ -7,6 +7,10 @@
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/temp_dir.h"
+#include "reader/line_reader.h"
+#include "reader/keywords.h"
+#include "reader/fields.h"
+#include "reader/read_context.h"
 
 namespace lodex::impl {
 namespace {
@@ -72,10 +76,14 @@ class ReadPackageTest : public EngineTest {
   std::string read(const std::string& content, bool ignore_requires = false,
                    bool ignore_private_libs = true, bool ignore_requires_private = true) {
     const std::string path = dir.write("p.lx", content);
-    return read_path(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
+    ReaderSwitches switches;
+    switches.ignore_requires = ignore_requires;
+    switches.ignore_private_libs = ignore_private_libs;
+    switches.ignore_requires_private = ignore_requires_private;
+    return read_path(path, switches);
   }
   std::string read_path(const std::string& path, ReaderSwitches switches = {}) {
-    PackageFilePtr file = parse_package_file(engine(), path.c_str(), switches);
+    PackageFilePtr file = parse_package_file(engine().reader, path.c_str(), switches);
     return file ? describe_file(*file) : "(none)";
   }
   TempDir dir;
@@ -197,12 +205,12 @@ TEST_F(ReadPackageTest, FileDirIsTheDirectoryPart) {
       {base + "//sub//x.lx", base + "//sub"},
   };
   for (const Case& c : cases) {
-    PackageFilePtr file = parse_package_file(engine(), c.path.c_str(), {});
+    PackageFilePtr file = parse_package_file(engine().reader, c.path.c_str(), {});
     ASSERT_TRUE(file);
     EXPECT_STREQ(file->file_dir, c.file_dir.c_str());
   }
   ASSERT_EQ(chdir((base + "/sub").c_str()), 0);
-  PackageFilePtr relative = parse_package_file(engine(), "x.lx", {});
+  PackageFilePtr relative = parse_package_file(engine().reader, "x.lx", {});
   ASSERT_EQ(chdir("/"), 0);
   ASSERT_TRUE(relative);
   EXPECT_STREQ(relative->file_dir, ".");

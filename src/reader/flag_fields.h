@@ -1,12 +1,8 @@
 // Compiler and linker flag fields: Libs, Libs.private and Cflags lines.
 #pragma once
 
-#include <array>
-#include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/pkg.h"
 
 namespace lodex::impl {
 
@@ -18,43 +14,5 @@ struct ReadContext;
 void parse_libs(ReadContext& file, std::string_view value);
 void parse_libs_private(ReadContext& file, std::string_view value);
 void parse_cflags(ReadContext& file, std::string_view value);
-
-// Classifies linker arguments and adds their flags to the package's libs.
-void _do_parse_libs(ReadContext& file, const std::vector<std::string_view>& arguments);
-
-// Splits the text into words as a POSIX shell would (quotes and backslashes
-// removed, nothing expanded), with GLib's g_shell_parse_argv rules and error
-// messages. The words are views into the text, or into storage when quoting
-// had to be undone. On failure returns false with the message.
-bool split_shell_words(std::string_view text, std::vector<std::string_view>& words,
-                       std::vector<std::string>& storage, std::string& error);
-
-// The bytes a backslash goes before: control characters, the shell's
-// special characters, and every byte above 0x7e.
-constexpr std::array<bool, 256> make_shell_escapes() {
-  std::array<bool, 256> bytes{};
-  for (int c = 0; c < 256; ++c) bytes[c] = c < 0x20 || c >= 0x7f;
-  for (const char* c = " !\"#%&'*;<>?[\\]`{|}"; *c; ++c) bytes[static_cast<unsigned char>(*c)] = true;
-  return bytes;
-}
-inline constexpr std::array<bool, 256> kShellEscapes = make_shell_escapes();
-inline bool needs_shell_escape(char c) { return kShellEscapes[static_cast<unsigned char>(c)]; }
-
-// Appends the text with a backslash before every byte a POSIX shell would
-// treat specially, to any output with append() and push_back().
-template <typename Out>
-void append_escaped_for_shell(Out& out, std::string_view text) {
-  size_t plain = 0;
-  while (plain < text.size()) {
-    size_t run = plain;
-    while (run < text.size() && !needs_shell_escape(text[run])) run++;
-    out.append(text.data() + plain, run - plain);
-    if (run == text.size()) break;
-    out.push_back('\\');
-    out.push_back(text[run]);
-    plain = run + 1;
-  }
-}
-std::string strdup_escape_shell(std::string_view text);
 
 }  // namespace lodex::impl

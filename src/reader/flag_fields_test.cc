@@ -9,20 +9,28 @@
 #include "reader/file_reader.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
+#include "reader/read_context.h"
+#include "reader/shell_words.h"
 
 namespace lodex::impl {
 namespace {
 
 using Handler = void (*)(ReadContext&, std::string_view);
 
+std::string shell_escaped(std::string_view text) {
+  std::string out;
+  append_escaped_for_shell(out, text);
+  return out;
+}
+
 class FlagFieldsTest : public EngineTest {
  protected:
   FlagFieldsTest() { fresh(); }
   // A new package being read from p.lx.
   void fresh() { package().reset("."); }
-  PackageBuilder& package() { return engine().reader.package; }
+  PackageBuilder& package() { return engine().reader.buffers.package; }
   void line(Handler handler, std::string_view value) {
-    ReadContext file{engine(), engine().reader, "p.lx", {}};
+    ReadContext file{engine().reader, "p.lx", {}};
     handler(file, value);
   }
   std::string libs() { return describe_flags(package().freeze()->libs()); }
@@ -86,12 +94,12 @@ TEST_F(FlagFieldsTest, EscapesExactlyTheShellSpecialBytes) {
     const char c = static_cast<char>(byte);
     const bool escaped = byte < 0x20 || byte >= 0x7f || special.find(c) != std::string::npos;
     const std::string expected = escaped ? std::string("\\") + c : std::string(1, c);
-    EXPECT_EQ(strdup_escape_shell(std::string(1, c)), expected) << "byte " << byte;
+    EXPECT_EQ(shell_escaped(std::string(1, c)), expected) << "byte " << byte;
   }
-  EXPECT_EQ(strdup_escape_shell("a$b(c)+,-./:=^_~@Z9"), "a$b(c)+,-./:=^_~@Z9");
-  EXPECT_EQ(strdup_escape_shell("\xc3\xa9"), "\\\xc3\\\xa9");
-  EXPECT_EQ(strdup_escape_shell(""), "");
-  EXPECT_EQ(strdup_escape_shell(std::string(100000, '*')).size(), 200000u);
+  EXPECT_EQ(shell_escaped("a$b(c)+,-./:=^_~@Z9"), "a$b(c)+,-./:=^_~@Z9");
+  EXPECT_EQ(shell_escaped("\xc3\xa9"), "\\\xc3\\\xa9");
+  EXPECT_EQ(shell_escaped(""), "");
+  EXPECT_EQ(shell_escaped(std::string(100000, '*')).size(), 200000u);
 }
 
 TEST_F(FlagFieldsTest, LibsAndLibsPrivateShareOneListInLineOrder) {

@@ -32,3 +32,20 @@ void GlobalVariables::define(std::string_view name, std::string_view value) {
 }
 
 }  // namespace lodex::impl
+
+namespace lodex::impl {
+
+namespace {
+constexpr std::string_view kSysrootDir = "lx_sysrootdir";
+constexpr std::string_view kTopBuildDir = "lx_top_builddir";
+}  // namespace
+
+std::array<GlobalDefinition, 2> builtin_globals(const std::optional<std::string>& sysroot,
+                                                const std::optional<std::string>& top_build_dir) {
+  return {GlobalDefinition{kSysrootDir, sysroot ? std::string_view(*sysroot) : "/"},
+          GlobalDefinition{kTopBuildDir, top_build_dir ? std::string_view(*top_build_dir) : "$(top_builddir)"}};
+}
+
+bool is_builtin_global(std::string_view name) { return name == kSysrootDir || name == kTopBuildDir; }
+
+}  // namespace lodex::impl

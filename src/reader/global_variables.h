@@ -1,9 +1,12 @@
-// Global variables: the built-in ones and those of --define-variable. They
-// hide any package variable of the same name.
+// Global variables: the built-in ones and those the caller defines
+// (--define-variable). They hide any package variable of the same name.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/name_index.h"
@@ -33,5 +36,14 @@ class GlobalVariables {
   NameIndex index_;  // once there are many
   std::string fingerprint_;
 };
+
+// The two built-in globals every run defines first: the sysroot
+// (LODEX_SYSROOT_DIR, else "/") and the top build directory
+// (LODEX_TOP_BUILD_DIR, else "$(top_builddir)"), in that order.
+using GlobalDefinition = std::pair<std::string_view, std::string_view>;
+std::array<GlobalDefinition, 2> builtin_globals(const std::optional<std::string>& sysroot,
+                                                const std::optional<std::string>& top_build_dir);
+// Whether a name is one of the built-in globals.
+bool is_builtin_global(std::string_view name);
 
 }  // namespace lodex::impl

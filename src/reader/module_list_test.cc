@@ -5,14 +5,16 @@
 #include "reader/file_reader.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
+#include "reader/fields.h"
+#include "reader/read_context.h"
 
 namespace lodex::impl {
 namespace {
 
 class ModuleListTest : public EngineTest {
  protected:
-  ModuleListTest() { engine().reader.package.reset("."); }
-  ReadContext file() { return {engine(), engine().reader, "p.lx", {}}; }
+  ModuleListTest() { engine().reader.buffers.package.reset("."); }
+  ReadContext file() { return {engine().reader, "p.lx", {}}; }
   std::vector<ModuleItem> parse(const std::string& text, const char* path) {
     std::vector<ModuleItem> items;
     parse_module_list(diagnostics(), text, path, items);
@@ -24,7 +26,7 @@ std::string describe(const std::vector<ModuleItem>& items) {
   std::string text;
   for (const ModuleItem& item : items) {
     text.append(text.empty() ? "" : "; ").append(item.name);
-    if (item.comparison != CMP_ANY) text.append(" ").append(comparison_to_str(item.comparison));
+    if (item.comparison != Comparison::any) text.append(" ").append(comparison_to_str(item.comparison));
     if (!item.version.empty()) text.append(" ").append(item.version);
   }
   return text;
@@ -79,7 +81,7 @@ TEST_F(ModuleListTest, ParsesItemsInTextOrder) {
   for (const Case& c : cases) {
     const std::vector<ModuleItem> parsed = parse(c.text, "f.lx");
     EXPECT_EQ(describe(parsed), c.parsed) << "'" << c.text << "'";
-    for (const ModuleItem& r : parsed) EXPECT_EQ(!r.version.empty(), r.comparison != CMP_ANY);
+    for (const ModuleItem& r : parsed) EXPECT_EQ(!r.version.empty(), r.comparison != Comparison::any);
   }
 }
 
@@ -128,12 +130,12 @@ TEST_F(ModuleListTest, FieldHandlersRefuseASecondLineWithItems) {
   };
   diagnostics().want_verbose_errors = true;
   for (const Handler& h : handlers) {
-    engine().reader.package.reset(".");
+    engine().reader.buffers.package.reset(".");
     ReadContext context = file();
     h.parse(context, "");
-    EXPECT_TRUE((engine().reader.package.freeze().get()->*h.field)().empty());
+    EXPECT_TRUE((engine().reader.buffers.package.freeze().get()->*h.field)().empty());
     h.parse(context, "  a , b >= 2 ");
-    EXPECT_EQ(describe_requirements((engine().reader.package.freeze().get()->*h.field)()), "a; b >= 2");
+    EXPECT_EQ(describe_requirements((engine().reader.buffers.package.freeze().get()->*h.field)()), "a; b >= 2");
 
     // Refused before substitution, so an undefined variable is not reported.
     clear_output();
@@ -143,10 +145,10 @@ TEST_F(ModuleListTest, FieldHandlersRefuseASecondLineWithItems) {
 }
 
 TEST_F(ModuleListTest, FieldValueIsSubstitutedBeforeParsing) {
-  engine().reader.package.add_variable("dep", "glib >= 2.0");
+  engine().reader.buffers.package.add_variable("dep", "glib >= 2.0");
   ReadContext context = file();
   parse_requires(context, "${dep}, zlib");
-  EXPECT_EQ(describe_requirements(engine().reader.package.freeze()->requires_specs()), "glib >= 2.0; zlib");
+  EXPECT_EQ(describe_requirements(engine().reader.buffers.package.freeze()->requires_specs()), "glib >= 2.0; zlib");
 }
 
 }  // namespace

@@ -11,57 +11,7 @@ namespace {
 
 constexpr size_t kLinearLimit = 8;
 
-size_t align_up(size_t offset, size_t alignment) { return (offset + alignment - 1) / alignment * alignment; }
-
 }  // namespace
-
-void PackageFileDeleter::operator()(PackageFile* file) const {
-  static_assert(std::is_trivially_destructible<PackageFile>::value, "records are freed as blocks");
-  ::operator delete(static_cast<void*>(file));
-}
-
-PackageFile::Layout PackageFile::layout(const uint32_t (&counts)[kCounts], size_t text_bytes) {
-  Layout layout;
-  size_t size = sizeof(PackageFile);
-  layout.requirements = size = align_up(size, alignof(VersionRequirement));
-  size += (counts[kRequires] + counts[kRequiresPrivate] + counts[kConflicts]) * sizeof(VersionRequirement);
-  layout.flags = size = align_up(size, alignof(Flag));
-  size += (counts[kLibs] + counts[kCflags]) * sizeof(Flag);
-  layout.variables = size = align_up(size, alignof(Variable));
-  size += counts[kVariables] * sizeof(Variable);
-  layout.slots = size = align_up(size, alignof(uint64_t));
-  size += (counts[kVariableSlots] + counts[kRequirementSlots]) * sizeof(uint64_t);
-  layout.texts = size;
-  layout.size = size + text_bytes;
-  return layout;
-}
-
-const char* PackageFile::own_variable(std::string_view wanted) const {
-  const Span<const Variable> all = variables();
-  if (counts_[kVariableSlots] > 0) {
-    const uint32_t position = name_index::find(slots(), counts_[kVariableSlots], wanted,
-                                               [&all](uint32_t i) -> std::string_view { return all[i].name; });
-    return position == name_index::npos ? nullptr : all[position].value;
-  }
-  for (const Variable& variable : all)
-    if (wanted == variable.name) return variable.value;
-  return nullptr;
-}
-
-const VersionRequirement* PackageFile::requirement_for(std::string_view wanted) const {
-  // The two lists stand one after the other in the record.
-  const VersionRequirement* all = requirements();
-  const size_t count = counts_[kRequires] + counts_[kRequiresPrivate];
-  if (counts_[kRequirementSlots] > 0) {
-    const uint32_t position =
-        name_index::find(slots() + counts_[kVariableSlots], counts_[kRequirementSlots], wanted,
-                         [all](uint32_t i) -> std::string_view { return all[i].name; });
-    return position == name_index::npos ? nullptr : &all[position];
-  }
-  for (size_t i = count; i-- > 0;)
-    if (wanted == all[i].name) return &all[i];
-  return nullptr;
-}
 
 void PackageBuilder::reset(std::string_view dir) {
   reset_without_file();
@@ -80,15 +30,6 @@ void PackageBuilder::reset_without_file() {
   variables.clear();
   libs_seen = libs_private_seen = 0;
   file_dir = none;
-}
-
-void TextBuffer::grow(size_t needed) {
-  size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
-  while (capacity < needed) capacity *= 2;
-  std::unique_ptr<char[]> grown(new char[capacity]);
-  if (size_) memcpy(grown.get(), data_.get(), size_);
-  data_ = std::move(grown);
-  capacity_ = capacity;
 }
 
 uint32_t PackageBuilder::add_text(std::string_view text) {
@@ -144,8 +85,9 @@ void PackageBuilder::add_variable(std::string_view variable_name, std::string_vi
   }
 }
 
-PackageFilePtr PackageBuilder::freeze(uint8_t keep) const {
-  const bool keep_cflags = keep & 1, keep_libs = keep & 2, keep_variables = keep & 4, keep_description = keep & 8;
+PackageFilePtr PackageBuilder::freeze(const KeptParts& keep) const {
+  const bool keep_cflags = keep.cflags, keep_libs = keep.libs, keep_variables = keep.variables,
+             keep_description = keep.description;
   const std::vector<FlagItem> none_flags;
   const std::vector<VariableItem> none_variables;
   const std::vector<FlagItem>& kept_libs = keep_libs ? libs : none_flags;
@@ -176,20 +118,20 @@ PackageFilePtr PackageBuilder::freeze(uint8_t keep) const {
     count(item.value);
   }
 
-  uint32_t counts[PackageFile::kCounts] = {};
-  counts[PackageFile::kRequires] = static_cast<uint32_t>(requires_specs.size());
-  counts[PackageFile::kRequiresPrivate] = static_cast<uint32_t>(requires_private_specs.size());
-  counts[PackageFile::kConflicts] = static_cast<uint32_t>(conflict_specs.size());
-  counts[PackageFile::kLibs] = static_cast<uint32_t>(kept_libs.size());
-  counts[PackageFile::kCflags] = static_cast<uint32_t>(kept_cflags.size());
-  counts[PackageFile::kVariables] = static_cast<uint32_t>(kept_variables.size());
-  counts[PackageFile::kVariableSlots] = static_cast<uint32_t>(variable_slots);
-  counts[PackageFile::kRequirementSlots] = static_cast<uint32_t>(requirement_slots);
+  PackageFile::Counts counts;
+  counts.requires = static_cast<uint32_t>(requires_specs.size());
+  counts.requires_private = static_cast<uint32_t>(requires_private_specs.size());
+  counts.conflicts = static_cast<uint32_t>(conflict_specs.size());
+  counts.libs = static_cast<uint32_t>(kept_libs.size());
+  counts.cflags = static_cast<uint32_t>(kept_cflags.size());
+  counts.variables = static_cast<uint32_t>(kept_variables.size());
+  counts.variable_slots = static_cast<uint32_t>(variable_slots);
+  counts.requirement_slots = static_cast<uint32_t>(requirement_slots);
   const PackageFile::Layout layout = PackageFile::layout(counts, text_bytes);
 
   char* block = static_cast<char*>(::operator new(layout.size));
   PackageFilePtr record(new (block) PackageFile());
-  std::copy(std::begin(counts), std::end(counts), record->counts_);
+  record->counts = counts;
   char* texts = block + layout.texts;
   auto text = [&](uint32_t offset) -> const char* {
     if (offset == none) return nullptr;

@@ -12,41 +12,11 @@
 #include <vector>
 
 #include "base/name_index.h"
-#include "engine/pkg.h"
+#include "reader/package_file.h"
+#include "reader/reader_switches.h"
+#include "reader/text_buffer.h"
 
 namespace lodex::impl {
-
-// A growing run of bytes that, unlike a std::string, is never filled with
-// zeros as it grows: what is appended is copied once.
-class TextBuffer {
- public:
-  const char* data() const { return data_.get(); }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  void clear() { size_ = 0; }
-  void shrink_to(size_t size) { size_ = size; }
-  void pop_back() { --size_; }
-  void push_back(char c) { *extend(1) = c; }
-  void append(const char* text, size_t length) {
-    char* at = extend(length);
-    if (length) memcpy(at, text, length);
-  }
-  void append(std::string_view text) { append(text.data(), text.size()); }
-  // Makes room for length more bytes at the end, and returns them.
-  char* extend(size_t length) {
-    if (size_ + length > capacity_) grow(size_ + length);
-    char* at = data_.get() + size_;
-    size_ += length;
-    return at;
-  }
-  char* at(size_t offset) { return data_.get() + offset; }
-
- private:
-  void grow(size_t needed);
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
 
 class PackageBuilder {
  public:
@@ -110,9 +80,9 @@ class PackageBuilder {
   int libs_seen = 0;
   int libs_private_seen = 0;
 
-  // The finished record, with the parts keep names (KEEP_* bits; a dropped
-  // description is kept as the empty text, so that it is still there).
-  PackageFilePtr freeze(uint8_t keep = 15) const;
+  // The finished record, with the parts keep names (a dropped description
+  // is kept as the empty text, so that it is still there).
+  PackageFilePtr freeze(const KeptParts& keep = {}) const;
 
  private:
   uint32_t find_variable(std::string_view name) const;

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "reader/file_reader.h"
-#include "engine/pkg.h"
 #include "test_support/engine_fixture.h"
+#include "reader/read_context.h"
+#include "engine/settings.h"
 
 namespace lodex::impl {
 namespace {
 
 using ValueTest = EngineTest;
 
-TEST_F(ValueTest, TrimStringRemovesOnlyOuterBlanks) {
+TEST_F(ValueTest, TrimRemovesOnlyOuterBlanks) {
   struct Case {
     std::string in, out;
   };
@@ -25,13 +26,13 @@ TEST_F(ValueTest, TrimStringRemovesOnlyOuterBlanks) {
       {"\xa0x\xa0", "\xa0x\xa0"},
       {"\x85 y \x85", "\x85 y \x85"},
   };
-  for (const Case& c : cases) EXPECT_EQ(trim_string(c.in), c.out) << "'" << c.in << "'";
+  for (const Case& c : cases) EXPECT_EQ(trim_view(c.in), c.out) << "'" << c.in << "'";
 }
 
 class SubstitutionTest : public EngineTest {
  protected:
   SubstitutionTest() {
-    PackageBuilder& package = engine().reader.package;
+    PackageBuilder& package = engine().reader.buffers.package;
     package.reset("/a/b");
     package.add_variable("prefix", "/usr");
     package.add_variable("a", "A");
@@ -41,8 +42,10 @@ class SubstitutionTest : public EngineTest {
     package.add_variable("a${b", "weird");
   }
   std::string sub(const std::string& value) {
-    ReadContext file{engine(), engine().reader, "/x/p.lx", {}};
-    return trim_and_sub(file, value);
+    ReadContext file{engine().reader, "/x/p.lx", {}};
+    std::string result;
+    trim_and_sub_into(result, file, value);
+    return result;
   }
 };
 
@@ -103,7 +106,7 @@ TEST_F(SubstitutionTest, UndefinedVariableEndsTheRunSilently) {
 }
 
 TEST_F(SubstitutionTest, EmptyNameDefinedByFileExpands) {
-  engine().reader.package.add_variable("", "E");
+  engine().reader.buffers.package.add_variable("", "E");
   EXPECT_EQ(sub("${}"), "E");
 }
 

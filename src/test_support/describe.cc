@@ -32,7 +32,7 @@ std::string describe_requirements(Span<const VersionRequirement> requirements) {
   for (size_t i = 0; i < requirements.size(); ++i) {
     const VersionRequirement& r = requirements[i];
     text << (i ? "; " : "") << r.name;
-    if (r.comparison != CMP_ANY) text << " " << comparison_to_str(r.comparison);
+    if (r.comparison != Comparison::any) text << " " << comparison_to_str(r.comparison);
     if (r.version) text << " " << r.version;
   }
   return text.str();

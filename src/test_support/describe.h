@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pkg.h"
+#include "engine/package.h"
 
 namespace lodex::impl {
 

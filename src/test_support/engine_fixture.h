@@ -11,6 +11,7 @@
 #include "base/diagnostics.h"
 #include "engine/engine.h"
 #include "client/environment.h"
+#include "engine/system_dirs.h"
 #include "base/output.h"
 
 namespace lodex::impl {

@@ -11,7 +11,7 @@
 
 #include "reader/package_builder.h"
 #include "base/arena.h"
-#include "engine/pkg.h"
+#include "engine/package.h"
 
 namespace lodex::impl {
 

@@ -1,5 +1,7 @@
 #include "test_support/package_tree.h"
 
+#include "engine/settings.h"
+
 namespace lodex::impl {
 
 std::string PackageTreeTest::add(const std::string& dir, const std::string& name,

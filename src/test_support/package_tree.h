@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/pkg.h"
+#include "engine/lookup.h"
+#include "engine/package.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/temp_dir.h"
 

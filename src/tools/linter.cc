@@ -9,12 +9,19 @@
 #include <map>
 
 #include "base/char_class.h"
+#include "base/diagnostics.h"
+#include "base/output.h"
+#include "base/text.h"
+#include "engine/version.h"
+#include "reader/file_names.h"
 #include "reader/file_reader.h"
-#include "reader/flag_fields.h"
+#include "reader/global_variables.h"
+#include "reader/line_reader.h"
 #include "reader/module_list.h"
+#include "reader/reader.h"
+#include "reader/shell_words.h"
 #include "reader/value.h"
-#include "engine/engine.h"
-#include "engine/pkg.h"
+#include "reader/variable_scope.h"
 
 namespace lodex::impl {
 
@@ -43,21 +50,15 @@ std::vector<LogicalLine> logical_lines(const std::string& content) {
   return lines;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requires", "Requires.private",
                                  "Conflicts", "Libs", "Libs.private", "Cflags"};
 
 class Linter {
  public:
   Linter(const std::string& path, const LintOptions& options) : options_(options) {
-    globals_["lx_sysrootdir"] = "/";
-    globals_["lx_top_builddir"] = "$(top_builddir)";
+    for (const auto& [name, value] : builtin_globals(std::nullopt, std::nullopt)) globals_.define(name, value);
     file_dir_ = std::string(path_get_dirname(path));
-    const std::string_view suffix = "-uninstalled.lx";
-    uninstalled_ = path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    uninstalled_ = path_marks_uninstalled(path);
   }
 
   std::vector<LintProblem> run(const std::string& content) {
@@ -77,34 +78,18 @@ class Linter {
   // ${name} and $$ as lodex expands them; an undefined name is reported
   // and stands for nothing.
   std::string expand(int line, std::string_view value, const std::string& what) {
-    const std::string_view text = trim_view(value);
     std::string result;
-    for (size_t pos = 0; pos < text.size();) {
-      const bool dollar = text[pos] == '$' && pos + 1 < text.size();
-      if (dollar && text[pos + 1] == '$') {
-        result += '$';
-        pos += 2;
-      } else if (dollar && text[pos + 1] == '{') {
-        const size_t close = text.find('}', pos + 2);
-        const size_t end = close == std::string_view::npos ? text.size() : close;
-        const std::string name(text.substr(pos + 2, end - pos - 2));
-        if (const std::string* found = variable(name))
-          result += *found;
-        else
-          error(line, "the variable '" + name + "' is used in " + what + " but not defined before");
-        pos = close == std::string_view::npos ? text.size() : close + 1;
-      } else {
-        result += text[pos++];
-      }
-    }
+    auto own = [this](std::string_view name) -> const char* {
+      auto it = variables_.find(name);
+      return it == variables_.end() ? nullptr : it->second.value.c_str();
+    };
+    expand_variables(
+        result, trim_view(value),
+        [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_.c_str(), name); },
+        [&](std::string_view name) {
+          error(line, "the variable '" + std::string(name) + "' is used in " + what + " but not defined before");
+        });
     return result;
-  }
-
-  const std::string* variable(const std::string& name) const {
-    if (auto it = globals_.find(name); it != globals_.end()) return &it->second;
-    if (auto it = variables_.find(name); it != variables_.end()) return &it->second.value;
-    if (name == "lxfiledir") return &file_dir_;
-    return nullptr;
   }
 
   // A field met a second time: lodex refuses the file when its first
@@ -120,17 +105,11 @@ class Linter {
   }
 
   void take_line(const LogicalLine& logical) {
-    const std::string_view line = trim_view(logical.text);
-    if (line.empty()) return;
-    size_t pos = 0;
-    while (pos < line.size() && (is_letter(line[pos]) || is_digit(line[pos]) || line[pos] == '_' || line[pos] == '.'))
-      pos++;
-    const std::string keyword(line.substr(0, pos));
-    while (pos < line.size() && is_blank(line[pos])) pos++;
-    if (pos == line.size()) return;
-    const char separator = line[pos++];
-    while (pos < line.size() && is_blank(line[pos])) pos++;
-    const std::string_view value = line.substr(pos);
+    LineParts parts;
+    if (!split_line(logical.text, parts)) return;
+    const std::string keyword(parts.keyword);
+    const char separator = parts.separator;
+    const std::string_view value = parts.value;
     const int number = logical.number;
     if (separator == '=') return take_variable(number, keyword, value);
     if (separator != ':') return;
@@ -166,34 +145,22 @@ class Linter {
   void take_module_list(int line, const std::string& field, std::string_view value) {
     const std::string expanded = expand(line, value, field);
     std::vector<std::string> names;
-    for (std::string_view item : split_module_list(expanded)) {
-      size_t pos = 0;
-      auto skip = [&](auto predicate) {
-        while (pos < item.size() && predicate(item[pos])) pos++;
-      };
-      auto separator = [](char c) { return is_blank(c) || c == ','; };
-      skip(separator);
-      const size_t name_start = pos;
-      skip([](char c) { return !is_blank(c); });
-      const std::string name(item.substr(name_start, pos - name_start));
-      skip(separator);
-      if (name.empty()) {
-        error(line, "an empty package name in " + field + " (a comma too many?)");
-        continue;
+    for (std::string_view text : split_module_list(expanded)) {
+      const ParsedItem item = parse_module_item(text);
+      const std::string name(item.item.name), op(item.op);
+      switch (item.problem) {
+        case ParsedItem::Problem::empty_name:
+          error(line, "an empty package name in " + field + " (a comma too many?)");
+          continue;
+        case ParsedItem::Problem::unknown_operator:
+          error(line, "unknown version operator '" + op + "' after '" + name + "' in " + field);
+          break;
+        case ParsedItem::Problem::missing_version:
+          error(line, "the operator '" + op + "' after '" + name + "' in " + field + " has no version");
+          break;
+        case ParsedItem::Problem::none:
+          break;
       }
-      const size_t op_start = pos;
-      skip([](char c) { return !is_blank(c); });
-      const std::string op(item.substr(op_start, pos - op_start));
-      skip([](char c) { return is_blank(c); });
-      const size_t version_start = pos;
-      skip([](char c) { return !is_blank(c) && c != ','; });
-      const std::string version(item.substr(version_start, pos - version_start));
-      static constexpr const char* kOperators[] = {"=", ">=", "<=", ">", "<", "!="};
-      if (!op.empty() && std::none_of(std::begin(kOperators), std::end(kOperators),
-                                      [&](const char* known) { return op == known; }))
-        error(line, "unknown version operator '" + op + "' after '" + name + "' in " + field);
-      else if (!op.empty() && version.empty())
-        error(line, "the operator '" + op + "' after '" + name + "' in " + field + " has no version");
       names.push_back(name);
     }
     // Only a line that gave items counts as the field's first.
@@ -247,7 +214,7 @@ class Linter {
                           "cannot be moved with --define-variable=prefix=...");
     }
     for (std::string_view word : words) {
-      const std::string arg = trim_string(word);
+      const std::string arg(trim_view(word));
       if (field == "Cflags" && (starts_with(arg, "-l") || starts_with(arg, "-L")))
         warning(line, "the linker flag '" + arg + "' is in Cflags; it belongs in Libs");
       if (field != "Cflags" && starts_with(arg, "-I"))
@@ -350,8 +317,8 @@ class Linter {
   };
 
   const LintOptions& options_;
-  std::map<std::string, std::string> globals_;
-  std::map<std::string, Value> variables_;
+  GlobalVariables globals_;
+  std::map<std::string, Value, std::less<>> variables_;
   std::string file_dir_;
   std::map<std::string, std::pair<int, std::string>> fields_;
   std::map<std::string, int> seen_;
@@ -372,14 +339,14 @@ std::vector<LintProblem> lint_package_file(const std::string& path, const std::s
   const bool errors = std::any_of(problems.begin(), problems.end(), [](const LintProblem& p) { return p.error; });
   if (!errors) {
     Output output;
-    const SystemDirs system_dirs = SystemDirs::from({});
-    Engine engine(output, system_dirs, system_io());
-    engine.diagnostics.want_verbose_errors = true;
-    define_global_variable(engine, "lx_sysrootdir", "/");
-    define_global_variable(engine, "lx_top_builddir", "$(top_builddir)");
+    Diagnostics diagnostics(output);
+    diagnostics.want_verbose_errors = true;
+    GlobalVariables globals;
+    for (const auto& [name, value] : builtin_globals(std::nullopt, std::nullopt)) globals.define(name, value);
+    Reader reader(diagnostics, globals, system_io());
     std::string bytes = content;
     try {
-      parse_package_bytes(engine, bytes, path.c_str(), {false, false, false, KEEP_ALL});
+      parse_package_bytes(reader, bytes, path.c_str(), ReaderSwitches::every_line());
     } catch (const RunEnded&) {
       std::string message = output.text(Stream::err);
       while (!message.empty() && message.back() == '\n') message.pop_back();

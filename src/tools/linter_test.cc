@@ -7,6 +7,7 @@
 
 #include "reader/flag_fields.h"
 #include "test_support/temp_dir.h"
+#include "reader/shell_words.h"
 
 namespace lodex::impl {
 namespace {

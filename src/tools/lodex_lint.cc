@@ -15,36 +15,42 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "build_config.h"
+#include "client/environment.h"
+#include "client/search_path.h"
 #include "tools/linter.h"
 
 namespace {
 
-// The search path lodex would use: LODEX_PATH, then LODEX_LIBDIR or the
-// built-in path.
+using lodex::impl::append_path_list;
+using lodex::impl::Environment;
+using lodex::impl::PathPart;
+using lodex::impl::search_path_parts;
+
+// The search path lodex would use.
 std::vector<std::string> search_dirs() {
-  std::string path;
-  if (const char* first = getenv("LODEX_PATH")) path = first;
-  const char* libdir = getenv("LODEX_LIBDIR");
-  const std::string rest = libdir ? libdir : LODEX_DEFAULT_LX_PATH;
-  if (!rest.empty()) path += (path.empty() ? "" : ":") + rest;
   std::vector<std::string> dirs;
-  for (size_t start = 0; !path.empty();) {
-    const size_t end = path.find(':', start);
-    dirs.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  const Environment environment = Environment::from_process();
+  for (const PathPart& part : search_path_parts(environment, std::nullopt, LODEX_DEFAULT_LX_PATH))
+    append_path_list(dirs, part.dirs);
   return dirs;
 }
 
 // The bytes of the file, or the reason they cannot be read.
 bool read_file(const std::string& path, std::string& content, std::string& problem) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
-  struct stat info;
-  if (file && fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) errno = EISDIR;
-  if (!file || S_ISDIR(info.st_mode)) {
+  if (!file) {
     problem = strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstat(fileno(file.get()), &info) != 0) {
+    problem = strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    problem = strerror(EISDIR);
     return false;
   }
   char buffer[65536];

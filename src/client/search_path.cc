@@ -1,0 +1,17 @@
+#include "client/search_path.h"
+
+namespace lodex::impl {
+
+std::vector<PathPart> search_path_parts(const Environment& environment, const std::optional<std::string>& caller_path,
+                                        const char* builtin_path) {
+  if (caller_path) return {{*caller_path, PathSource::caller}};
+  std::vector<PathPart> parts;
+  if (environment.path) parts.push_back({*environment.path, PathSource::lodex_path});
+  if (environment.libdir)
+    parts.push_back({*environment.libdir, PathSource::lodex_libdir});
+  else
+    parts.push_back({builtin_path, PathSource::builtin});
+  return parts;
+}
+
+}  // namespace lodex::impl

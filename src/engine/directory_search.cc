@@ -1,0 +1,243 @@
+#include "engine/directory_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/package_cache.h"
+#include "reader/file_names.h"
+
+namespace lodex::impl {
+
+namespace {
+
+// Names probed in one directory before it is read whole instead.
+constexpr uint32_t kProbesBeforeListing = 16;
+
+[[noreturn]] void fail_stat(Engine& engine, const std::string& path, int error) {
+  engine.diagnostics.error("Failed to stat '%s': %s\n", path.c_str(), error_text(error).c_str());
+  end_run(1);
+}
+
+DIR* open_dir(const Io& io, const std::string& path) {
+  for (;;) {
+    DIR* handle = io.opendir(path.c_str());
+    if (handle || errno != EINTR) return handle;
+  }
+}
+
+// An open directory, closed when it goes.
+class OpenDir {
+ public:
+  OpenDir(const Io& io, DIR* handle) : io_(io), handle_(handle) {}
+  ~OpenDir() {
+    if (handle_) io_.closedir(handle_);
+  }
+  OpenDir(const OpenDir&) = delete;
+  OpenDir& operator=(const OpenDir&) = delete;
+  DIR* get() const { return handle_; }
+
+ private:
+  const Io& io_;
+  DIR* handle_;
+};
+
+// Opens a search directory as the scan does. A directory that cannot be
+// opened is left out; one the system fails to open ends the run.
+DIR* open_search_dir(Engine& engine, const std::string& dir, const std::string& shortened) {
+  DIR* handle = open_dir(engine.io, shortened);
+  if (handle == nullptr) {
+    const int error = errno;
+    if (!is_absence(error)) {
+      engine.diagnostics.error("Cannot open directory '%s' in package search path: %s\n",
+                               dir.c_str(), error_text(error).c_str());
+      end_run(1);
+    }
+    engine.diagnostics.debug_spew("Cannot open directory '%s' in package search path: %s\n",
+                                  dir.c_str(), error_text(error).c_str());
+  }
+  return handle;
+}
+
+// Gives the search directories up to the one at index their state, in
+// order, so that each gets the position the scan would give it.
+const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
+  while (set.examined_dirs <= index) {
+    const size_t k = set.examined_dirs;
+    const std::string& shortened = set.dir_names[k];
+    if (OpenDir(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)).get()) {
+      set.dirs[k].state = SearchDir::State::open;
+      set.dirs[k].position = ++set.opened_dirs;
+    } else {
+      set.dirs[k].state = SearchDir::State::closed;
+      set.dirs[k].position = 0;
+    }
+    if (engine.store()) engine.observe(set, shortened, stamp_of(engine.io, shortened));
+    set.examined_dirs++;
+  }
+  return set.dirs[index];
+}
+
+// A directory's entries, from the cache while the directory is unchanged.
+std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, const std::string& dir) {
+  PackageCache* cache = engine.store() ? engine.cache : nullptr;
+  FileStamp stamp;
+  if (cache) {
+    struct stat info;
+    stamp = engine.io.fstat(dirfd(handle), &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
+    if (std::shared_ptr<const DirListing> cached = cache->listing(dir, stamp)) return cached;
+  }
+  auto listing = std::make_shared<DirListing>();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = engine.io.readdir(handle);
+    if (entry == nullptr) {
+      if (errno == EINTR) continue;
+      if (errno == 0) break;
+      engine.diagnostics.error("Failed to read directory '%s': %s\n", dir.c_str(), error_text(errno).c_str());
+      end_run(1);
+    }
+    listing->add(entry->d_name, entry->d_type);
+  }
+  if (cache) cache->keep_listing(dir, stamp, engine.trusted(stamp), listing);
+  return listing;
+}
+
+// Whether the entry at path is a regular file, as the scan's test (stat,
+// links followed) tells it; the entry's type, when the listing gives one,
+// saves the stat for a regular file.
+bool is_regular_entry(Engine& engine, PackageSet& set, const std::string& path, int type) {
+  if (type == DT_REG) return true;
+  struct stat info;
+  const bool exists = stat_path(engine.io, path.c_str(), &info) == 0;
+  const int error = errno;
+  if (!exists && !is_absence(error)) fail_stat(engine, path, error);
+  engine.observe(set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
+  return exists && S_ISREG(info.st_mode);
+}
+
+void scan_dir(Engine& engine, PackageSet& set, size_t index) {
+  Diagnostics& diagnostics = engine.diagnostics;
+  const std::string& dir = engine.search_dirs[index];
+  const std::string& dirname = set.dir_names[index];
+
+  const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
+  if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
+  if (handle.get() == nullptr) {
+    set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
+    return;
+  }
+  diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
+  const int32_t position = ++set.opened_dirs;
+  const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname);
+  set.dirs[index] = {SearchDir::State::open, position, 0, listing};
+
+  std::string path = dirname + "/";
+  const size_t dir_length = path.size();
+  listing->for_each([&](std::string_view name, uint8_t type) {
+    if (!ends_in_dotlx(name)) {
+      diagnostics.debug_spew("Ignoring file '%s' in search directory; not a .lx file\n", name.data());
+      return;
+    }
+    diagnostics.debug_spew("File '%s' appears to be a .lx file\n", name.data());
+    const std::string_view key = name.substr(0, name.size() - 3);
+    KnownName* known = set.find(key);
+    // The first directory that provides a key wins. (A set used again may
+    // know the key from a probe of this very directory.)
+    if (known && known->where == KnownName::Where::found && known->dir < index) {
+      diagnostics.debug_spew("File '%s' ignored, we already know about package '%s'\n", name.data(), known->key);
+      return;
+    }
+    path.resize(dir_length);
+    path += name;
+    if (is_regular_entry(engine, set, path, type)) {
+      KnownName& found = known ? *known : set.find_or_add(key);
+      found.where = KnownName::Where::found;
+      found.position = position;
+      found.dir = static_cast<uint32_t>(index);
+      set.scan_order.push_back(static_cast<uint32_t>(&found - set.names.data()));
+      diagnostics.debug_spew("Will find package '%s' in file '%s'\n", found.key, path.c_str());
+    } else {
+      const std::string shown(key);
+      diagnostics.debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n", shown.c_str(),
+                             path.c_str());
+    }
+  });
+}
+
+}  // namespace
+
+std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key) {
+  const std::string& dir_name = set.dir_names[dir];
+  std::string path;
+  path.reserve(dir_name.size() + key.size() + 4);
+  path.append(dir_name).append("/").append(key).append(".lx");
+  return path;
+}
+
+KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool keep_absent) {
+  if (KnownName* known = set.find(name); known && known->where != KnownName::Where::unknown) return known;
+  auto absent = [&]() -> KnownName* {
+    if (!keep_absent) return nullptr;
+    KnownName& known = set.find_or_add(name);
+    known.where = KnownName::Where::absent;
+    return &known;
+  };
+  auto found = [&](size_t i) -> KnownName* {
+    KnownName& known = set.find_or_add(name);
+    known.where = KnownName::Where::found;
+    known.dir = static_cast<uint32_t>(i);
+    known.position = set.dirs[i].position;
+    return &known;
+  };
+  // A directory entry never holds a '/'; the scan finds only entries.
+  if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return absent();
+  for (size_t i = 0; i < set.dirs.size(); ++i) {
+    SearchDir& dir = set.dirs[i];
+    examine_dir(engine, set, i);
+    if (dir.state != SearchDir::State::open) continue;
+    const std::string path = file_path(set, static_cast<uint32_t>(i), name);
+    // A directory asked for many names is read once; its entries then
+    // answer (as the scan's would) without a stat for each name.
+    if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
+      const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
+      if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
+    }
+    if (dir.listing) {
+      const int type = dir.listing->type_of(std::string_view(path).substr(set.dir_names[i].size() + 1));
+      if (type >= 0 && is_regular_entry(engine, set, path, type)) return found(i);
+      continue;
+    }
+    struct stat info;
+    if (stat_path(engine.io, path.c_str(), &info) == 0) {
+      if (S_ISREG(info.st_mode)) return found(i);
+      engine.observe(set, path, FileStamp::of(info));
+      continue;
+    }
+    const int error = errno;
+    if (!is_absence(error)) fail_stat(engine, path, error);
+    // A name that is not there at all shows in the directory's stamp; a
+    // link whose target is missing does not.
+    struct stat entry;
+    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &entry) == 0))
+      engine.observe(set, path, FileStamp::failed(error));
+  }
+  return absent();
+}
+
+void scan_every_dir(Engine& engine, PackageSet& set) {
+  // Directories already examined by probes are read again: the scan gives
+  // every directory its state itself.
+  set.opened_dirs = 0;
+  for (size_t i = 0; i < set.dirs.size(); ++i) scan_dir(engine, set, i);
+  set.examined_dirs = set.dirs.size();
+  set.scanned = true;
+  // Names probed before the scan and not found by it stay absent.
+  for (KnownName& known : set.names)
+    if (known.where == KnownName::Where::unknown) known.where = KnownName::Where::absent;
+}
+
+}  // namespace lodex::impl

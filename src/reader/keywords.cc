@@ -1,0 +1,98 @@
+#include "reader/keywords.h"
+
+#include <string>
+#include <string_view>
+
+#include "reader/fields.h"
+#include "reader/flag_fields.h"
+#include "reader/line_reader.h"
+#include "reader/read_context.h"
+#include "reader/value.h"
+
+namespace lodex::impl {
+
+namespace {
+
+using Handler = void (*)(ReadContext&, std::string_view);
+
+// The switch that leaves a keyword's lines unread, if any.
+enum class Skip { never, without_requires, without_requires_private, without_private_libs };
+
+struct Keyword {
+  const char* name;
+  Handler handler;
+  Skip skip;
+  // A line left unread is traced as an unknown keyword.
+  bool unread_is_unknown;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"Name", parse_name, Skip::never, false},
+    {"Description", parse_description, Skip::never, false},
+    {"Version", parse_version, Skip::never, false},
+    {"Requires.private", parse_requires_private, Skip::without_requires_private, false},
+    {"Requires", parse_requires, Skip::without_requires, false},
+    {"Libs.private", parse_libs_private, Skip::without_private_libs, true},
+    {"Libs", parse_libs, Skip::never, false},
+    {"Cflags", parse_cflags, Skip::never, false},
+    {"CFlags", parse_cflags, Skip::never, false},
+    {"Conflicts", parse_conflicts, Skip::never, false},
+    {"URL", parse_url, Skip::never, false},
+};
+
+bool skipped(Skip skip, const ReaderSwitches& switches) {
+  switch (skip) {
+    case Skip::never: return false;
+    case Skip::without_requires: return switches.ignore_requires;
+    case Skip::without_requires_private: return switches.ignore_requires_private;
+    case Skip::without_private_libs: return switches.ignore_private_libs;
+  }
+  return false;
+}
+
+void define_package_variable(ReadContext& file, std::string_view name, std::string_view value) {
+  PackageBuilder& package = file.package();
+  Diagnostics& diagnostics = file.diagnostics();
+  if (package.has_variable(name)) {
+    const std::string shown(name);
+    diagnostics.verbose_error("Duplicate definition of variable '%s' in '%s'\n", shown.c_str(), file.path);
+    end_run(1);
+  }
+  std::string& substituted = file.buffers().value;
+  trim_and_sub_into(substituted, file, value);
+  if (diagnostics.want_debug_spew) {
+    const std::string shown(name);
+    diagnostics.debug_spew(" Variable declaration, '%s' has value '%s'\n", shown.c_str(), substituted.c_str());
+  }
+  package.add_variable(name, substituted);
+}
+
+}  // namespace
+
+void parse_line(ReadContext& file, const char* untrimmed) {
+  Diagnostics& diagnostics = file.diagnostics();
+  if (diagnostics.want_debug_spew) diagnostics.debug_spew("  line>%s\n", untrimmed);
+  LineParts line;
+  if (!split_line(untrimmed, line)) return;
+
+  if (line.separator == '=') {
+    define_package_variable(file, line.keyword, line.value);
+    return;
+  }
+  if (line.separator != ':') return;
+  for (const Keyword& keyword : kKeywords) {
+    if (line.keyword != keyword.name) continue;
+    if (!skipped(keyword.skip, file.switches)) {
+      keyword.handler(file, line.value);
+      return;
+    }
+    if (!keyword.unread_is_unknown) return;
+    break;
+  }
+  if (diagnostics.want_debug_spew) {
+    const std::string shown(line.keyword);
+    diagnostics.debug_spew("Unknown keyword '%s' in '%s'\n", shown.c_str(), file.path);
+  }
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,112 @@
+#include "reader/line_reader.h"
+
+#include <cstring>
+
+#include "base/char_class.h"
+#include "reader/value.h"
+
+namespace lodex::impl {
+
+namespace {
+
+// The bytes that end a run of plain text in a line.
+struct LineSpecial {
+  bool bytes[256] = {};
+  constexpr LineSpecial() {
+    bytes[static_cast<unsigned char>('\n')] = true;
+    bytes[static_cast<unsigned char>('#')] = true;
+    bytes[static_cast<unsigned char>('\\')] = true;
+  }
+  constexpr bool operator[](unsigned char c) const { return bytes[c]; }
+};
+constexpr LineSpecial kLineSpecial;
+
+bool is_keyword_char(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
+
+}  // namespace
+
+bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& line) {
+  char* pos = source.pos;
+  char* const end = source.end;
+  if (pos == end) return false;
+
+  // Most lines hold no comment and no backslash: they are used where they
+  // stand.
+  char* feed = static_cast<char*>(memchr(pos, '\n', static_cast<size_t>(end - pos)));
+  char* plain = feed ? feed : end;
+  const size_t length = static_cast<size_t>(plain - pos);
+  if (memchr(pos, '#', length) != nullptr || memchr(pos, '\\', length) != nullptr) {
+    plain = pos;
+    while (plain < end && !kLineSpecial[static_cast<unsigned char>(*plain)]) plain++;
+  }
+  if (plain == end || *plain == '\n') {
+    line = std::string_view(pos, static_cast<size_t>(plain - pos));
+    if (plain < end) {
+      *plain++ = '\0';
+      if (plain < end && *plain == '\r') plain++;  // part of the line end
+    }
+    source.pos = plain;
+    return true;
+  }
+
+  scratch.clear();
+  bool in_comment = false;
+  while (pos < end) {
+    if (in_comment) {
+      // A comment runs to the line feed; nothing in it escapes anything.
+      char* feed = static_cast<char*>(memchr(pos, '\n', static_cast<size_t>(end - pos)));
+      pos = feed ? feed : end;
+      in_comment = false;
+      continue;
+    }
+    const char* run = pos;
+    while (pos < end && !kLineSpecial[static_cast<unsigned char>(*pos)]) pos++;
+    scratch.append(run, static_cast<size_t>(pos - run));
+    if (pos == end) break;
+
+    const char c = *pos++;
+    if (c == '\n') {
+      // The line ends; a carriage return right after belongs to its end.
+      if (pos < end && *pos == '\r') pos++;
+      break;
+    }
+    if (c == '#') {
+      in_comment = true;
+      continue;
+    }
+    // A backslash escapes the next byte.
+    if (pos == end) {
+      scratch += '\\';
+      break;
+    }
+    const char escaped = *pos++;
+    if (escaped == '#') {
+      scratch += '#';
+    } else if (escaped == '\n' || escaped == '\r') {
+      // A continued line; CR LF and LF CR count as one line end.
+      const char pair = escaped == '\n' ? '\r' : '\n';
+      if (pos < end && *pos == pair) pos++;
+    } else {
+      scratch += '\\';
+      scratch += escaped;
+    }
+  }
+  source.pos = pos;
+  line = scratch;
+  return true;
+}
+
+bool split_line(std::string_view untrimmed, LineParts& parts) {
+  const std::string_view line = trim_view(untrimmed);
+  size_t pos = 0;
+  while (pos < line.size() && is_keyword_char(line[pos])) pos++;
+  parts.keyword = line.substr(0, pos);
+  while (pos < line.size() && is_blank(line[pos])) pos++;
+  if (pos == line.size()) return false;
+  parts.separator = line[pos++];
+  while (pos < line.size() && is_blank(line[pos])) pos++;
+  parts.value = line.substr(pos);
+  return true;
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,34 @@
+// The logical lines of a package file, and the parts of one line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lodex::impl {
+
+// The bytes of a package file, read from the front. The bytes are the
+// reader's own, and *end is a zero byte.
+struct ByteSource {
+  char* pos;
+  char* end;
+};
+
+// Reads one logical line: comments removed, escaped line ends joined. The
+// line is followed by a zero byte; it lies in the source when it needs no
+// rewriting (its line end is overwritten), otherwise in scratch. Returns
+// false when no byte was left.
+bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& line);
+
+// A line as "KEYWORD: value" or "NAME=value" (or another separator, which
+// no handler takes): the keyword, the separator after it, and the value,
+// blanks around them left out.
+struct LineParts {
+  std::string_view keyword;
+  char separator = '\0';
+  std::string_view value;
+};
+// False for a line that holds no separator (an empty line, or a keyword
+// alone).
+bool split_line(std::string_view line, LineParts& parts);
+
+}  // namespace lodex::impl

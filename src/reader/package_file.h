@@ -1,0 +1,86 @@
+// What the reader makes of one package file: a record that never changes
+// once read, so that a client shares it between runs while the file stays
+// the same.
+//
+// Texts are zero-terminated and owned by the record; a null text is "none",
+// which the file format tells apart from the empty text. The record and
+// everything it points to are one block of memory: the arrays follow the
+// record, in the order of the accessors below, so that the record holds only
+// their lengths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/span.h"
+#include "reader/flag.h"
+#include "reader/version_requirement.h"
+
+namespace lodex::impl {
+
+// The text, or the fallback when it is none (for messages and outputs).
+inline const char* text_or(const char* text, const char* fallback) { return text ? text : fallback; }
+
+struct Variable {
+  const char* name;
+  const char* value;  // already substituted
+};
+
+struct PackageFile {
+  const char* name = nullptr;
+  const char* version = nullptr;
+  const char* description = nullptr;
+  const char* url = nullptr;
+  const char* file_dir = nullptr;  // directory of the package file
+
+  Span<const VersionRequirement> requires_specs() const { return {requirements(), counts.requires}; }
+  Span<const VersionRequirement> requires_private_specs() const {
+    return {requirements() + counts.requires, counts.requires_private};
+  }
+  Span<const VersionRequirement> conflict_specs() const {
+    return {requirements() + counts.requires + counts.requires_private, counts.conflicts};
+  }
+  Span<const Flag> libs() const { return {flags(), counts.libs}; }  // Libs and Libs.private, in file order
+  Span<const Flag> cflags() const { return {flags() + counts.libs, counts.cflags}; }
+  Span<const Variable> variables() const { return {variables_data(), counts.variables}; }  // in file order
+
+  // The file's own variable of that name, or null.
+  const char* own_variable(std::string_view name) const;
+  // The requirement written for a package name: of several, the last one,
+  // the Requires.private line counting after the Requires line. Null when
+  // the name is not required.
+  const VersionRequirement* requirement_for(std::string_view name) const;
+
+  // The lengths of the arrays that follow the record.
+  struct Counts {
+    uint32_t requires = 0, requires_private = 0, conflicts = 0;
+    uint32_t libs = 0, cflags = 0, variables = 0;
+    uint32_t variable_slots = 0, requirement_slots = 0;  // of the name indexes
+  };
+  // Where the arrays of a record with these lengths start, from the
+  // record's own address, and the block's size (given its texts' bytes).
+  struct Layout {
+    size_t requirements, flags, variables, slots, texts, size;
+  };
+  static Layout layout(const Counts& counts, size_t text_bytes);
+  Counts counts;
+
+ private:
+  const char* base() const { return reinterpret_cast<const char*>(this); }
+  Layout layout() const { return layout(counts, 0); }
+  const VersionRequirement* requirements() const {
+    return reinterpret_cast<const VersionRequirement*>(base() + layout().requirements);
+  }
+  const Flag* flags() const { return reinterpret_cast<const Flag*>(base() + layout().flags); }
+  const Variable* variables_data() const { return reinterpret_cast<const Variable*>(base() + layout().variables); }
+  const uint64_t* slots() const { return reinterpret_cast<const uint64_t*>(base() + layout().slots); }
+};
+
+struct PackageFileDeleter {
+  void operator()(PackageFile* file) const;
+};
+using PackageFilePtr = std::unique_ptr<PackageFile, PackageFileDeleter>;
+
+}  // namespace lodex::impl

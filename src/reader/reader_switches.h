@@ -1,0 +1,42 @@
+// What of a package file the reader reads and keeps for one run.
+#pragma once
+
+#include <cstdint>
+
+namespace lodex::impl {
+
+// The parts a record keeps besides what verification needs (its name,
+// version, URL, whether it has a description, its requirements and
+// conflicts): those a run's outputs may show. Every line is still read and
+// checked as a whole record's would be.
+struct KeptParts {
+  bool cflags = true;
+  bool libs = true;
+  bool variables = true;
+  bool description = true;
+
+  static KeptParts nothing() { return {false, false, false, false}; }
+  // One byte that tells two choices apart.
+  uint8_t code() const {
+    return static_cast<uint8_t>((cflags ? 1 : 0) | (libs ? 2 : 0) | (variables ? 4 : 0) | (description ? 8 : 0));
+  }
+};
+
+// The loading switches: true means the lines of that kind are not read.
+// By default a file is read without Libs.private and Requires.private.
+struct ReaderSwitches {
+  bool ignore_requires = false;
+  bool ignore_private_libs = true;
+  bool ignore_requires_private = true;
+  KeptParts keep;
+
+  // Every line read and every part kept.
+  static ReaderSwitches every_line() {
+    ReaderSwitches switches;
+    switches.ignore_private_libs = false;
+    switches.ignore_requires_private = false;
+    return switches;
+  }
+};
+
+}  // namespace lodex::impl
