@@ -13,12 +13,9 @@ run_suite() {
   local name="$1"; shift
   local build="$root/build-$name"
   echo "=== $name build"
-  cmake -S "$root" -B "$build" -DLODEX_BUILD_TESTS=ON "$@" >/dev/null
+  cmake -S "$root" -B "$build" -DLODEX_BUILD_TESTS=ON -DLODEX_WERROR=ON "$@" >/dev/null
   cmake --build "$build" -j "$jobs" >/dev/null
-  (cd "$build" && ctest --output-on-failure -j "$jobs")
-  # Each runner's own summary line.
-  grep -E '^\[  (PASSED|FAILED)  \]|^\[==========\] [0-9]+ tests? from .* ran' \
-    "$build/Testing/Temporary/LastTest.log" || true
+  (cd "$build" && ctest --output-on-failure -j "$jobs" | grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^ *Start +[0-9]+:')
 }
 
 run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -30,7 +27,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "=== thread build"
 tsan="$root/build-tsan"
-cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODEX_TSAN=ON >/dev/null
+cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODEX_TSAN=ON -DLODEX_WERROR=ON >/dev/null
 cmake --build "$tsan" -j "$jobs" --target lodex_thread_tests >/dev/null
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/lodex_thread_tests"
 "$root/scripts/fuzz.sh" "${LODEX_FUZZ_SECONDS:-60}"

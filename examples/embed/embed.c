@@ -11,10 +11,10 @@
 
 static const char *kinds(int kind) {
   switch (kind) {
-    case LODEX_LIBS_ONLY_l: return "library";
-    case LODEX_LIBS_ONLY_L: return "library directory";
-    case LODEX_LIBS_ONLY_OTHER: return "linker option";
-    case LODEX_CFLAGS_ONLY_I: return "include directory";
+    case LODEX_FLAG_LIB: return "library";
+    case LODEX_FLAG_LIB_DIR: return "library directory";
+    case LODEX_FLAG_LIBS_OTHER: return "linker option";
+    case LODEX_FLAG_INCLUDE_DIR: return "include directory";
     default: return "compiler option";
   }
 }
@@ -36,15 +36,14 @@ int main(int argc, char **argv) {
   lodex_output_free(output);
 
   status = lodex_query_version(client, "libimage", 0, &output);
-  size_t count = 0;
-  const lodex_item *items = lodex_output_items(output, &count);
-  if (status == 0 && count == 1) printf("libimage version: %s\n", items[0].text);
+  if (status == 0 && lodex_output_item_count(output) == 1)
+    printf("libimage version: %s\n", lodex_output_item_text(output, 0));
   lodex_output_free(output);
 
-  status = lodex_query_flags(client, "libimage", LODEX_CFLAGS | LODEX_LIBS, LODEX_STATIC, &output);
-  items = lodex_output_items(output, &count);
+  status = lodex_query_flags(client, "libimage", LODEX_FLAGS_CFLAGS | LODEX_FLAGS_LIBS, LODEX_OPTION_STATIC, &output);
   printf("static flags of libimage (%s):\n", status == 0 ? "ok" : "failed");
-  for (size_t i = 0; i < count; ++i) printf("  %-18s %s\n", kinds(items[i].kind), items[i].text);
+  for (size_t i = 0; i < lodex_output_item_count(output); ++i)
+    printf("  %-18s %s\n", kinds(lodex_output_item_kind(output, i)), lodex_output_item_text(output, i));
   lodex_output_free(output);
 
   /* Any question the program answers, as its command line. */
@@ -53,7 +52,7 @@ int main(int argc, char **argv) {
   printf("libimage requires:\n%s", lodex_output_stdout(output, NULL));
   lodex_output_free(output);
 
-  status = lodex_query_exists(client, "nosuch", LODEX_PRINT_ERRORS, &output);
+  status = lodex_query_exists(client, "nosuch", LODEX_OPTION_PRINT_ERRORS, &output);
   printf("nosuch: status %d, %s", status, lodex_output_stderr(output, NULL));
   lodex_output_free(output);
 

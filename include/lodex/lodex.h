@@ -6,11 +6,40 @@
  * program takes from its environment at start-up, and each run answers one
  * question exactly as one run of the lodex program would.
  *
- * Threads: different clients may be used from different threads at the same
- * time; one client is used by one thread at a time. The library keeps no
- * state outside its clients and outputs, and needs no initialisation.
+ * The contract, in full:
  *
- * Reuse: a client keeps what it read (directory listings, the records of
+ * Handles. lodex_client and lodex_output are opaque; everything in them is
+ * reached through the functions below, so that later versions can add to
+ * them. Each is freed with its own free function, and freeing NULL does
+ * nothing. An output belongs to the caller alone: it stays valid after its
+ * client is freed. Texts the library returns belong to the object they came
+ * from and live as long as it does.
+ *
+ * Results. Functions that can fail return an int: an exit status (0 or 1,
+ * as the program's) for runs and queries, 0 for settings, or a negative
+ * LODEX_ERROR_ value. A NULL where a handle or a text is required, or a bit
+ * a function does not know, is LODEX_ERROR_INVALID, and nothing is done.
+ * Accessors take NULL (and indexes out of range) and then give 0 or "".
+ *
+ * Threads. Different clients may be used from different threads at the same
+ * time; one client is used by one thread at a time (an output may be read
+ * from any thread). The library keeps no state outside its clients and
+ * outputs, and needs no initialisation. While a run is answered its thread
+ * works in the "C" locale (uselocale), and gets its own locale back at the
+ * end. The one thing a run changes outside its client is GLib's program
+ * name: GLib's option parser sets it (g_set_prgname) from argv[0] when the
+ * process has none yet; a program that cares sets its own first. Under
+ * ThreadSanitizer with a GLib older than 2.76 (Debian 12 has 2.74), GLib's
+ * slice allocator hands memory between threads through locks the sanitizer
+ * cannot see: run with G_SLICE=always-malloc in the environment, or with
+ * TSAN_OPTIONS=suppressions=PREFIX/share/lodex/tsan.supp (installed with
+ * the library's development files), so that a report shows only your own
+ * races.
+ *
+ * Callbacks. A lodex_write_fn is called on the thread of the run, while the
+ * run holds its client: it must not call the library with the same client.
+ *
+ * Reuse. A client keeps what it read (directory listings, the records of
  * package files, the package sets built from them) for its next runs, and
  * uses it again only while stat shows the files it came from unchanged, so
  * that every run answers as a fresh program run would, also when package
@@ -18,10 +47,12 @@
  * two seconds of being read is read again. Runs with --debug read everything
  * again.
  *
- * Memory: every object is freed with its own free function; texts the
- * library returns belong to the object they came from. When memory runs
- * out, a run ends with status 1 and "Out of memory" on its standard error,
- * and the client stays usable.
+ * Memory. When memory runs out, a run ends with status 1 and "Out of memory"
+ * on its standard error, and the client stays usable; LODEX_ERROR_NOMEM
+ * means not even that output could be made. Any other failure inside the
+ * library (a bug) is LODEX_ERROR_INTERNAL, never a crash or an exception.
+ *
+ * ABI. Versions with the same major number only add to this interface.
  */
 #ifndef LODEX_LODEX_H
 #define LODEX_LODEX_H
@@ -34,6 +65,13 @@
 #define LODEX_API
 #endif
 
+/* The version of this header; lodex_version_number() gives the library's. */
+#define LODEX_VERSION_MAJOR 1
+#define LODEX_VERSION_MINOR 0
+#define LODEX_VERSION_PATCH 0
+#define LODEX_VERSION_NUMBER \
+  (LODEX_VERSION_MAJOR * 10000 + LODEX_VERSION_MINOR * 100 + LODEX_VERSION_PATCH)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,8 +80,14 @@ typedef struct lodex_client lodex_client;
 typedef struct lodex_output lodex_output;
 
 /* Results other than an exit status. */
-#define LODEX_ERROR_NOMEM (-1)   /* out of memory before any output could be made */
-#define LODEX_ERROR_INVALID (-2) /* a required argument is NULL, or out of range */
+#define LODEX_ERROR_NOMEM (-1)    /* out of memory before any output could be made */
+#define LODEX_ERROR_INVALID (-2)  /* a NULL argument, or a value out of range */
+#define LODEX_ERROR_INTERNAL (-3) /* a failure inside the library */
+
+/* The version of the library, as lodex --version prints it, and as
+ * MAJOR * 10000 + MINOR * 100 + PATCH. */
+LODEX_API const char *lodex_version(void);
+LODEX_API int lodex_version_number(void);
 
 /* ------------------------------------------------------------------------
  * Clients
@@ -63,20 +107,24 @@ LODEX_API lodex_client *lodex_client_new_from(const char *const *environment);
 LODEX_API void lodex_client_free(lodex_client *client);
 
 /* Settings for callers that do not want the environment to decide. Each
- * returns 0, or a negative LODEX_ERROR_ value; each makes the client forget
- * what it kept from earlier runs. */
+ * returns 0, or a negative LODEX_ERROR_ value, and makes the client forget
+ * what it kept from earlier runs. A NULL value always means: back to what
+ * the environment says. */
 
 /* The ':'-separated directories searched for package files, in place of
- * LODEX_PATH, LODEX_LIBDIR and the built-in path. NULL goes back to the
- * environment's. */
+ * LODEX_PATH, LODEX_LIBDIR and the built-in path. */
 LODEX_API int lodex_client_set_search_path(lodex_client *client, const char *path);
 /* The sysroot put in front of -I and -L directories and held by the
- * variable lx_sysrootdir, in place of LODEX_SYSROOT_DIR. NULL means none. */
+ * variable lx_sysrootdir, in place of LODEX_SYSROOT_DIR. */
 LODEX_API int lodex_client_set_sysroot(lodex_client *client, const char *sysroot);
+/* No sysroot at all, whatever LODEX_SYSROOT_DIR says (lx_sysrootdir is
+ * then "/"). lodex_client_set_sysroot() with a text or NULL undoes it. */
+LODEX_API int lodex_client_set_no_sysroot(lodex_client *client);
 /* Defines a global variable for every run, as --define-variable does, ahead
  * of those the run's own arguments define (defining a name twice is an
- * error of the run, as in the program). The built-in names lx_sysrootdir
- * and lx_top_builddir, or a name already defined, give
+ * error of the run, as in the program); a NULL value takes the client's
+ * definition of the name back. The built-in names lx_sysrootdir and
+ * lx_top_builddir, and a name the client defines already, give
  * LODEX_ERROR_INVALID. */
 LODEX_API int lodex_client_define_variable(lodex_client *client, const char *name,
                                            const char *value);
@@ -91,9 +139,8 @@ LODEX_API int lodex_client_set_reuse(lodex_client *client, int reuse);
 /* Answers exactly as one run of the program with these arguments (argv[0]
  * is the program name) would: returns its exit status; *output gets what it
  * would write on stdout and on stderr (--help and --version included), and
- * the log file is written as the program writes it. Returns a negative
- * LODEX_ERROR_ value (and *output NULL) only when an argument is invalid or
- * no output could be made. */
+ * the log file is written as the program writes it. On a negative
+ * LODEX_ERROR_ value *output is NULL. */
 LODEX_API int lodex_run(lodex_client *client, int argc, const char *const *argv,
                         lodex_output **output);
 
@@ -105,7 +152,8 @@ LODEX_API int lodex_run(lodex_client *client, int argc, const char *const *argv,
  * error at once, standard output when the program would flush it. Returns
  * 0, or an errno value when the bytes could not be written; a stream that
  * failed gets nothing more, and the run reports the failure as the program
- * does ("Failed to write standard output: ...", exit status 1). */
+ * does ("Failed to write standard output: ...", exit status 1). It must not
+ * call the library with the client of the run. */
 typedef int (*lodex_write_fn)(void *context, int stream, const char *data, size_t length);
 
 /* lodex_run, with the output handed to write as it is produced. */
@@ -116,25 +164,27 @@ LODEX_API int lodex_run_to(lodex_client *client, int argc, const char *const *ar
  * Typed queries: the common questions without building an argument vector.
  * Each gives the exit status, output, messages and log lines of the
  * matching program run, named below, and also hands out its answer as
- * items (see lodex_output_items).
+ * items (see lodex_output_item_count).
  *
  * modules is a module list as on the command line: "foo >= 1.2, bar".
  * ------------------------------------------------------------------------ */
 
-/* Options of a query, or'ed together. */
-#define LODEX_STATIC 1         /* --static */
-#define LODEX_PRINT_ERRORS 2   /* --print-errors */
-#define LODEX_SILENCE_ERRORS 4 /* --silence-errors */
-#define LODEX_SHORT_ERRORS 8   /* --short-errors */
+/* Options of a query, or'ed together (0 for none). */
+#define LODEX_OPTION_STATIC 0x100         /* --static */
+#define LODEX_OPTION_PRINT_ERRORS 0x200   /* --print-errors */
+#define LODEX_OPTION_SILENCE_ERRORS 0x400 /* --silence-errors */
+#define LODEX_OPTION_SHORT_ERRORS 0x800   /* --short-errors */
 
-/* Kinds of flags, or'ed together to ask for flags; each flag item has one. */
-#define LODEX_LIBS_ONLY_l 1
-#define LODEX_LIBS_ONLY_L 2
-#define LODEX_LIBS_ONLY_OTHER 4
-#define LODEX_CFLAGS_ONLY_I 8
-#define LODEX_CFLAGS_ONLY_OTHER 16
-#define LODEX_LIBS 7    /* --libs */
-#define LODEX_CFLAGS 24 /* --cflags */
+/* Kinds of flags, or'ed together to ask for flags; each flag item has one.
+ * (Their values differ from every option's, so that the two cannot be
+ * swapped unnoticed.) */
+#define LODEX_FLAG_LIB 1           /* -lNAME: --libs-only-l */
+#define LODEX_FLAG_LIB_DIR 2       /* -LDIR: --libs-only-L */
+#define LODEX_FLAG_LIBS_OTHER 4    /* other linker flags: --libs-only-other */
+#define LODEX_FLAG_INCLUDE_DIR 8   /* -IDIR: --cflags-only-I */
+#define LODEX_FLAG_CFLAGS_OTHER 16 /* other compiler flags: --cflags-only-other */
+#define LODEX_FLAGS_LIBS 7         /* --libs */
+#define LODEX_FLAGS_CFLAGS 24      /* --cflags */
 
 /* lodex --exists MODULES: 0 when every package exists and meets its
  * constraint. No items. */
@@ -144,9 +194,10 @@ LODEX_API int lodex_query_exists(lodex_client *client, const char *modules, int 
  * its key as name. */
 LODEX_API int lodex_query_version(lodex_client *client, const char *modules, int options,
                                   lodex_output **output);
-/* lodex with the flags options of kinds (LODEX_CFLAGS | LODEX_LIBS for
- * --cflags --libs) and MODULES: one item per flag, in the order of the
- * text, with its kind and its text as printed (escaped for a shell). */
+/* lodex with the flags options of kinds (LODEX_FLAGS_CFLAGS |
+ * LODEX_FLAGS_LIBS for --cflags --libs) and MODULES: one item per flag, in
+ * the order of the text, with its kind and its text as printed (escaped for
+ * a shell). */
 LODEX_API int lodex_query_flags(lodex_client *client, const char *modules, int kinds,
                                 int options, lodex_output **output);
 /* lodex --variable=NAME MODULES: one item, the value as printed. */
@@ -166,21 +217,19 @@ LODEX_API int lodex_query_list_all(lodex_client *client, int options, lodex_outp
 LODEX_API const char *lodex_output_stdout(const lodex_output *output, size_t *length);
 LODEX_API const char *lodex_output_stderr(const lodex_output *output, size_t *length);
 
-typedef struct lodex_item {
-  int kind;                /* for flags, its LODEX_*_ONLY_* kind; else 0 */
-  const char *text;        /* the flag, the version, the value, or the key */
-  const char *name;        /* the key (versions) or the Name (listing); else "" */
-  const char *description; /* the Description (listing); else "" */
-} lodex_item;
-
-/* The items of a typed query's answer; *count gets their number (0 for
- * lodex_run, and for a query that failed). */
-LODEX_API const lodex_item *lodex_output_items(const lodex_output *output, size_t *count);
+/* The items of a typed query's answer: their number (0 for lodex_run, and
+ * for a query that failed), and of the item at index: its kind (a
+ * LODEX_FLAG_ value for a flag, else 0), its text (the flag, the version,
+ * the value, or the key), its name (the key of a version, the Name of a
+ * listed package, else "") and its description (of a listed package, else
+ * ""). */
+LODEX_API size_t lodex_output_item_count(const lodex_output *output);
+LODEX_API int lodex_output_item_kind(const lodex_output *output, size_t index);
+LODEX_API const char *lodex_output_item_text(const lodex_output *output, size_t index);
+LODEX_API const char *lodex_output_item_name(const lodex_output *output, size_t index);
+LODEX_API const char *lodex_output_item_description(const lodex_output *output, size_t index);
 
 LODEX_API void lodex_output_free(lodex_output *output);
-
-/* The version of the library, as lodex --version prints it. */
-LODEX_API const char *lodex_version(void);
 
 #ifdef __cplusplus
 }

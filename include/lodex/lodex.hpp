@@ -1,17 +1,21 @@
 // liblodex for C++: the C API of <lodex/lodex.h> in RAII types.
 //
 //   lodex::Client client;                       // the process environment
-//   lodex::Answer flags = client.flags("libpng >= 1.6", LODEX_CFLAGS);
+//   lodex::Answer flags = client.flags("libpng >= 1.6", LODEX_FLAGS_CFLAGS);
 //   if (flags.status() == 0)
-//     for (const lodex_item& flag : flags.items()) use(flag.kind, flag.text);
+//     for (lodex::Answer::Item flag : flags.items()) use(flag.kind, flag.text);
 //
 // A Client is used by one thread at a time; different clients may be used
-// from different threads at once. Out of memory throws std::bad_alloc.
+// from different threads at once. Out of memory throws std::bad_alloc, an
+// invalid argument std::invalid_argument, a fault inside the library
+// std::runtime_error.
 #ifndef LODEX_LODEX_HPP
 #define LODEX_LODEX_HPP
 
 #include <lodex/lodex.h>
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -29,28 +33,54 @@ class Answer {
   std::string_view out() const { return text(lodex_output_stdout); }
   std::string_view err() const { return text(lodex_output_stderr); }
 
+  // One item of a typed query's answer; its texts live as long as the
+  // Answer.
+  struct Item {
+    int kind;  // a LODEX_FLAG_ value for a flag, else 0
+    std::string_view text, name, description;
+  };
   class Items {
    public:
-    const lodex_item* begin() const { return items_; }
-    const lodex_item* end() const { return items_ + count_; }
-    size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    const lodex_item& operator[](size_t i) const { return items_[i]; }
+    class iterator {
+     public:
+      using iterator_category = std::input_iterator_tag;
+      using value_type = Item;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Item*;
+      using reference = Item;
+      iterator(const lodex_output* output, size_t index) : output_(output), index_(index) {}
+      Item operator*() const { return item(output_, index_); }
+      iterator& operator++() {
+        ++index_;
+        return *this;
+      }
+      bool operator==(const iterator& other) const { return index_ == other.index_; }
+      bool operator!=(const iterator& other) const { return index_ != other.index_; }
+
+     private:
+      const lodex_output* output_;
+      size_t index_;
+    };
+    iterator begin() const { return {output_, 0}; }
+    iterator end() const { return {output_, size()}; }
+    size_t size() const { return lodex_output_item_count(output_); }
+    bool empty() const { return size() == 0; }
+    Item operator[](size_t i) const { return item(output_, i); }
 
    private:
     friend class Answer;
-    const lodex_item* items_ = nullptr;
-    size_t count_ = 0;
+    explicit Items(const lodex_output* output) : output_(output) {}
+    const lodex_output* output_;
   };
-  Items items() const {
-    Items items;
-    items.items_ = lodex_output_items(output_.get(), &items.count_);
-    return items;
-  }
+  Items items() const { return Items(output_.get()); }
 
  private:
   friend class Client;
   Answer(int status, lodex_output* output) : status_(status), output_(output) {}
+  static Item item(const lodex_output* output, size_t i) {
+    return {lodex_output_item_kind(output, i), lodex_output_item_text(output, i), lodex_output_item_name(output, i),
+            lodex_output_item_description(output, i)};
+  }
   std::string_view text(const char* (*get)(const lodex_output*, size_t*)) const {
     size_t length = 0;
     const char* data = get(output_.get(), &length);
@@ -74,9 +104,12 @@ class Client {
   void set_search_path(const std::string& path) { settle(lodex_client_set_search_path(get(), path.c_str())); }
   void use_environment_search_path() { settle(lodex_client_set_search_path(get(), nullptr)); }
   void set_sysroot(const std::string& sysroot) { settle(lodex_client_set_sysroot(get(), sysroot.c_str())); }
+  void set_no_sysroot() { settle(lodex_client_set_no_sysroot(get())); }
+  void use_environment_sysroot() { settle(lodex_client_set_sysroot(get(), nullptr)); }
   void define_variable(const std::string& name, const std::string& value) {
     settle(lodex_client_define_variable(get(), name.c_str(), value.c_str()));
   }
+  void undefine_variable(const std::string& name) { settle(lodex_client_define_variable(get(), name.c_str(), nullptr)); }
   void set_reuse(bool reuse) { settle(lodex_client_set_reuse(get(), reuse ? 1 : 0)); }
 
   // One run of the program with these arguments (the first is the
@@ -125,6 +158,7 @@ class Client {
   }
   static void settle(int result) {
     if (result == LODEX_ERROR_NOMEM) throw std::bad_alloc();
+    if (result == LODEX_ERROR_INTERNAL) throw std::runtime_error("lodex: internal error");
     if (result < 0) throw std::invalid_argument("lodex: invalid client setting");
   }
   template <typename Run>
@@ -133,6 +167,7 @@ class Client {
     const int status = run(&output);
     if (output == nullptr) {
       if (status == LODEX_ERROR_INVALID) throw std::invalid_argument("lodex: invalid arguments");
+      if (status == LODEX_ERROR_INTERNAL) throw std::runtime_error("lodex: internal error");
       throw std::bad_alloc();
     }
     return Answer(status, output);

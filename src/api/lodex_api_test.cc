@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <lodex/lodex.hpp>
 #include <map>
 #include <string>
@@ -67,14 +68,77 @@ TEST(LibraryTest, InvalidArgumentsGiveNoOutput) {
   EXPECT_EQ(lodex_query_flags(client, "zlib", 0, 0, &output), LODEX_ERROR_INVALID);
   EXPECT_EQ(lodex_query_variable(client, "zlib", nullptr, 0, &output), LODEX_ERROR_INVALID);
   EXPECT_EQ(lodex_client_define_variable(nullptr, "a", "b"), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_client_define_variable(client, nullptr, "b"), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_client_set_no_sysroot(nullptr), LODEX_ERROR_INVALID);
+  // A NULL module list is as invalid as a NULL name.
+  EXPECT_EQ(lodex_query_exists(client, nullptr, 0, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_query_version(client, nullptr, 0, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_query_flags(client, nullptr, LODEX_FLAGS_LIBS, 0, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(lodex_query_variable(client, nullptr, "prefix", 0, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(output, nullptr);
   // No arguments at all: the program's own answer.
   EXPECT_EQ(lodex_run(client, 0, nullptr, &output), 1);
   EXPECT_EQ(take(1, output).err, "Must specify package names on the command line\n");
   size_t length = 7;
   EXPECT_STREQ(lodex_output_stdout(nullptr, &length), "");
   EXPECT_EQ(length, 0u);
-  EXPECT_EQ(lodex_output_items(nullptr, &length), nullptr);
+  EXPECT_EQ(lodex_output_item_count(nullptr), 0u);
+  EXPECT_EQ(lodex_output_item_kind(nullptr, 0), 0);
+  EXPECT_STREQ(lodex_output_item_text(nullptr, 0), "");
+  EXPECT_STREQ(lodex_output_item_name(nullptr, 3), "");
+  EXPECT_STREQ(lodex_output_item_description(nullptr, 0), "");
+  lodex_output_free(nullptr);
+  lodex_client_free(nullptr);
   EXPECT_STREQ(lodex_version(), LODEX_VERSION);
+  EXPECT_EQ(lodex_version_number(), LODEX_VERSION_NUMBER);
+  EXPECT_EQ(LODEX_VERSION_NUMBER, LODEX_VERSION_MAJOR * 10000 + LODEX_VERSION_MINOR * 100 + LODEX_VERSION_PATCH);
+}
+
+// Options and kinds have distinct values, and bits a function does not know
+// are refused: the two swapped, or a stray bit, never pass unnoticed.
+TEST(LibraryTest, UnknownOrSwappedBitsAreInvalid) {
+  ClientOf client(examples_environment());
+  lodex_output* output = reinterpret_cast<lodex_output*>(1);
+  EXPECT_EQ(lodex_query_flags(client, "zlib", LODEX_OPTION_STATIC, LODEX_FLAGS_LIBS, &output), LODEX_ERROR_INVALID);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(lodex_query_flags(client, "zlib", LODEX_FLAGS_LIBS | 32, 0, &output), LODEX_ERROR_INVALID);
+  for (int stray : {1, 16, 0x80, 0x1000, -1}) {
+    EXPECT_EQ(lodex_query_exists(client, "zlib", stray, &output), LODEX_ERROR_INVALID) << stray;
+    EXPECT_EQ(lodex_query_version(client, "zlib", stray, &output), LODEX_ERROR_INVALID) << stray;
+    EXPECT_EQ(lodex_query_variable(client, "zlib", "prefix", stray, &output), LODEX_ERROR_INVALID) << stray;
+    EXPECT_EQ(lodex_query_list_all(client, stray, &output), LODEX_ERROR_INVALID) << stray;
+    EXPECT_EQ(lodex_query_flags(client, "zlib", LODEX_FLAGS_LIBS, stray, &output), LODEX_ERROR_INVALID) << stray;
+  }
+  const int all = LODEX_OPTION_STATIC | LODEX_OPTION_PRINT_ERRORS | LODEX_OPTION_SILENCE_ERRORS |
+                  LODEX_OPTION_SHORT_ERRORS;
+  const int status = lodex_query_exists(client, "zlib", all, &output);
+  EXPECT_EQ(take(status, output).status, 0);
+}
+
+// Only a failed allocation is LODEX_ERROR_NOMEM; any other exception inside
+// the library is LODEX_ERROR_INTERNAL, and the client goes on answering.
+class ThrowingIo : public lodex::impl::Io {
+ public:
+  int open(const char* path, int flags, mode_t mode) const override {
+    if (armed) throw std::logic_error("a fault");
+    return Io::open(path, flags, mode);
+  }
+  mutable bool armed = true;
+};
+
+TEST(LibraryTest, FaultsInsideAreInternalErrors) {
+  ClientOf client(examples_environment());
+  ThrowingIo io;
+  lodex::impl::client_of(client).io = &io;
+  const char* argv[] = {"lodex", "--modversion", "zlib"};
+  lodex_output* output = reinterpret_cast<lodex_output*>(1);
+  EXPECT_EQ(lodex_run(client, 3, argv, &output), LODEX_ERROR_INTERNAL);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(lodex_query_version(client, "zlib", 0, &output), LODEX_ERROR_INTERNAL);
+  EXPECT_EQ(lodex_run_to(client, 3, argv, [](void*, int, const char*, size_t) { return 0; }, nullptr),
+            LODEX_ERROR_INTERNAL);
+  io.armed = false;
+  EXPECT_EQ(run(client, {"--modversion", "zlib"}).out, "1.2.13\n");
 }
 
 // Each typed query answers as its program run does, and hands out the same
@@ -96,28 +160,28 @@ TEST(LibraryTest, TypedQueriesAnswerAsTheirProgramRuns) {
        {}},
       {"exists with messages", {"--print-errors", "--exists", "libpng >= 9, nosuch"},
        [](lodex_client* c, lodex_output** o) {
-         return lodex_query_exists(c, "libpng >= 9, nosuch", LODEX_PRINT_ERRORS, o);
+         return lodex_query_exists(c, "libpng >= 9, nosuch", LODEX_OPTION_PRINT_ERRORS, o);
        },
        {}},
       {"versions", {"--modversion", "libimage zlib"},
        [](lodex_client* c, lodex_output** o) { return lodex_query_version(c, "libimage zlib", 0, o); },
        {"0 2.3.0 libimage ", "0 1.2.13 zlib "}},
       {"compiler flags", {"--cflags", "libimage"},
-       [](lodex_client* c, lodex_output** o) { return lodex_query_flags(c, "libimage", LODEX_CFLAGS, 0, o); },
+       [](lodex_client* c, lodex_output** o) { return lodex_query_flags(c, "libimage", LODEX_FLAGS_CFLAGS, 0, o); },
        {"16 -DIMAGE_SHARED  ", "16 -DXPROTO_VERSION=7  ", "8 -I" + image_inc + "  ",
         "8 -I/opt/png/include/libpng16  ", "8 -I/opt/jpeg/include  ",
         "8 -I" + kExamples + "/share/lodex/../../include/proto  "}},
       {"static linker flags", {"--static", "--libs-only-l", "--libs-only-other", "libimage"},
        [](lodex_client* c, lodex_output** o) {
-         return lodex_query_flags(c, "libimage", LODEX_LIBS_ONLY_l | LODEX_LIBS_ONLY_OTHER, LODEX_STATIC, o);
+         return lodex_query_flags(c, "libimage", LODEX_FLAG_LIB | LODEX_FLAG_LIBS_OTHER, LODEX_OPTION_STATIC, o);
        },
        {"1 -limage-2  ", "4 -pthread  ", "1 -ljpeg  ", "1 -lpng16  ", "1 -lm  ", "1 -lz  "}},
       {"short errors", {"--short-errors", "--libs", "nosuch"},
-       [](lodex_client* c, lodex_output** o) { return lodex_query_flags(c, "nosuch", LODEX_LIBS, LODEX_SHORT_ERRORS, o); },
+       [](lodex_client* c, lodex_output** o) { return lodex_query_flags(c, "nosuch", LODEX_FLAGS_LIBS, LODEX_OPTION_SHORT_ERRORS, o); },
        {}},
       {"silenced", {"--silence-errors", "--cflags", "nosuch"},
        [](lodex_client* c, lodex_output** o) {
-         return lodex_query_flags(c, "nosuch", LODEX_CFLAGS, LODEX_SILENCE_ERRORS, o);
+         return lodex_query_flags(c, "nosuch", LODEX_FLAGS_CFLAGS, LODEX_OPTION_SILENCE_ERRORS, o);
        },
        {}},
       {"variable", {"--variable=prefix", "libpng zlib"},
@@ -149,16 +213,15 @@ TEST(LibraryTest, TypedQueriesAnswerAsTheirProgramRuns) {
 
 TEST(LibraryTest, FlagItemsJoinToThePrintedText) {
   ClientOf client(examples_environment());
-  for (int kinds = 1; kinds <= (LODEX_LIBS | LODEX_CFLAGS); ++kinds) {
+  for (int kinds = 1; kinds <= (LODEX_FLAGS_LIBS | LODEX_FLAGS_CFLAGS); ++kinds) {
     lodex_output* output = nullptr;
-    ASSERT_EQ(lodex_query_flags(client, "libimage libwidget", kinds, LODEX_STATIC, &output), 0);
-    size_t count = 0;
-    const lodex_item* items = lodex_output_items(output, &count);
+    ASSERT_EQ(lodex_query_flags(client, "libimage libwidget", kinds, LODEX_OPTION_STATIC, &output), 0);
     std::string joined;
-    for (size_t i = 0; i < count; ++i) {
-      joined.append(items[i].text).append(" ");
-      EXPECT_NE(items[i].kind & kinds, 0) << items[i].text;
+    for (size_t i = 0; i < lodex_output_item_count(output); ++i) {
+      joined.append(lodex_output_item_text(output, i)).append(" ");
+      EXPECT_NE(lodex_output_item_kind(output, i) & kinds, 0) << lodex_output_item_text(output, i);
     }
+    EXPECT_STREQ(lodex_output_item_text(output, lodex_output_item_count(output)), "");
     EXPECT_EQ(joined + "\n", lodex_output_stdout(output, nullptr)) << kinds;
     lodex_output_free(output);
   }
@@ -177,10 +240,17 @@ TEST(LibraryTest, SettingsReplaceTheEnvironment) {
   EXPECT_EQ(lodex_client_define_variable(client, "prefix", "/again"), LODEX_ERROR_INVALID);
   EXPECT_EQ(lodex_client_define_variable(client, "lx_sysrootdir", "/x"), LODEX_ERROR_INVALID);
   EXPECT_EQ(run(client, {"--cflags", "p"}).out, "-I/env-root/global/include -I/env-root/extra \n");
-  ASSERT_EQ(lodex_client_set_sysroot(client, nullptr), 0);
+  ASSERT_EQ(lodex_client_set_no_sysroot(client), 0);
   EXPECT_EQ(run(client, {"--cflags", "p"}).out, "-I/global/include -I/extra \n");
+  EXPECT_EQ(run(client, {"--variable=lx_sysrootdir", "p"}).out, "/\n");
   ASSERT_EQ(lodex_client_set_sysroot(client, "/sr"), 0);
   EXPECT_EQ(run(client, {"--variable=lx_sysrootdir", "p"}).out, "/sr\n");
+  // NULL: the environment's again.
+  ASSERT_EQ(lodex_client_set_sysroot(client, nullptr), 0);
+  EXPECT_EQ(run(client, {"--variable=lx_sysrootdir", "p"}).out, "/env-root\n");
+  ASSERT_EQ(lodex_client_define_variable(client, "prefix", nullptr), 0);
+  EXPECT_EQ(run(client, {"--variable=prefix", "p"}).out, "/file\n");
+  ASSERT_EQ(lodex_client_define_variable(client, "prefix", "/global"), 0);
   // Defining a client's variable again on the command line is the
   // program's error of a name defined twice.
   const Answer twice = run(client, {"--print-errors", "--define-variable=extra=1", "--cflags", "p"});
@@ -223,10 +293,11 @@ TEST(LibraryTest, CppWrapper) {
   EXPECT_EQ(version.status(), 0);
   EXPECT_EQ(version.out(), "1.2.13\n");
   ASSERT_EQ(version.items().size(), 1u);
-  EXPECT_STREQ(version.items()[0].text, "1.2.13");
-  const lodex::Answer flags = client.flags("libpng", LODEX_LIBS);
+  EXPECT_EQ(version.items()[0].text, "1.2.13");
+  EXPECT_EQ(version.items()[0].name, "zlib");
+  const lodex::Answer flags = client.flags("libpng", LODEX_FLAGS_LIBS);
   std::string joined;
-  for (const lodex_item& flag : flags.items()) joined.append(flag.text).append(" ");
+  for (lodex::Answer::Item flag : flags.items()) joined.append(flag.text).append(" ");
   EXPECT_EQ(joined + "\n", flags.out());
   EXPECT_EQ(client.run({"lodex", "--exists", "nosuch"}).status(), 1);
   EXPECT_THROW(client.define_variable("lx_top_builddir", "x"), std::invalid_argument);

@@ -95,8 +95,8 @@ TEST(ThreadsTest, ClientsOnSixteenThreadsAnswerAsOne) {
       Args{"--variable=prefix", "d10", "c3"},
       Args{"--define-variable=prefix=/elsewhere", "--libs", "d30"},
       Args{"--print-variables", "xproto"},
-      {"d59 c10", LODEX_CFLAGS | LODEX_LIBS, LODEX_STATIC},
-      {"l5b", LODEX_LIBS, 0},
+      {"d59 c10", LODEX_FLAGS_CFLAGS | LODEX_FLAGS_LIBS, LODEX_OPTION_STATIC},
+      {"l5b", LODEX_FLAGS_LIBS, 0},
       Args{"--uninstalled", "libwidget"},
       Args{"--libs", "nosuch"},
   };

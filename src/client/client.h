@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/environment.h"
 #include "base/io.h"
+#include "client/environment.h"
 #include "engine/package_cache.h"
 
 namespace lodex::impl {
@@ -28,9 +28,12 @@ class Client {
 
   // In place of LODEX_PATH and LODEX_LIBDIR (and the built-in path).
   std::optional<std::string> search_path;
-  // In place of LODEX_SYSROOT_DIR, when sysroot_set.
-  bool sysroot_set = false;
-  std::optional<std::string> sysroot;
+  // In place of LODEX_SYSROOT_DIR: the environment's, none, or this one.
+  enum class SysrootChoice { environment, none, given };
+  SysrootChoice sysroot_choice = SysrootChoice::environment;
+  std::string sysroot;
+  // The sysroot runs use, or none.
+  std::optional<std::string> effective_sysroot() const;
   // Global variables every run defines after the built-in ones.
   std::vector<std::pair<std::string, std::string>> variables;
 

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <exception>
 #include <new>
 #include <stdexcept>
 
@@ -37,11 +38,14 @@ Run::Run(Client& client, Output& output)
 
 // Runs a body that may end the run early, then finishes the run as the
 // program's exit would: the log closed, the package set handed back,
-// standard output flushed, and a failed write turned into status 1.
+// standard output flushed, and a failed write turned into status 1. Any
+// other exception is a fault of the library: the run is finished all the
+// same, and the exception goes on to the caller.
 template <typename Body>
 int Run::guarded(Body body) {
   int status = 1;
   bool completed = false;
+  std::exception_ptr failure;  // anything else: a fault of the library
   Diagnostics& diagnostics = engine_.diagnostics;
   try {
     status = body();
@@ -54,6 +58,8 @@ int Run::guarded(Body body) {
   } catch (const std::length_error&) {  // a text too long to hold
     output_.write_out_of_memory();
     status = 1;
+  } catch (...) {
+    failure = std::current_exception();
   }
   try {
     if (log_ && log_->is_open() && !log_->close() && !log_failed_) {
@@ -71,6 +77,7 @@ int Run::guarded(Body body) {
     output_.write_out_of_memory();
     status = 1;
   }
+  if (failure) std::rethrow_exception(failure);
   if (output_.error(Stream::err)) status = 1;
   return status;
 }
@@ -89,9 +96,8 @@ void Run::start_up() {
   for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path))
     add_search_dirs(engine_, part.dirs, ':');
 
-  const std::optional<std::string>& sysroot = client_.sysroot_set ? client_.sysroot : environment.sysroot_dir;
-  engine_.lxsysrootdir = sysroot;
-  for (const auto& [name, value] : builtin_globals(sysroot, environment.top_build_dir))
+  engine_.lxsysrootdir = client_.effective_sysroot();
+  for (const auto& [name, value] : builtin_globals(engine_.lxsysrootdir, environment.top_build_dir))
     define_global_variable(engine_, name, value);
   for (const auto& [name, value] : client_.variables) define_global_variable(engine_, name, value);
 

@@ -14,11 +14,9 @@ Answer take_answer(int status, lodex_output* output) {
   answer.out.assign(text, length);
   text = lodex_output_stderr(output, &length);
   answer.err.assign(text, length);
-  size_t count = 0;
-  const lodex_item* items = lodex_output_items(output, &count);
-  for (size_t i = 0; i < count; ++i)
-    answer.items.push_back(std::to_string(items[i].kind) + " " + items[i].text + " " + items[i].name + " " +
-                           items[i].description);
+  for (size_t i = 0; i < lodex_output_item_count(output); ++i)
+    answer.items.push_back(std::to_string(lodex_output_item_kind(output, i)) + " " + lodex_output_item_text(output, i) +
+                           " " + lodex_output_item_name(output, i) + " " + lodex_output_item_description(output, i));
   lodex_output_free(output);
   return answer;
 }

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   int status = lodex_run_to(client, argc, argv, write_stream, &streams);
   lodex_client_free(client);
   if (status < 0) {
-    say("Out of memory\n");
+    say(status == LODEX_ERROR_NOMEM ? "Out of memory\n" : "lodex: internal error\n");
     status = 1;
   }
   // Written data can still be lost when the descriptor is closed (on a

@@ -67,7 +67,7 @@ CaseGroup size_cases("bad_input_size", [] {
             write_file(dir + "/big.lx", package_file("big", "Libs: -l" + std::string(50 << 20, 'x') + "\n"));
           })
           .args({"--libs", "big"})
-          .out("-l" + std::string(50 << 20, 'x') + " \n"),
+          .out_made([] { return "-l" + std::string(50 << 20, 'x') + " \n"; }),
       in_tree("million_lines")
           .generate([](const std::string& dir) {
             std::string content;

@@ -51,27 +51,32 @@ Case& Case::stderr_to(std::string file) {
 }
 
 Case& Case::out(std::string text) {
-  out_ = {Expectation::Mode::Exact, {std::move(text)}};
+  out_ = {Expectation::Mode::Exact, {std::move(text)}, nullptr};
+  return *this;
+}
+
+Case& Case::out_made(std::function<std::string()> make) {
+  out_ = {Expectation::Mode::Exact, {""}, std::move(make)};
   return *this;
 }
 
 Case& Case::err(std::string text) {
-  err_ = {Expectation::Mode::Exact, {std::move(text)}};
+  err_ = {Expectation::Mode::Exact, {std::move(text)}, nullptr};
   return *this;
 }
 
 Case& Case::out_contains(std::vector<std::string> fragments) {
-  out_ = {Expectation::Mode::Contains, std::move(fragments)};
+  out_ = {Expectation::Mode::Contains, std::move(fragments), nullptr};
   return *this;
 }
 
 Case& Case::out_lines(std::string text) {
-  out_ = {Expectation::Mode::SameLines, {std::move(text)}};
+  out_ = {Expectation::Mode::SameLines, {std::move(text)}, nullptr};
   return *this;
 }
 
 Case& Case::err_contains(std::vector<std::string> fragments) {
-  err_ = {Expectation::Mode::Contains, std::move(fragments)};
+  err_ = {Expectation::Mode::Contains, std::move(fragments), nullptr};
   return *this;
 }
 

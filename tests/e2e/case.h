@@ -27,6 +27,9 @@ struct Expectation {
   // SameLines: the whole text, its lines in any order (for listings in
   // GLib's hash-table order).
   std::vector<std::string> texts{""};
+  // Exact, for a text too large to keep in every copy of the tables: made
+  // when the case runs.
+  std::function<std::string()> make;
 };
 
 class Case {
@@ -52,6 +55,7 @@ class Case {
   Case& stderr_to(std::string file);
 
   Case& out(std::string text);
+  Case& out_made(std::function<std::string()> make);
   Case& err(std::string text);
   Case& out_contains(std::vector<std::string> fragments);
   Case& out_lines(std::string text);

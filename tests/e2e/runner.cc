@@ -38,6 +38,9 @@
 namespace {
 
 std::string lodex_binary;
+// A copy of the program that an unprivileged user can run wherever the
+// build directory is (a checkout in a directory only root may enter).
+std::string shared_lodex_binary;
 std::string expected_version;
 std::string lodex_default_path;
 std::string examples_dir;
@@ -147,7 +150,7 @@ std::string check(const char* label, const Expectation& expectation, const std::
            line_diff(join(expected), join(seen));
   }
   if (expectation.mode == Expectation::Mode::Exact) {
-    const std::string expected = substitute(expectation.texts[0], dir);
+    const std::string expected = substitute(expectation.make ? expectation.make() : expectation.texts[0], dir);
     if (actual == expected) return "";
     return std::string(label) + " differs (-expected +actual):\n" + line_diff(expected, actual);
   }
@@ -221,9 +224,11 @@ Result ask_library(lodex_client* client, const std::vector<std::string>& argv) {
   return result;
 }
 
-// The case answered by the library in this process, in the case directory.
+// The case answered by the library in this process, in the case directory;
+// the process goes back to its own working directory afterwards unless
+// told it will end (a child that gave up root may not enter it again).
 Result run_library(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
-                   const std::string& dir, Mode mode, const std::string& log_path) {
+                   const std::string& dir, Mode mode, const std::string& log_path, bool return_after = true) {
   Result result;
   char* previous = getcwd(nullptr, 0);
   if (chdir(dir.c_str()) != 0) {
@@ -246,7 +251,7 @@ Result run_library(const std::vector<std::string>& argv, const std::vector<std::
   }
   if (result.problem.empty()) result = ask_library(client, argv);
   lodex_client_free(client);
-  if (chdir(previous) != 0) result.problem += "chdir back failed";
+  if (return_after && chdir(previous) != 0) result.problem += "chdir back failed";
   free(previous);
   return result;
 }
@@ -287,7 +292,7 @@ Result run_library_as_nobody(const std::vector<std::string>& argv, const std::ve
   if (pid == 0) {
     close(answer[0]);
     if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
-    const Result child = run_library(argv, envp, dir, mode, log_path);
+    const Result child = run_library(argv, envp, dir, mode, log_path, false);
     for (const std::string* text : {&child.out, &child.err, &child.problem}) {
       const uint64_t size = text->size();
       write_exactly(answer[1], &size, sizeof size);
@@ -311,6 +316,19 @@ Result run_library_as_nobody(const std::vector<std::string>& argv, const std::ve
   waitpid(pid, &wait_status, 0);
   if (!ok) result.problem = "the child answering the case ended early (" + std::to_string(wait_status) + ")";
   return result;
+}
+
+// The copy of the program for unprivileged runs, made on first use in a
+// directory anyone may enter.
+const std::string& shared_binary() {
+  if (!shared_lodex_binary.empty()) return shared_lodex_binary;
+  char templ[] = "/tmp/lodex-e2e-bin-XXXXXX";
+  if (mkdtemp(templ) == nullptr || chmod(templ, 0755) != 0) return lodex_binary;
+  const std::string copy = std::string(templ) + "/lodex";
+  write_file(copy, read_file(lodex_binary));
+  if (chmod(copy.c_str(), 0755) != 0) return lodex_binary;
+  shared_lodex_binary = copy;
+  return shared_lodex_binary;
 }
 
 // Where a stream of the program goes: the runner's pipe, a file, or nowhere
@@ -422,7 +440,8 @@ class CaseRunner {
     std::string report = create_files(c, dir);
     if (report.empty() && c.generate_) c.generate_(dir);
     if (report.empty()) {
-      std::vector<std::string> argv = {lodex_binary};
+      const bool as_nobody = c.unprivileged_ && getuid() == 0;
+      std::vector<std::string> argv = {as_nobody && mode == Mode::program ? shared_binary() : lodex_binary};
       for (const std::string& a : c.args_) argv.push_back(substitute(a, dir));
       std::vector<std::string> envp;
       for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -527,18 +546,6 @@ int main(int argc, char** argv) {
     if (arg.rfind("--default-path=", 0) == 0) lodex_default_path = arg.substr(15);
     if (arg.rfind("--examples=", 0) == 0) examples_dir = arg.substr(11);
   }
-  if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || expected_version.empty()) {
-    std::cerr << "usage: " << argv[0]
-              << " --lodex=PATH-TO-LODEX --version=ITS-VERSION --default-path=ITS-SEARCH-PATH"
-                 " [gtest options]\n";
-    return 2;
-  }
-  // Cases run in their own directories.
-  if (char* absolute = realpath(lodex_binary.c_str(), nullptr)) {
-    lodex_binary = absolute;
-    free(absolute);
-  }
-  signal(SIGPIPE, SIG_IGN);
   const std::pair<Mode, const char*> modes[] = {
       {Mode::program, "program"}, {Mode::library, "library"}, {Mode::twice, "twice"}};
   for (const auto& [mode, mode_name] : modes) {
@@ -553,5 +560,24 @@ int main(int argc, char** argv) {
       }
     }
   }
-  return RUN_ALL_TESTS();
+  // Listing the cases (as ctest's discovery does) needs no program.
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || expected_version.empty()) {
+    std::cerr << "usage: " << argv[0]
+              << " --lodex=PATH-TO-LODEX --version=ITS-VERSION --default-path=ITS-SEARCH-PATH"
+                 " [gtest options]\n";
+    return 2;
+  }
+  // Cases run in their own directories.
+  if (char* absolute = realpath(lodex_binary.c_str(), nullptr)) {
+    lodex_binary = absolute;
+    free(absolute);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  const int status = RUN_ALL_TESTS();
+  if (!shared_lodex_binary.empty()) {
+    unlink(shared_lodex_binary.c_str());
+    rmdir(shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/')).c_str());
+  }
+  return status;
 }
