@@ -29,6 +29,9 @@ echo "=== thread build"
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODEX_TSAN=ON -DLODEX_WERROR=ON >/dev/null
 cmake --build "$tsan" -j "$jobs" --target lodex_thread_tests >/dev/null
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/lodex_thread_tests"
+# Both ways lodex.h gives for GLib's slice allocator: the suppressions file
+# that is installed, and the slice allocator off.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/misc/tsan.supp" "$tsan/lodex_thread_tests"
+G_SLICE=always-malloc TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/lodex_thread_tests"
 "$root/scripts/fuzz.sh" "${LODEX_FUZZ_SECONDS:-60}"
 echo "=== all tests passed"

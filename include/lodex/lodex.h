@@ -32,7 +32,7 @@
  * ThreadSanitizer with a GLib older than 2.76 (Debian 12 has 2.74), GLib's
  * slice allocator hands memory between threads through locks the sanitizer
  * cannot see: run with G_SLICE=always-malloc in the environment, or with
- * TSAN_OPTIONS=suppressions=PREFIX/share/lodex/tsan.supp (installed with
+ * TSAN_OPTIONS=suppressions=PREFIX/share/liblodex/tsan.supp (installed with
  * the library's development files), so that a report shows only your own
  * races.
  *

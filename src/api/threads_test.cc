@@ -1,6 +1,6 @@
-// Sixteen threads, each with a client of its own, asking a mix of questions
-// of the examples and of generated trees at once: every answer must be the
-// one a single thread gets. Built with ThreadSanitizer in CI.
+// Threads, each with a client of its own, asking a mix of questions of the
+// examples and of generated trees at once: every answer must be the one a
+// single thread gets. Built with ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 #include <lodex/lodex.h>
 
@@ -75,12 +75,40 @@ void write_trees(const TempDir& dir) {
   }
 }
 
-TEST(ThreadsTest, ClientsOnSixteenThreadsAnswerAsOne) {
+class ThreadsTest : public ::testing::Test {
+ protected:
+  ThreadsTest() {
+    write_trees(dir);
+    const std::string path = kExamples + "/lib/lodex:" + kExamples + "/share/lodex:" + dir.path() + "/chain:" +
+                             dir.path() + "/lattice:" + dir.path() + "/dense";
+    environment = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
+    lodex_client* client = make_client();
+    for (const Question& question : questions) expected.push_back(question.ask(client));
+    lodex_client_free(client);
+  }
+
+  lodex_client* make_client() const {
+    std::vector<const char*> entries;
+    for (const std::string& entry : environment) entries.push_back(entry.c_str());
+    entries.push_back(nullptr);
+    lodex_client* client = lodex_client_new_from(entries.data());
+    // The trees were written just now and stay as they are.
+    lodex::impl::client_of(client).cache.recent_ns = 0;
+    return client;
+  }
+
+  // Asks every question once, in an order of its own; returns what was
+  // answered wrong.
+  std::string ask_all(lodex_client* client, std::mt19937& random) const {
+    for (size_t k = 0; k < questions.size(); ++k) {
+      const size_t i = (k + std::uniform_int_distribution<size_t>(0, questions.size())(random)) % questions.size();
+      if (!(questions[i].ask(client) == expected[i])) return "question " + std::to_string(i);
+    }
+    return "";
+  }
+
   TempDir dir;
-  write_trees(dir);
-  const std::string path = kExamples + "/lib/lodex:" + kExamples + "/share/lodex:" + dir.path() + "/chain:" +
-                           dir.path() + "/lattice:" + dir.path() + "/dense";
-  const std::vector<std::string> environment = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
+  std::vector<std::string> environment;
   using Args = std::vector<std::string>;
   const std::vector<Question> questions = {
       Args{"--cflags", "libimage"},
@@ -100,48 +128,58 @@ TEST(ThreadsTest, ClientsOnSixteenThreadsAnswerAsOne) {
       Args{"--uninstalled", "libwidget"},
       Args{"--libs", "nosuch"},
   };
-
-  auto make_client = [&] {
-    std::vector<const char*> entries;
-    for (const std::string& entry : environment) entries.push_back(entry.c_str());
-    entries.push_back(nullptr);
-    lodex_client* client = lodex_client_new_from(entries.data());
-    // The trees were written just now and stay as they are.
-    lodex::impl::client_of(client).cache.recent_ns = 0;
-    return client;
-  };
-
   std::vector<Answer> expected;
-  {
-    lodex_client* client = make_client();
-    for (const Question& question : questions) expected.push_back(question.ask(client));
-    lodex_client_free(client);
-  }
+};
 
+TEST_F(ThreadsTest, ClientsOnSixteenThreadsAnswerAsOne) {
   constexpr int kThreads = 16;
   constexpr int kRounds = 12;
-  std::atomic<int> wrong{0};
   std::vector<std::string> reports(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       lodex_client* client = make_client();
       std::mt19937 random(static_cast<unsigned>(t));
-      for (int round = 0; round < kRounds; ++round) {
-        for (size_t k = 0; k < questions.size(); ++k) {
-          const size_t i = (k + std::uniform_int_distribution<size_t>(0, questions.size())(random)) % questions.size();
-          if (!(questions[i].ask(client) == expected[i])) {
-            wrong++;
-            reports[t] = "thread " + std::to_string(t) + ", question " + std::to_string(i);
-          }
-        }
-      }
+      for (int round = 0; round < kRounds && reports[t].empty(); ++round) reports[t] = ask_all(client, random);
       lodex_client_free(client);
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (const std::string& report : reports) EXPECT_TRUE(report.empty()) << report;
-  EXPECT_EQ(wrong.load(), 0);
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(reports[t].empty()) << "thread " << t << ": " << reports[t];
+}
+
+// Threads that ask a little and end, one after another, while others go on
+// asking all the while: what a thread leaves behind when it ends (GLib's
+// per-thread memory among it) must not disturb the ones still running.
+TEST_F(ThreadsTest, ThreadsEndingWhileOthersAsk) {
+  constexpr int kSteady = 4;
+  constexpr int kShortLived = 48;
+  std::atomic<bool> done{false};
+  std::vector<std::string> reports(kSteady + kShortLived);
+  std::vector<std::thread> steady;
+  for (int t = 0; t < kSteady; ++t) {
+    steady.emplace_back([&, t] {
+      lodex_client* client = make_client();
+      std::mt19937 random(static_cast<unsigned>(t));
+      while (!done && reports[t].empty()) reports[t] = ask_all(client, random);
+      lodex_client_free(client);
+    });
+  }
+  for (int t = kSteady; t < kSteady + kShortLived; t += 4) {
+    std::vector<std::thread> batch;
+    for (int k = t; k < t + 4; ++k) {
+      batch.emplace_back([&, k] {
+        lodex_client* client = make_client();
+        std::mt19937 random(static_cast<unsigned>(k));
+        reports[k] = ask_all(client, random);
+        lodex_client_free(client);
+      });
+    }
+    for (std::thread& thread : batch) thread.join();
+  }
+  done = true;
+  for (std::thread& thread : steady) thread.join();
+  for (size_t t = 0; t < reports.size(); ++t) EXPECT_TRUE(reports[t].empty()) << "thread " << t << ": " << reports[t];
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ declare -A holds=(
   [liblodex1]="./usr/lib/$triplet/liblodex.so.1 ./usr/lib/$triplet/liblodex.so.1.0.0
     ./usr/share/doc/liblodex1/copyright"
   [liblodex-dev]="./usr/include/lodex/lodex.h ./usr/include/lodex/lodex.hpp ./usr/lib/$triplet/liblodex.so
-    ./usr/lib/$triplet/liblodex.a ./usr/lib/$triplet/lodex/liblodex.lx ./usr/share/man/man3/lodex.3.gz"
+    ./usr/lib/$triplet/liblodex.a ./usr/lib/$triplet/lodex/liblodex.lx ./usr/share/man/man3/lodex.3.gz
+    ./usr/share/liblodex/tsan.supp"
 )
 for package in lodex liblodex1 liblodex-dev; do
   deb="$work/${package}_${version}_${arch}.deb"

@@ -22,7 +22,7 @@ for file in bin/lodex bin/lodex-lint share/man/man1/lodex.1 share/man/man1/lodex
             lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake \
             share/bash-completion/completions/lodex share/zsh/site-functions/_lodex \
             share/fish/vendor_completions.d/lodex.fish lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \
-            include/lodex/lodex.h include/lodex/lodex.hpp lib/lodex/liblodex.lx; do
+            include/lodex/lodex.h include/lodex/lodex.hpp lib/lodex/liblodex.lx share/liblodex/tsan.supp; do
   if [ -f "$work/staged$prefix/$file" ]; then echo "ok: $file"; else
     echo "FAIL: missing $file"; failures=$((failures + 1)); fi
 done
