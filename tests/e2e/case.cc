@@ -14,22 +14,22 @@ Case& Case::env(std::string name, std::string value) {
 }
 
 Case& Case::file(std::string path, std::string content, unsigned mode) {
-  files_.push_back({FileSpec::Kind::Regular, std::move(path), std::move(content), mode});
+  files_.push_back({FileSpec::Kind::regular, std::move(path), std::move(content), mode});
   return *this;
 }
 
 Case& Case::dir(std::string path, unsigned mode) {
-  files_.push_back({FileSpec::Kind::Directory, std::move(path), "", mode});
+  files_.push_back({FileSpec::Kind::directory, std::move(path), "", mode});
   return *this;
 }
 
 Case& Case::symlink(std::string path, std::string target) {
-  files_.push_back({FileSpec::Kind::Symlink, std::move(path), std::move(target), 0});
+  files_.push_back({FileSpec::Kind::symlink, std::move(path), std::move(target), 0});
   return *this;
 }
 
 Case& Case::fifo(std::string path) {
-  files_.push_back({FileSpec::Kind::Fifo, std::move(path), "", 0644});
+  files_.push_back({FileSpec::Kind::fifo, std::move(path), "", 0644});
   return *this;
 }
 
@@ -51,32 +51,32 @@ Case& Case::stderr_to(std::string file) {
 }
 
 Case& Case::out(std::string text) {
-  out_ = {Expectation::Mode::Exact, {std::move(text)}, nullptr};
+  out_ = {Expectation::Mode::exact, {std::move(text)}, nullptr};
   return *this;
 }
 
 Case& Case::out_made(std::function<std::string()> make) {
-  out_ = {Expectation::Mode::Exact, {""}, std::move(make)};
+  out_ = {Expectation::Mode::exact, {""}, std::move(make)};
   return *this;
 }
 
 Case& Case::err(std::string text) {
-  err_ = {Expectation::Mode::Exact, {std::move(text)}, nullptr};
+  err_ = {Expectation::Mode::exact, {std::move(text)}, nullptr};
   return *this;
 }
 
 Case& Case::out_contains(std::vector<std::string> fragments) {
-  out_ = {Expectation::Mode::Contains, std::move(fragments), nullptr};
+  out_ = {Expectation::Mode::contains, std::move(fragments), nullptr};
   return *this;
 }
 
 Case& Case::out_lines(std::string text) {
-  out_ = {Expectation::Mode::SameLines, {std::move(text)}, nullptr};
+  out_ = {Expectation::Mode::same_lines, {std::move(text)}, nullptr};
   return *this;
 }
 
 Case& Case::err_contains(std::vector<std::string> fragments) {
-  err_ = {Expectation::Mode::Contains, std::move(fragments), nullptr};
+  err_ = {Expectation::Mode::contains, std::move(fragments), nullptr};
   return *this;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct FileSpec {
-  enum class Kind { Regular, Directory, Symlink, Fifo };
+  enum class Kind { regular, directory, symlink, fifo };
   Kind kind;
   std::string path;     // relative to the case directory
   std::string content;  // file content, or the target of a link
@@ -20,14 +20,14 @@ struct FileSpec {
 };
 
 struct Expectation {
-  enum class Mode { Exact, Contains, SameLines };
-  Mode mode = Mode::Exact;
-  // Exact: the whole text. Contains: fragments that must all appear, in this
+  enum class Mode { exact, contains, same_lines };
+  Mode mode = Mode::exact;
+  // exact: the whole text. contains: fragments that must all appear, in this
   // order (for texts that are not lodex's own, such as GLib's messages).
-  // SameLines: the whole text, its lines in any order (for listings in
+  // same_lines: the whole text, its lines in any order (for listings in
   // GLib's hash-table order).
   std::vector<std::string> texts{""};
-  // Exact, for a text too large to keep in every copy of the tables: made
+  // exact, for a text too large to keep in every copy of the tables: made
   // when the case runs.
   std::function<std::string()> make;
 };

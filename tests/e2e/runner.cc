@@ -135,7 +135,7 @@ std::string line_diff(const std::string& expected, const std::string& actual) {
 // Empty when the text meets the expectation, otherwise a readable report.
 std::string check(const char* label, const Expectation& expectation, const std::string& actual,
                   const std::string& dir) {
-  if (expectation.mode == Expectation::Mode::SameLines) {
+  if (expectation.mode == Expectation::Mode::same_lines) {
     std::vector<std::string> expected = split_lines(substitute(expectation.texts[0], dir));
     std::vector<std::string> seen = split_lines(actual);
     std::sort(expected.begin(), expected.end());
@@ -149,7 +149,7 @@ std::string check(const char* label, const Expectation& expectation, const std::
     return std::string(label) + " lines differ, sorted (-expected +actual):\n" +
            line_diff(join(expected), join(seen));
   }
-  if (expectation.mode == Expectation::Mode::Exact) {
+  if (expectation.mode == Expectation::Mode::exact) {
     const std::string expected = substitute(expectation.make ? expectation.make() : expectation.texts[0], dir);
     if (actual == expected) return "";
     return std::string(label) + " differs (-expected +actual):\n" + line_diff(expected, actual);
@@ -494,7 +494,7 @@ class CaseRunner {
       make_parents(path);
       bool ok = true;
       switch (spec.kind) {
-        case FileSpec::Kind::Regular: {
+        case FileSpec::Kind::regular: {
           std::ofstream stream(path, std::ios::binary);
           const std::string content = substitute(spec.content, dir);
           stream.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -503,14 +503,14 @@ class CaseRunner {
           ok = ok && chmod(path.c_str(), spec.mode) == 0;
           break;
         }
-        case FileSpec::Kind::Directory:
+        case FileSpec::Kind::directory:
           ok = (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) &&
                chmod(path.c_str(), spec.mode) == 0;
           break;
-        case FileSpec::Kind::Symlink:
+        case FileSpec::Kind::symlink:
           ok = ::symlink(substitute(spec.content, dir).c_str(), path.c_str()) == 0;
           break;
-        case FileSpec::Kind::Fifo:
+        case FileSpec::Kind::fifo:
           ok = mkfifo(path.c_str(), spec.mode) == 0;
           break;
       }

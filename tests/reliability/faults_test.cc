@@ -31,24 +31,25 @@ using lodex::impl::Io;
 
 const std::string kExamples = LODEX_EXAMPLES_DIR;
 
-enum Op { kOpen, kRead, kWrite, kClose, kFstat, kStat, kLstat, kOpendir, kReaddir, kClosedir, kOps };
+enum class Op { open, read, write, close, fstat, stat, lstat, opendir, readdir, closedir, count };
+constexpr int kOps = static_cast<int>(Op::count);
 const char* const kOpNames[kOps] = {"open", "read", "write", "close", "fstat",
                                     "stat", "lstat", "opendir", "readdir", "closedir"};
 
 // The errors each operation may realistically meet.
 std::vector<int> errors_of(Op op) {
   switch (op) {
-    case kOpen: return {EIO, EACCES, ENOMEM, EMFILE, EINTR};
-    case kRead: return {EIO, EINTR};
-    case kWrite: return {EIO, ENOSPC, EINTR};
-    case kClose: return {EIO, EINTR};
-    case kFstat: return {EIO, ENOMEM};
-    case kStat: return {EIO, ENOMEM, EINTR};
-    case kLstat: return {EIO, ENOMEM};
-    case kOpendir: return {EIO, ENOMEM, EMFILE, EINTR};
-    case kReaddir: return {EIO};
-    case kClosedir: return {EIO};
-    case kOps: break;
+    case Op::open: return {EIO, EACCES, ENOMEM, EMFILE, EINTR};
+    case Op::read: return {EIO, EINTR};
+    case Op::write: return {EIO, ENOSPC, EINTR};
+    case Op::close: return {EIO, EINTR};
+    case Op::fstat: return {EIO, ENOMEM};
+    case Op::stat: return {EIO, ENOMEM, EINTR};
+    case Op::lstat: return {EIO, ENOMEM};
+    case Op::opendir: return {EIO, ENOMEM, EMFILE, EINTR};
+    case Op::readdir: return {EIO};
+    case Op::closedir: return {EIO};
+    case Op::count: break;
   }
   return {};
 }
@@ -58,66 +59,66 @@ std::vector<int> errors_of(Op op) {
 // about.
 class FaultyIo : public Io {
  public:
-  FaultyIo(Op op = kOps, int n = 0, int error = 0) : op_(op), n_(n), error_(error) {}
+  FaultyIo(Op op = Op::count, int n = 0, int error = 0) : op_(op), n_(n), error_(error) {}
 
   int open(const char* path, int flags, mode_t mode) const override {
-    if (fails(kOpen, path)) return -1;
+    if (fails(Op::open, path)) return -1;
     const int fd = Io::open(path, flags, mode);
     if (fd >= 0) fd_paths_[fd] = path;
     return fd;
   }
   ssize_t read(int fd, void* buffer, size_t size) const override {
-    if (fails(kRead, fd_paths_[fd])) return -1;
+    if (fails(Op::read, fd_paths_[fd])) return -1;
     return Io::read(fd, buffer, size);
   }
   ssize_t write(int fd, const void* data, size_t size) const override {
-    if (fails(kWrite, fd_paths_[fd])) return -1;
+    if (fails(Op::write, fd_paths_[fd])) return -1;
     return Io::write(fd, data, size);
   }
   int close(int fd) const override {
     const std::string path = fd_paths_[fd];
     fd_paths_.erase(fd);
     const int rc = Io::close(fd);  // closed, whatever close says
-    if (fails(kClose, path)) return -1;
+    if (fails(Op::close, path)) return -1;
     return rc;
   }
   int fstat(int fd, struct stat* info) const override {
-    if (fails(kFstat, fd_paths_[fd])) return -1;
+    if (fails(Op::fstat, fd_paths_[fd])) return -1;
     return Io::fstat(fd, info);
   }
   int stat(const char* path, struct stat* info) const override {
-    if (fails(kStat, path)) return -1;
+    if (fails(Op::stat, path)) return -1;
     return Io::stat(path, info);
   }
   int lstat(const char* path, struct stat* info) const override {
-    if (fails(kLstat, path)) return -1;
+    if (fails(Op::lstat, path)) return -1;
     return Io::lstat(path, info);
   }
   DIR* opendir(const char* path) const override {
-    if (fails(kOpendir, path)) return nullptr;
+    if (fails(Op::opendir, path)) return nullptr;
     DIR* dir = Io::opendir(path);
     if (dir) dir_paths_[dir] = path;
     return dir;
   }
   struct dirent* readdir(DIR* dir) const override {
-    if (fails(kReaddir, dir_paths_[dir])) return nullptr;
+    if (fails(Op::readdir, dir_paths_[dir])) return nullptr;
     return Io::readdir(dir);
   }
   int closedir(DIR* dir) const override {
     const std::string path = dir_paths_[dir];
     dir_paths_.erase(dir);
     const int rc = Io::closedir(dir);
-    if (fails(kClosedir, path)) return -1;
+    if (fails(Op::closedir, path)) return -1;
     return rc;
   }
 
-  int calls(Op op) const { return calls_[op]; }
+  int calls(Op op) const { return calls_[static_cast<size_t>(op)]; }
   const std::string& failed_on() const { return failed_on_; }
   bool failed() const { return failed_; }
 
  private:
   bool fails(Op op, const std::string& path) const {
-    if (++calls_[op] != n_ || op != op_) return false;
+    if (++calls_[static_cast<size_t>(op)] != n_ || op != op_) return false;
     failed_ = true;
     failed_on_ = path;
     errno = error_;
