@@ -2,6 +2,7 @@
 // snapshot, never the live environment.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct Environment {
   std::optional<std::string> allow_system_cflags;  // LODEX_ALLOW_SYSTEM_CFLAGS
   std::optional<std::string> system_library_path;  // LODEX_SYSTEM_LIBRARY_PATH
   std::optional<std::string> allow_system_libs;    // LODEX_ALLOW_SYSTEM_LIBS
+
+  // Calls visit(name, value) for every variable, in a fixed order.
+  void for_each(const std::function<void(const char* name, const std::optional<std::string>& value)>& visit) const;
 
   // From the process environment.
   static Environment from_process();

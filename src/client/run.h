@@ -24,8 +24,9 @@ class Run {
   // Answers as the program does with these arguments; returns its exit
   // status.
   int program(int argc, const char* const* argv);
-  // Answers the query as its program run would; items get the answer.
-  int query(const Query& query, std::vector<AnswerItem>* items);
+  // Answers the query as its program run would; items get the answer, and
+  // model the answer as data (for Query::Kind::answer).
+  int query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model = nullptr);
 
   Engine& engine() { return engine_; }
 
@@ -35,6 +36,7 @@ class Run {
   void start_up();
   void settle();
   int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
+  void add_environment_inputs(AnswerModel& model) const;
 
   Client& client_;
   Output& output_;
@@ -42,6 +44,7 @@ class Run {
   Request request_;
   std::unique_ptr<LogFile> log_;
   bool log_failed_ = false;
+  AnswerModel* model_ = nullptr;  // a query that hands its answer out as data
 };
 
 }  // namespace lodex::impl

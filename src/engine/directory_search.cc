@@ -75,6 +75,10 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
     }
+    if (set.inputs.on) {
+      set.inputs.dirs[k].consulted = true;
+      set.inputs.dirs[k].opened = set.dirs[k].state == SearchDir::State::open;
+    }
     if (engine.store()) engine.observe(set, shortened, stamp_of(engine.io, shortened));
     set.examined_dirs++;
   }
@@ -126,6 +130,11 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
+  if (set.inputs.on) {
+    set.inputs.dirs[index].consulted = true;
+    set.inputs.dirs[index].opened = handle.get() != nullptr;
+    set.inputs.dirs[index].listed = handle.get() != nullptr;
+  }
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
     return;
@@ -200,14 +209,17 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
     const std::string path = file_path(set, static_cast<uint32_t>(i), name);
+    const std::string_view entry_name = std::string_view(path).substr(set.dir_names[i].size() + 1);
+    set.inputs.add_probe(i, entry_name);
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
     if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
       const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
       if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
     }
+    if (dir.listing && set.inputs.on) set.inputs.dirs[i].listed = true;
     if (dir.listing) {
-      const int type = dir.listing->type_of(std::string_view(path).substr(set.dir_names[i].size() + 1));
+      const int type = dir.listing->type_of(entry_name);
       if (type >= 0 && is_regular_entry(engine, set, path, type)) return found(i);
       continue;
     }
