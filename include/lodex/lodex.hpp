@@ -235,32 +235,32 @@ class Client {
     std::vector<const char*> args;
     args.reserve(argv.size());
     for (const std::string& arg : argv) args.push_back(arg.c_str());
-    return answer([&](lodex_output** output) {
+    return ask([&](lodex_output** output) {
       return lodex_run(get(), static_cast<int>(args.size()), args.data(), output);
     });
   }
 
   Answer exists(const std::string& modules, int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_exists(get(), modules.c_str(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_exists(get(), modules.c_str(), options, output); });
   }
   Answer version(const std::string& modules, int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_version(get(), modules.c_str(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_version(get(), modules.c_str(), options, output); });
   }
   Answer flags(const std::string& modules, int kinds, int options = 0) {
-    return answer(
+    return ask(
         [&](lodex_output** output) { return lodex_query_flags(get(), modules.c_str(), kinds, options, output); });
   }
   Answer variable(const std::string& modules, const std::string& name, int options = 0) {
-    return answer([&](lodex_output** output) {
+    return ask([&](lodex_output** output) {
       return lodex_query_variable(get(), modules.c_str(), name.c_str(), options, output);
     });
   }
   // The answer as data of --cflags --libs MODULES (see Answer::packages()).
   Answer answer(const std::string& modules, int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_answer(get(), modules.c_str(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_answer(get(), modules.c_str(), options, output); });
   }
   Answer list_all(int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_list_all(get(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_list_all(get(), options, output); });
   }
 
   lodex_client* get() const { return client_.get(); }
@@ -283,7 +283,7 @@ class Client {
     if (result < 0) throw std::invalid_argument("lodex: invalid client setting");
   }
   template <typename Run>
-  Answer answer(Run run) {
+  Answer ask(Run run) {
     lodex_output* output = nullptr;
     const int status = run(&output);
     if (output == nullptr) {
