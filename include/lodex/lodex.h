@@ -307,9 +307,10 @@ LODEX_API const char *lodex_output_flag_package(const lodex_output *output, size
 LODEX_API const char *lodex_output_flag_file(const lodex_output *output, size_t flag);
 
 /* What the answer depended on; a file added, removed or changed anywhere
- * else cannot change it. Package files read: path, whether it could be
- * stat'ed (0: it was not there when read), size in bytes and modification
- * time in nanoseconds since the epoch. Directories consulted, in order:
+ * else cannot change it. Package files read (and where a link among the
+ * names looked for leads when it leads to no regular file): path, whether
+ * it could be stat'ed (0: nothing is there yet), size in bytes and
+ * modification time in nanoseconds since the epoch. Directories consulted, in order:
  * search directories (LODEX_DIRECTORY_SEARCH) and the directories libraries
  * were looked for in (LODEX_DIRECTORY_LIBRARY); whether it exists; whether
  * its entries were read whole (any entry may matter), and the entry names
