@@ -212,7 +212,7 @@ void Run::add_environment_inputs(AnswerModel& model) const {
     const std::string_view variable = name;
     if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
     if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
-    model.input_variables.push_back({name, value});
+    model.input_variables.push_back({model.keep(name), model.keep(value)});
   });
 }
 
