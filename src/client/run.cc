@@ -93,8 +93,10 @@ void Run::start_up() {
   }
 
   engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
-  for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path))
+  for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path)) {
     add_search_dirs(engine_, part.dirs, ':');
+    if (model_) search_sources_.resize(engine_.search_dirs.size(), path_source_name(part.source));
+  }
 
   engine_.lxsysrootdir = client_.effective_sysroot();
   for (const auto& [name, value] : builtin_globals(engine_.lxsysrootdir, environment.top_build_dir))
@@ -205,6 +207,12 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
 }
 
 void Run::add_environment_inputs(AnswerModel& model) const {
+  // The search path, each directory with where it came from.
+  for (size_t i = 0; i < engine_.search_dirs.size() && i < search_sources_.size(); ++i)
+    model.search_path.push_back({model.keep(engine_.search_dirs[i]), search_sources_[i]});
+  for (AnswerModel::InputDirectory& directory : model.input_directories)
+    if (directory.search_index >= 0 && static_cast<size_t>(directory.search_index) < search_sources_.size())
+      directory.source = search_sources_[directory.search_index];
   // The variables the run read: the search path's and the sysroot's unless
   // the caller gave them.
   const Environment& environment = client_.environment;
@@ -234,9 +242,10 @@ int Run::program(int argc, const char* const* argv) {
 }
 
 int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model) {
-  if (query.kind == Query::Kind::answer) {
+  if (query.kind == Query::Kind::answer && model) {
     model_ = model;
-    engine_.record_inputs = model != nullptr;
+    engine_.record_inputs = true;
+    engine_.failure = &model->failure;
   }
   const int status = guarded([&] {
     start_up();

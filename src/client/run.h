@@ -45,6 +45,7 @@ class Run {
   std::unique_ptr<LogFile> log_;
   bool log_failed_ = false;
   AnswerModel* model_ = nullptr;  // a query that hands its answer out as data
+  std::vector<const char*> search_sources_;  // for the model: where each search directory came from
 };
 
 }  // namespace lodex::impl

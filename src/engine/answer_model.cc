@@ -86,9 +86,11 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
     flag.file = model.keep(find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, static_libs,
-                                             [&](size_t dir, const std::string& name) {
-                                               if (probed[dir].insert(name).second)
-                                                 consulted[dir].probes.push_back(model.keep(name));
+                                             [&](size_t dir, const std::string& name, bool found) {
+                                               if (!probed[dir].insert(name).second) return;
+                                               consulted[dir].probes.push_back(model.keep(name));
+                                               consulted[dir].found.push_back(found ? InputLog::Found::file
+                                                                                    : InputLog::Found::nothing);
                                              }));
   }
   for (size_t i = 0; i < dirs.size(); ++i) {
@@ -163,12 +165,19 @@ void add_search_inputs(const Engine& engine, AnswerModel& model) {
   if (set == nullptr) return;
   for (const InputLog::File& file : set->inputs.files)
     model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
-  for (const InputLog::Directory& dir : set->inputs.dirs) {
+  for (size_t i = 0; i < set->inputs.dirs.size(); ++i) {
+    const InputLog::Directory& dir = set->inputs.dirs[i];
     if (!dir.consulted) continue;
-    AnswerModel::InputDirectory input{model.keep(dir.path), AnswerModel::InputDirectory::Role::search, dir.opened,
-                                      dir.listed, {}};
+    AnswerModel::InputDirectory input;
+    input.path = model.keep(dir.path);
+    input.exists = dir.opened;
+    input.listed = dir.listed;
+    input.search_index = static_cast<int>(i);
     input.probes.reserve(dir.probes.size());
-    for (const std::string& probe : dir.probes) input.probes.push_back(model.keep(probe));
+    for (const InputLog::Probe& probe : dir.probes) {
+      input.probes.push_back(model.keep(probe.name));
+      input.found.push_back(probe.found);
+    }
     model.input_directories.push_back(std::move(input));
   }
 }

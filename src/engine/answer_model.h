@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/arena.h"
+#include "engine/failure.h"
 #include "engine/flags.h"
+#include "engine/input_log.h"
 #include "engine/package.h"
 #include "reader/version_requirement.h"
 
@@ -71,6 +73,14 @@ struct AnswerModel {
     bool exists = false;  // could be opened (search directories) or stat'ed (library directories)
     bool listed = false;  // its entries were read whole: any of them may matter
     std::vector<Text> probes;  // the entry names looked for, found or not
+    std::vector<InputLog::Found> found;  // what each of them was
+    int search_index = -1;   // of a search directory: its place in the search path, from 0
+    Text source = nullptr;   // of a search directory: where the search path has it from
+  };
+  // A directory of the run's search path, and where the path has it from.
+  struct SearchDirectory {
+    Text path = nullptr;
+    Text source = nullptr;
   };
   struct InputVariable {
     Text name = nullptr;
@@ -84,6 +94,9 @@ struct AnswerModel {
   std::vector<InputFile> input_files;
   std::vector<InputDirectory> input_directories;
   std::vector<InputVariable> input_variables;
+  std::vector<SearchDirectory> search_path;  // in order
+  // Why the question failed, when it did.
+  Failure failure;
 
   // A copy of the text in the model's arena (none stays none).
   Text keep(std::string_view text);

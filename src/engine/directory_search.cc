@@ -226,7 +226,7 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     if (dir.state != SearchDir::State::open) continue;
     const std::string path = file_path(set, static_cast<uint32_t>(i), name);
     const std::string_view entry_name = std::string_view(path).substr(set.dir_names[i].size() + 1);
-    set.inputs.add_probe(i, entry_name);
+    auto probed = [&](InputLog::Found result) { set.inputs.add_probe(i, entry_name, result); };
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
     if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
@@ -236,18 +236,30 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     if (dir.listing && set.inputs.on) set.inputs.dirs[i].listed = true;
     if (dir.listing) {
       const int type = dir.listing->type_of(entry_name);
-      if (type >= 0 && is_regular_entry(engine, set, path, type)) return found(i);
+      if (type < 0) {
+        probed(InputLog::Found::nothing);
+      } else if (is_regular_entry(engine, set, path, type)) {
+        probed(InputLog::Found::file);
+        return found(i);
+      } else {
+        probed(InputLog::Found::other);
+      }
       continue;
     }
     struct stat info;
     if (stat_path(engine.io, path.c_str(), &info) == 0) {
-      if (S_ISREG(info.st_mode)) return found(i);
+      if (S_ISREG(info.st_mode)) {
+        probed(InputLog::Found::file);
+        return found(i);
+      }
+      probed(InputLog::Found::other);
       engine.observe(set, path, FileStamp::of(info));
       note_link_target(engine, set, path);
       continue;
     }
     const int error = errno;
     if (!is_absence(error)) fail_stat(engine, path, error);
+    probed(error == EACCES || error == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing);
     note_link_target(engine, set, path);
     // A name that is not there at all shows in the directory's stamp; a
     // link whose target is missing does not.

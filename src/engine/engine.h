@@ -14,6 +14,7 @@
 #include "base/file_stamp.h"
 #include "base/io.h"
 #include "base/output.h"
+#include "engine/failure.h"
 #include "engine/package_set.h"
 #include "engine/system_dirs.h"
 #include "reader/global_variables.h"
@@ -56,6 +57,9 @@ class Engine {
   // Whether the package set records what its answers depend on (see
   // InputLog); such a set is never shared with another run.
   bool record_inputs = false;
+  // Where the first failure of the run is described, for a run that is to
+  // be explained; null: nowhere.
+  Failure* failure = nullptr;
 
   // Whether the search path is scanned (the run lists every package, or
   // traces its work) rather than probed name by name.

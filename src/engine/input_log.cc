@@ -7,14 +7,14 @@ void InputLog::add_file(const std::string& path, const FileStamp& stamp) {
   files.push_back({path, stamp});
 }
 
-void InputLog::add_probe(size_t dir, std::string_view name) {
+void InputLog::add_probe(size_t dir, std::string_view name, Found found) {
   if (!on) return;
   std::string key(1, '\0');  // no path holds a zero byte
   key += std::to_string(dir);
   key.push_back('/');
   key.append(name);
   if (!seen_.insert(std::move(key)).second) return;
-  dirs[dir].probes.emplace_back(name);
+  dirs[dir].probes.push_back({std::string(name), found});
 }
 
 }  // namespace lodex::impl

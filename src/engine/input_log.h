@@ -13,6 +13,17 @@
 namespace lodex::impl {
 
 struct InputLog {
+  // What a name looked for was in a directory.
+  enum class Found : uint8_t {
+    file,         // a regular file (links followed)
+    other,        // something else: a directory, a FIFO, a link to neither
+    nothing,      // no entry, or a link that leads nowhere
+    unreachable,  // not reachable for lodex (permissions)
+  };
+  struct Probe {
+    std::string name;
+    Found found;
+  };
   struct File {
     std::string path;
     FileStamp stamp;  // when it was read
@@ -22,7 +33,7 @@ struct InputLog {
     bool consulted = false;  // the search reached it
     bool opened = false;     // it could be opened (otherwise it was not there for lodex)
     bool listed = false;     // its entries were read: any entry may matter
-    std::vector<std::string> probes;  // entry names looked for in it, in order
+    std::vector<Probe> probes;  // entry names looked for in it, in order
   };
 
   // Off unless an answer is to hand its inputs out.
@@ -32,7 +43,7 @@ struct InputLog {
 
   // Each file and each probe once.
   void add_file(const std::string& path, const FileStamp& stamp);
-  void add_probe(size_t dir, std::string_view name);
+  void add_probe(size_t dir, std::string_view name, Found found);
 
  private:
   std::unordered_set<std::string> seen_;  // file paths, and a zero byte + "DIR-INDEX/NAME" of probes

@@ -13,7 +13,7 @@
 namespace lodex::impl {
 
 // The path of the file, or none. Each name looked for in a directory is
-// handed to probed(directory index, entry name), found or not.
+// handed to probed(directory index, entry name, whether it was found).
 template <typename Probed>
 std::optional<std::string> find_library_file(const Io& io, std::string_view name,
                                              const std::vector<std::string>& dirs, bool static_only,
@@ -35,9 +35,10 @@ std::optional<std::string> find_library_file(const Io& io, std::string_view name
   }
   for (size_t dir = 0; dir < dirs.size(); ++dir) {
     for (size_t k = 0; k < count; ++k) {
-      probed(dir, candidates[k]);
       std::string path = dirs[dir] + "/" + candidates[k];
-      if (is_regular_file(io, path)) return path;
+      const bool found = is_regular_file(io, path);
+      probed(dir, candidates[k], found);
+      if (found) return path;
     }
   }
   return std::nullopt;

@@ -40,6 +40,10 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
       file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp);
     } catch (const RunEnded&) {
       set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
+      Failure failure;
+      failure.kind = Failure::Kind::refused_file;
+      failure.file = path;
+      note_failure(engine, std::move(failure));
       throw;
     }
     set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
@@ -119,6 +123,13 @@ void add_requirement(Engine& engine, Package* package, const VersionRequirement&
   if (found == nullptr) {
     engine.diagnostics.verbose_error("Package '%s', required by '%s', not found\n", spec.name,
                                      package->key);
+    if (engine.failure) {
+      Failure failure;
+      failure.kind = Failure::Kind::requirement_not_found;
+      failure.requirement = {spec.name, spec.comparison,
+                             spec.version ? std::optional<std::string>(spec.version) : std::nullopt, is_private};
+      note_failure(engine, std::move(failure));
+    }
     end_run(1);
   }
   if (is_private)

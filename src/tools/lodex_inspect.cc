@@ -2,9 +2,11 @@
 //
 //   lodex-inspect json [--static] MODULES...
 //   lodex-inspect inputs [--static] [--paths | --depfile=FILE --target=NAME] MODULES...
+//   lodex-inspect why [--static] [--json] MODULES...
+//   lodex-inspect graph [--static] [--format=dot|json] MODULES...
 //
-// Exit status: as lodex's for the same question (0 or 1); 2 for a bad
-// command line.
+// Exit status: as lodex's for the same question (0 or 1; for why, 1 when
+// any module would fail); 2 for a bad command line.
 #include <glib.h>
 #include <lodex/lodex.hpp>
 #include <unistd.h>
@@ -19,8 +21,15 @@
 
 #include "build_config.h"
 #include "client/options.h"
+#include "api/handles.h"
 #include "tools/inspect/answer_json.h"
+#include "tools/inspect/explanation.h"
+#include "tools/inspect/graph.h"
+#include "tools/inspect/graph_dot.h"
+#include "tools/inspect/graph_json.h"
 #include "tools/inspect/inputs.h"
+#include "tools/inspect/why_json.h"
+#include "tools/inspect/why_text.h"
 
 namespace {
 
@@ -33,13 +42,21 @@ constexpr char kSummary[] =
     "  json      the answer of lodex --cflags --libs MODULES as one JSON document\n"
     "            (schema lodex-answer/1)\n"
     "  inputs    what the answer depends on, one per line; with --paths the files\n"
-    "            and directories to watch; with --depfile a Make-style depfile";
+    "            and directories to watch; with --depfile a Make-style depfile\n"
+    "  why       why the answer for each module is what it is: the search path,\n"
+    "            the file chosen and those it shadows, the chain of requirements\n"
+    "            down to a failure, near names of one not found (--json: as JSON,\n"
+    "            schema lodex-why/1)\n"
+    "  graph     the requirement graph of the answer in Graphviz's DOT language\n"
+    "            (--format=json: schema lodex-graph/1)";
 
 // What the command line says.
 struct Settings {
   gboolean static_libs = FALSE;
   gboolean paths = FALSE;
   gboolean version = FALSE;
+  gboolean json = FALSE;
+  gchar* format = nullptr;
   gchar** definitions = nullptr;
   gchar* depfile = nullptr;
   gchar* target = nullptr;
@@ -47,6 +64,7 @@ struct Settings {
     g_strfreev(definitions);
     g_free(depfile);
     g_free(target);
+    g_free(format);
   }
 };
 
@@ -117,6 +135,8 @@ int main(int argc, char** argv) {
       {"paths", 0, 0, G_OPTION_ARG_NONE, &settings.paths, "inputs: the files and directories to watch", nullptr},
       {"depfile", 0, 0, G_OPTION_ARG_FILENAME, &settings.depfile, "inputs: write a Make-style depfile", "FILE"},
       {"target", 0, 0, G_OPTION_ARG_FILENAME, &settings.target, "inputs: the target the depfile names", "NAME"},
+      {"json", 0, 0, G_OPTION_ARG_NONE, &settings.json, "why: the facts as JSON", nullptr},
+      {"format", 0, 0, G_OPTION_ARG_STRING, &settings.format, "graph: dot (the default) or json", "FORMAT"},
       {"version", 0, 0, G_OPTION_ARG_NONE, &settings.version, "output version of lodex-inspect", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -131,14 +151,19 @@ int main(int argc, char** argv) {
     return usage_error(message);
   }
   if (settings.version) return write_output(std::string(LODEX_VERSION) + "\n", 0);
-  if (argc < 2) return usage_error("no command given (json or inputs)");
+  if (argc < 2) return usage_error("no command given (json, inputs, why or graph)");
   const std::string command = argv[1];
-  if (command != "json" && command != "inputs") return usage_error("unknown command '" + command + "'");
+  if (command != "json" && command != "inputs" && command != "why" && command != "graph")
+    return usage_error("unknown command '" + command + "'");
   const bool depfile = settings.depfile != nullptr;
   if (command != "inputs" && (settings.paths || depfile || settings.target))
     return usage_error("--paths, --depfile and --target are options of the inputs command");
   if (depfile != (settings.target != nullptr)) return usage_error("--depfile and --target go together");
   if (depfile && settings.paths) return usage_error("--paths and --depfile do not go together");
+  if (command != "why" && settings.json) return usage_error("--json is an option of the why command");
+  if (command != "graph" && settings.format) return usage_error("--format is an option of the graph command");
+  const std::string format = settings.format ? settings.format : "dot";
+  if (format != "dot" && format != "json") return usage_error("unknown graph format '" + format + "'");
 
   Question question;
   for (int i = 2; i < argc; ++i) question.modules.append(question.modules.empty() ? "" : " ").append(argv[i]);
@@ -146,28 +171,66 @@ int main(int argc, char** argv) {
   if (question.modules.find_first_not_of(" \t\n\v\f\r,") == std::string::npos)
     return usage_error("no packages named");
 
-  lodex::Client client;
-  client.set_reuse(false);
+  std::vector<std::pair<std::string, std::string>> definitions;
   for (gchar** definition = settings.definitions; definition && *definition; ++definition) {
     std::string_view name, value;
     if (!lodex::impl::parse_variable_definition(*definition, name, value))
       return usage_error("--define-variable argument does not have a value for the variable");
-    const std::string shown(name);
-    if (lodex_client_define_variable(client.get(), shown.c_str(), std::string(value).c_str()) != 0) {
-      fprintf(stderr, "Variable '%s' defined twice globally\n", shown.c_str());
+    for (const auto& defined : definitions)
+      if (defined.first == name) {
+        fprintf(stderr, "Variable '%s' defined twice globally\n", defined.first.c_str());
+        return 1;
+      }
+    definitions.emplace_back(name, value);
+  }
+  auto to_stdout = [](void*, std::string_view text) { return write_text(1, text); };
+  auto stdout_failed = [] {
+    fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
+    return 1;
+  };
+
+  if (command == "why") {
+    const std::vector<lodex::inspect::ModuleExplanation> explanations =
+        lodex::inspect::explain(question.modules, settings.static_libs, definitions);
+    int status = 0;
+    for (const lodex::inspect::ModuleExplanation& facts : explanations)
+      if (facts.status != 0) status = 1;
+    if (settings.json)
+      return lodex::inspect::write_why_json(question, status, explanations, to_stdout, nullptr) ? status
+                                                                                                : stdout_failed();
+    const char* no_color = getenv("NO_COLOR");
+    const bool colour = isatty(1) && !(no_color && *no_color);
+    return write_output(lodex::inspect::why_text(explanations, colour), status);
+  }
+
+  lodex::Client client;
+  client.set_reuse(false);
+  for (const auto& [name, value] : definitions)
+    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+
+  if (command == "graph") {
+    lodex_output* raw = nullptr;
+    const int status = lodex_query_answer(client.get(), question.modules.c_str(),
+                                          settings.static_libs ? LODEX_OPTION_STATIC : 0, &raw);
+    const std::unique_ptr<lodex_output, decltype(&lodex_output_free)> output(raw, &lodex_output_free);
+    if (!output) {
+      fprintf(stderr, "lodex-inspect: the question could not be answered\n");
       return 1;
     }
+    // The messages of a failed answer go to standard error, as lodex prints
+    // them; the graph shows what failed.
+    if (!output->err.empty()) fwrite(output->err.data(), 1, output->err.size(), stderr);
+    const lodex::inspect::Graph graph = lodex::inspect::graph_of(output->model);
+    if (format == "json")
+      return lodex::inspect::write_graph_json(question, status, graph, to_stdout, nullptr) ? status
+                                                                                          : stdout_failed();
+    return write_output(lodex::inspect::graph_dot(graph, settings.static_libs), status);
   }
 
   const lodex::Answer answer = client.answer(question.modules, settings.static_libs ? LODEX_OPTION_STATIC : 0);
-  if (command == "json") {
-    auto to_stdout = [](void*, std::string_view text) { return write_text(1, text); };
-    if (!lodex::inspect::write_answer_json(question, answer, to_stdout, nullptr)) {
-      fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
-      return 1;
-    }
-    return answer.status();
-  }
+  if (command == "json")
+    return lodex::inspect::write_answer_json(question, answer, to_stdout, nullptr) ? answer.status()
+                                                                                    : stdout_failed();
 
   // inputs: the messages of a failed answer go to standard error, as lodex
   // prints them; the inputs are what the failure depended on.
