@@ -11,6 +11,7 @@
 #include "client/outputs.h"
 #include "client/query.h"
 #include "client/request.h"
+#include "client/target_profile.h"
 #include "engine/engine.h"
 
 namespace lodex::impl {
@@ -33,6 +34,8 @@ class Run {
   template <typename Body>
   int guarded(Body body);
   void start_up();
+  void take_target(const std::string& target);
+  void trace_target();
   void settle();
   int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
 
@@ -42,6 +45,11 @@ class Run {
   Request request_;
   std::unique_ptr<LogFile> log_;
   bool log_failed_ = false;
+  // For a run that answers for a target: its profile and the system
+  // directories it gives, or why the target cannot be answered for.
+  std::optional<TargetProfile> profile_;
+  SystemDirs target_dirs_;
+  std::string target_error_;
 };
 
 }  // namespace lodex::impl

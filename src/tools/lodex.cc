@@ -1,11 +1,16 @@
 // The lodex program: one run of the library, written to the process's
-// standard output and standard error.
+// standard output and standard error. Named TRIPLET-lodex (a link), it
+// answers for that target.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "client/program_name.h"
 
 namespace {
 
@@ -63,6 +68,11 @@ int main(int argc, char** argv) {
   }
   // One run: nothing to keep for a next one.
   lodex_client_set_reuse(client, 0);
+  // TRIPLET-lodex answers for that target.
+  if (argc > 0 && argv[0] != nullptr) {
+    if (const std::optional<std::string> target = lodex::impl::target_of_program(argv[0]))
+      lodex_client_set_target(client, target->c_str());
+  }
   int status = lodex_run_to(client, argc, argv, write_stream, &streams);
   lodex_client_free(client);
   if (status < 0) {
