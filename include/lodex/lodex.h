@@ -132,8 +132,9 @@ LODEX_API int lodex_client_define_variable(lodex_client *client, const char *nam
  * A program that runs once turns it off to save the bookkeeping. */
 LODEX_API int lodex_client_set_reuse(lodex_client *client, int reuse);
 
-/* The target runs answer for (cross-compiling), in place of LODEX_TARGET,
- * as the program named TRIPLET-lodex does: "aarch64-linux-gnu". Runs then
+/* The target runs answer for (cross-compiling), in place of LODEX_TARGET:
+ * "aarch64-linux-gnu" (the program named TRIPLET-lodex sets its TRIPLET
+ * when LODEX_TARGET is empty or not set). Runs then
  * take the search path, sysroot, system directories and global variables
  * of the target's profile (TRIPLET.lxtarget in the directories of
  * LODEX_TARGET_PATH, then in the built-in one; or, without a file, the

@@ -1,11 +1,12 @@
 // The lodex program: one run of the library, written to the process's
 // standard output and standard error. Named TRIPLET-lodex (a link), it
-// answers for that target.
+// answers for that target, unless LODEX_TARGET names another.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
   }
   // One run: nothing to keep for a next one.
   lodex_client_set_reuse(client, 0);
-  // TRIPLET-lodex answers for that target.
-  if (argc > 0 && argv[0] != nullptr) {
+  // TRIPLET-lodex answers for that target, unless LODEX_TARGET names one.
+  const char* environment_target = getenv("LODEX_TARGET");
+  if (argc > 0 && argv[0] != nullptr && (environment_target == nullptr || *environment_target == '\0')) {
     if (const std::optional<std::string> target = lodex::impl::target_of_program(argv[0]))
       lodex_client_set_target(client, target->c_str());
   }

@@ -169,15 +169,19 @@ CaseGroup environment_cases("target_environment", [] {
 
 CaseGroup program_name_cases("target_program_name", [] {
   return std::vector<Case>{
-      for_target("triplet_lodex", "", "")
+      Case("triplet_lodex")
           .program_name("aarch64-linux-gnu-lodex")
           .args({"--variable=lx_path", "lodex"})
           .out(kDerivedPath),
-      // The program's name wins over LODEX_TARGET.
-      for_target("name_before_environment", "aarch64-linux-gnu")
-          .program_name("board-lodex")
+      // LODEX_TARGET wins over the program's name; empty, it names none.
+      for_target("environment_before_name", "board")
+          .program_name("aarch64-linux-gnu-lodex")
           .args({"--variable=vendor", "demo"})
           .out("acme\n"),
+      for_target("empty_environment_leaves_it_to_the_name", "", "")
+          .program_name("aarch64-linux-gnu-lodex")
+          .args({"--variable=lx_path", "lodex"})
+          .out(kDerivedPath),
       for_target("unknown_name", "", "")
           .program_name("myboard-lodex")
           .args({"--libs", "demo"})
