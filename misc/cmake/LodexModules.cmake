@@ -25,12 +25,72 @@
 #   <prefix>_LDFLAGS_OTHER  linker flags other than -L and -l
 #
 # The program is LODEX_EXECUTABLE, found on the PATH when not set; the
-# environment (LODEX_PATH and the like) is passed to it unchanged.
+# environment (LODEX_PATH and the like) is passed to it unchanged. When
+# cross-compiling (CMAKE_CROSSCOMPILING), lodex answers for the target: the
+# one LODEX_TARGET names (a CMake variable, or the environment's), else
+# CMAKE_LIBRARY_ARCHITECTURE (such as aarch64-linux-gnu); it runs as
+# <target>-lodex when there is such a program, else as lodex for that
+# target, and takes CMAKE_SYSROOT as its sysroot unless the target's profile
+# or LODEX_SYSROOT_DIR gives one.
 
 include_guard(GLOBAL)
 
+# Sets <out> to the command that runs <program> (lodex, or a program
+# installed beside it), up to its arguments: the one <executable_var> names,
+# found on the PATH when it is not set; when cross-compiling, the target's.
+function(_lodex_choose_program out program executable_var)
+  if(NOT ${executable_var})
+    find_program(${executable_var} ${program})
+  endif()
+  set(command "${${executable_var}}")
+  if(CMAKE_CROSSCOMPILING)
+    set(target "${CMAKE_LIBRARY_ARCHITECTURE}")
+    if(NOT "$ENV{LODEX_TARGET}" STREQUAL "")
+      set(target "$ENV{LODEX_TARGET}")
+    endif()
+    if(DEFINED LODEX_TARGET)
+      set(target "${LODEX_TARGET}")
+    endif()
+    if(target STREQUAL "")
+      get_property(warned GLOBAL PROPERTY _lodex_warned_no_target)
+      if(NOT warned)
+        set_property(GLOBAL PROPERTY _lodex_warned_no_target TRUE)
+        message(WARNING "lodex: cross-compiling, but neither LODEX_TARGET nor CMAKE_LIBRARY_ARCHITECTURE "
+                        "names the target, so ${program} answers for the build machine")
+      endif()
+    else()
+      set(hints "")
+      if(${executable_var})
+        get_filename_component(hints "${${executable_var}}" DIRECTORY)
+      endif()
+      string(MAKE_C_IDENTIFIER "${target}" id)
+      find_program(_LODEX_${id}_${program}_PROGRAM "${target}-${program}" HINTS ${hints} NO_CMAKE_FIND_ROOT_PATH)
+      mark_as_advanced(_LODEX_${id}_${program}_PROGRAM)
+      set(chosen "${_LODEX_${id}_${program}_PROGRAM}")
+      if(NOT chosen)
+        set(chosen "${${executable_var}}")
+      endif()
+      set(command "")
+      if(chosen)
+        set(command "${CMAKE_COMMAND}" -E env "LODEX_TARGET=${target}")
+        if(CMAKE_SYSROOT AND NOT DEFINED ENV{LODEX_SYSROOT_DIR})
+          # lx_sysrootdir is "/" when neither the profile nor the
+          # environment gives a sysroot.
+          execute_process(COMMAND ${command} "${chosen}" --variable=lx_sysrootdir lodex RESULT_VARIABLE status
+                          OUTPUT_VARIABLE sysroot ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+          if(status EQUAL 0 AND sysroot STREQUAL "/")
+            list(APPEND command "LODEX_SYSROOT_DIR=${CMAKE_SYSROOT}")
+          endif()
+        endif()
+        list(APPEND command "${chosen}")
+      endif()
+    endif()
+  endif()
+  set(${out} "${command}" PARENT_SCOPE)
+endfunction()
+
 function(_lodex_query out)
-  execute_process(COMMAND "${LODEX_EXECUTABLE}" ${ARGN}
+  execute_process(COMMAND ${_lodex_command} ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_QUIET
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
@@ -77,23 +137,21 @@ function(lodex_check_modules prefix)
   endif()
   set(${prefix}_FOUND FALSE PARENT_SCOPE)
 
-  if(NOT LODEX_EXECUTABLE)
-    find_program(LODEX_EXECUTABLE lodex)
-  endif()
+  _lodex_choose_program(_lodex_command lodex LODEX_EXECUTABLE)
   string(JOIN " " module_list ${modules})
-  if(NOT LODEX_EXECUTABLE)
+  if(NOT _lodex_command)
     set(problem "the lodex program was not found (set LODEX_EXECUTABLE)")
   else()
     set(static "")
     if(_lodex_STATIC)
       set(static "--static")
     endif()
-    execute_process(COMMAND "${LODEX_EXECUTABLE}" --exists --print-errors --short-errors
+    execute_process(COMMAND ${_lodex_command} --exists --print-errors --short-errors
                             ${static} ${modules}
                     RESULT_VARIABLE status ERROR_VARIABLE problem OUTPUT_QUIET
                     ERROR_STRIP_TRAILING_WHITESPACE)
   endif()
-  if(NOT LODEX_EXECUTABLE OR NOT status EQUAL 0)
+  if(NOT _lodex_command OR NOT status EQUAL 0)
     set(text "lodex: ${module_list} not found:\n${problem}\n"
              "Add the directory holding their .lx files to LODEX_PATH.")
     if(_lodex_REQUIRED)
@@ -114,7 +172,7 @@ function(lodex_check_modules prefix)
   _lodex_package_names(names "${module_list}")
   set(found "")
   foreach(name IN LISTS names)
-    execute_process(COMMAND "${LODEX_EXECUTABLE}" --modversion "${name}"
+    execute_process(COMMAND ${_lodex_command} --modversion "${name}"
                     OUTPUT_VARIABLE version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(${prefix}_${name}_VERSION "${version}" PARENT_SCOPE)
     list(APPEND found "${name} ${version}")
