@@ -79,9 +79,11 @@ CaseGroup profile_cases("target_profiles", [] {
           .env("LODEX_PATH", "@DIR@/" + kDemoDir)
           .args({"--libs", "demo"})
           .out("-L/usr/lib -ldemo \n"),
-      for_target("derived_debug", "aarch64-linux-gnu", "")
+      // (A triplet whose profile a Debian package of lodex does not
+      // install into the built-in directory.)
+      for_target("derived_debug", "riscv64-linux-gnu", "")
           .args({"--debug", "--exists", "lodex"})
-          .err_contains({"Target 'aarch64-linux-gnu': no profile file, using the profile derived for a Debian "
+          .err_contains({"Target 'riscv64-linux-gnu': no profile file, using the profile derived for a Debian "
                          "multiarch triplet\n"}),
       // A file wins over the derived profile.
       for_target("file_before_derived", "aarch64-linux-gnu", "")
