@@ -36,6 +36,11 @@ constexpr EnvironmentVariable kVariables[] = {
 
 }  // namespace
 
+void Environment::for_each(
+    const std::function<void(const char* name, const std::optional<std::string>& value)>& visit) const {
+  for (const EnvironmentVariable& variable : kVariables) visit(variable.name, this->*variable.field);
+}
+
 Environment Environment::from_process() {
   Environment environment;
   for (const EnvironmentVariable& variable : kVariables)

@@ -2,6 +2,7 @@
 // snapshot, never the live environment.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct Environment {
   std::optional<std::string> allow_system_libs;    // LODEX_ALLOW_SYSTEM_LIBS
   std::optional<std::string> target;               // LODEX_TARGET
   std::optional<std::string> target_path;          // LODEX_TARGET_PATH
+
+  // Calls visit(name, value) for every variable, in a fixed order.
+  void for_each(const std::function<void(const char* name, const std::optional<std::string>& value)>& visit) const;
 
   // From the process environment.
   static Environment from_process();

@@ -57,7 +57,7 @@ std::string request_text(const std::vector<std::string>& words) {
 }
 
 bool process_package_args(Engine& engine, const Request& request, std::string_view text,
-                          std::vector<Package*>& packages, LogFile* log) {
+                          std::vector<Package*>& packages, LogFile* log, std::vector<QuestionItem>* question) {
   Diagnostics& diagnostics = engine.diagnostics;
   std::vector<ModuleItem> items;
   parse_module_list(diagnostics, text, "(command line arguments)", items);
@@ -102,6 +102,7 @@ bool process_package_args(Engine& engine, const Request& request, std::string_vi
       continue;
     }
     packages.push_back(package);
+    if (question) question->push_back({item.name, item.comparison, item.version, package});
   }
   return ok;
 }

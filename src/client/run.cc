@@ -243,7 +243,11 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
   }
 
   std::vector<Package*> packages;
-  if (!process_package_args(engine_, request_, text, packages, log_.get())) return 1;
+  std::vector<QuestionItem> question;
+  if (!process_package_args(engine_, request_, text, packages, log_.get(), model_ ? &question : nullptr)) {
+    if (model_) add_search_inputs(engine_, *model_);
+    return 1;
+  }
   if (log_) {
     const bool closed = log_->close();
     if (!closed) {
@@ -253,7 +257,23 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
       return 1;
     }
   }
-  return output_stage(engine_, request_, packages, items);
+  if (!model_) return output_stage(engine_, request_, packages, items);
+  std::vector<FlagOf> flags;
+  const int status = output_stage(engine_, request_, packages, items, &flags);
+  *model_ = make_answer_model(engine_, question, flags, request_.want_static_lib_list);
+  return status;
+}
+
+void Run::add_environment_inputs(AnswerModel& model) const {
+  // The variables the run read: the search path's and the sysroot's unless
+  // the caller gave them.
+  const Environment& environment = client_.environment;
+  environment.for_each([&](const char* name, const std::optional<std::string>& value) {
+    const std::string_view variable = name;
+    if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
+    if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
+    model.input_variables.push_back({name, value});
+  });
 }
 
 int Run::program(int argc, const char* const* argv) {
@@ -273,7 +293,11 @@ int Run::program(int argc, const char* const* argv) {
   });
 }
 
-int Run::query(const Query& query, std::vector<AnswerItem>* items) {
+int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model) {
+  if (query.kind == Query::Kind::answer) {
+    model_ = model;
+    engine_.record_inputs = model != nullptr;
+  }
   const int status = guarded([&] {
     start_up();
     Request& request = request_;
@@ -289,12 +313,21 @@ int Run::query(const Query& query, std::vector<AnswerItem>* items) {
       case Query::Kind::flags: request.pkg_flags = query.flag_kinds; break;
       case Query::Kind::variable: request.variable_name = query.variable; break;
       case Query::Kind::list_all: request.want_list = true; break;
+      case Query::Kind::answer: request.pkg_flags = CFLAGS_ANY | LIBS_ANY; break;
     }
     request.output_opt_set = true;
     settle();
-    return answer({query.modules}, items);
+    // The answer as data keeps every part of every file.
+    if (model_) engine_.switches.keep = KeptParts();
+    try {
+      return answer({query.modules}, items);
+    } catch (const RunEnded&) {
+      if (model_) add_search_inputs(engine_, *model_);
+      throw;
+    }
   });
   if (status != 0 && items) items->clear();
+  if (model_) add_environment_inputs(*model_);
   return status;
 }
 

@@ -25,8 +25,9 @@ class Run {
   // Answers as the program does with these arguments; returns its exit
   // status.
   int program(int argc, const char* const* argv);
-  // Answers the query as its program run would; items get the answer.
-  int query(const Query& query, std::vector<AnswerItem>* items);
+  // Answers the query as its program run would; items get the answer, and
+  // model the answer as data (for Query::Kind::answer).
+  int query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model = nullptr);
 
   Engine& engine() { return engine_; }
 
@@ -38,6 +39,7 @@ class Run {
   void trace_target();
   void settle();
   int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
+  void add_environment_inputs(AnswerModel& model) const;
 
   Client& client_;
   Output& output_;
@@ -45,6 +47,7 @@ class Run {
   Request request_;
   std::unique_ptr<LogFile> log_;
   bool log_failed_ = false;
+  AnswerModel* model_ = nullptr;  // a query that hands its answer out as data
   // For a run that answers for a target: its profile and the system
   // directories it gives, or why the target cannot be answered for.
   std::optional<TargetProfile> profile_;

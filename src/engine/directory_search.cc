@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/package_cache.h"
 #include "reader/file_names.h"
+#include "reader/file_reader.h"
 
 namespace lodex::impl {
 
@@ -75,6 +76,10 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
     }
+    if (set.inputs.on) {
+      set.inputs.dirs[k].consulted = true;
+      set.inputs.dirs[k].opened = set.dirs[k].state == SearchDir::State::open;
+    }
     if (engine.store()) engine.observe(set, shortened, stamp_of(engine.io, shortened));
     set.examined_dirs++;
   }
@@ -106,6 +111,19 @@ std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, cons
   return listing;
 }
 
+// A link among the names looked for that leads to no regular file makes its
+// target an input of the answers: the target may appear, or become a file.
+void note_link_target(Engine& engine, PackageSet& set, const std::string& path) {
+  struct stat entry;
+  if (!set.inputs.on || engine.io.lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
+  char target[4096];
+  const ssize_t length = engine.io.readlink(path.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
+  std::string resolved(target, static_cast<size_t>(length));
+  if (resolved[0] != '/') resolved = std::string(path_get_dirname(path)) + "/" + resolved;
+  set.inputs.add_file(resolved, stamp_of(engine.io, resolved));
+}
+
 // Whether the entry at path is a regular file, as the scan's test (stat,
 // links followed) tells it; the entry's type, when the listing gives one,
 // saves the stat for a regular file.
@@ -116,7 +134,9 @@ bool is_regular_entry(Engine& engine, PackageSet& set, const std::string& path, 
   const int error = errno;
   if (!exists && !is_absence(error)) fail_stat(engine, path, error);
   engine.observe(set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
-  return exists && S_ISREG(info.st_mode);
+  const bool regular = exists && S_ISREG(info.st_mode);
+  if (!regular) note_link_target(engine, set, path);
+  return regular;
 }
 
 void scan_dir(Engine& engine, PackageSet& set, size_t index) {
@@ -126,6 +146,11 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
+  if (set.inputs.on) {
+    set.inputs.dirs[index].consulted = true;
+    set.inputs.dirs[index].opened = handle.get() != nullptr;
+    set.inputs.dirs[index].listed = handle.get() != nullptr;
+  }
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
     return;
@@ -200,14 +225,17 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
     const std::string path = file_path(set, static_cast<uint32_t>(i), name);
+    const std::string_view entry_name = std::string_view(path).substr(set.dir_names[i].size() + 1);
+    set.inputs.add_probe(i, entry_name);
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
     if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
       const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
       if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
     }
+    if (dir.listing && set.inputs.on) set.inputs.dirs[i].listed = true;
     if (dir.listing) {
-      const int type = dir.listing->type_of(std::string_view(path).substr(set.dir_names[i].size() + 1));
+      const int type = dir.listing->type_of(entry_name);
       if (type >= 0 && is_regular_entry(engine, set, path, type)) return found(i);
       continue;
     }
@@ -215,10 +243,12 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     if (stat_path(engine.io, path.c_str(), &info) == 0) {
       if (S_ISREG(info.st_mode)) return found(i);
       engine.observe(set, path, FileStamp::of(info));
+      note_link_target(engine, set, path);
       continue;
     }
     const int error = errno;
     if (!is_absence(error)) fail_stat(engine, path, error);
+    note_link_target(engine, set, path);
     // A name that is not there at all shows in the directory's stamp; a
     // link whose target is missing does not.
     struct stat entry;

@@ -13,7 +13,8 @@ Engine::~Engine() = default;
 
 PackageSet& Engine::packages() {
   if (set_) return *set_;
-  if (cache && !diagnostics.want_debug_spew) {
+  // A set of a traced run, or one that records its inputs, is the run's own.
+  if (cache && !diagnostics.want_debug_spew && !record_inputs) {
     std::string key;
     key += switches.ignore_requires ? 'R' : 'r';
     key += switches.ignore_private_libs ? 'L' : 'l';
@@ -41,6 +42,10 @@ PackageSet& Engine::packages() {
     for (const std::string& dir : search_dirs) {
       // One trailing slash is dropped, unless the directory is "/".
       set_->dir_names.push_back(dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
+    }
+    if (record_inputs) {
+      set_->inputs.on = true;
+      for (const std::string& dir : set_->dir_names) set_->inputs.dirs.push_back({dir, false, false, false, {}});
     }
     add_virtual_lodex_package(*this, *set_);
   }

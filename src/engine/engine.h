@@ -58,6 +58,10 @@ class Engine {
   PackageCache* cache = nullptr;
   int64_t started_ns = 0;
 
+  // Whether the package set records what its answers depend on (see
+  // InputLog); such a set is never shared with another run.
+  bool record_inputs = false;
+
   // Whether the search path is scanned (the run lists every package, or
   // traces its work) rather than probed name by name.
   bool initialized = false;
@@ -66,6 +70,8 @@ class Engine {
   // The package set of the run, made (or taken from the cache) on first use,
   // once the loading switches are final.
   PackageSet& packages();
+  // The package set if the run made one already, else null.
+  const PackageSet* current_packages() const { return set_.get(); }
   // The cache's store for this run's switches and global variables, if the
   // run uses the cache.
   PackageStore* store() const { return store_; }

@@ -14,7 +14,7 @@ namespace lodex::impl {
 namespace {
 
 using PackageList = std::vector<Package*>;
-using FlagList = std::vector<const Flag*>;
+using FlagList = std::vector<FlagOf>;
 
 constexpr size_t kRememberedQuestions = 256;
 
@@ -53,7 +53,7 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
   for (const Package* package : packages) {
     const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs() : package->cflags();
     for (const Flag& flag : flags)
-      if (flag.type & mask) merged.push_back(&flag);
+      if (flag.type & mask) merged.push_back({&flag, package});
   }
   return merged;
 }
@@ -62,12 +62,13 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
 void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
   FlagList kept;
   kept.reserve(flags.size());
-  for (const Flag* flag : flags) {
-    if (!kept.empty() && kept.back()->type == flag->type && strcmp(kept.back()->arg, flag->arg) == 0) {
+  for (const FlagOf& item : flags) {
+    const Flag* flag = item.flag;
+    if (!kept.empty() && kept.back().flag->type == flag->type && strcmp(kept.back().flag->arg, flag->arg) == 0) {
       engine.diagnostics.debug_spew(" removing duplicate \"%s\"\n", flag->arg);
       continue;
     }
-    kept.push_back(flag);
+    kept.push_back(item);
   }
   flags.swap(kept);
 }
@@ -76,11 +77,11 @@ void flag_list_to_string(const Engine& engine, const FlagList& flags, std::strin
   // Grown once: the texts of long walks run to megabytes.
   size_t size = text.size();
   const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
-  for (const Flag* flag : flags)
-    size += strlen(flag->arg) + 1 + ((flag->type == LIBS_L || flag->type == CFLAGS_I) ? sysroot : 0);
+  for (const FlagOf& item : flags)
+    size += strlen(item.flag->arg) + 1 + ((item.flag->type == LIBS_L || item.flag->type == CFLAGS_I) ? sysroot : 0);
   text.reserve(size);
-  for (const Flag* flag : flags) {
-    append_flag_text(engine, *flag, text);
+  for (const FlagOf& item : flags) {
+    append_flag_text(engine, *item.flag, text);
     text += ' ';
   }
 }
@@ -129,7 +130,7 @@ FlagList fill_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, 
 
 void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sort,
                       bool include_private, const char* label, std::string& text,
-                      std::vector<const Flag*>* all_flags) {
+                      std::vector<FlagOf>* all_flags) {
   FlagList flags = fill_list(engine, closures, mask, sort, include_private);
   flag_list_strip_duplicates(engine, flags);
   const size_t start = text.size();
@@ -153,7 +154,7 @@ void append_flag_text(const Engine& engine, const Flag& flag, std::string& text)
 }
 
 std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
-                               uint8_t types, std::vector<const Flag*>* flags) {
+                               uint8_t types, std::vector<FlagOf>* flags) {
   const bool private_libs = !engine.switches.ignore_private_libs;
   // A set used again answers a question it answered before from memory; a
   // run that traces its work does it all again.
@@ -170,7 +171,7 @@ std::string packages_get_flags(Engine& engine, const std::vector<Package*>& pack
       return known->second.text;
     }
   }
-  std::vector<const Flag*> all_flags;
+  std::vector<FlagOf> all_flags;
   if (remember && !flags) flags = &all_flags;
 
   Closures closures(engine, packages);

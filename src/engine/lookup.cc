@@ -31,8 +31,21 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
   FileStamp stamp;
-  PackageFilePtr file =
-      parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr);
+  PackageFilePtr file;
+  if (set.inputs.on) {
+    // The file is an input however reading it ends: read, refused, or not
+    // readable at all.
+    stamp = stamp_of(engine.io, path);
+    try {
+      file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp);
+    } catch (const RunEnded&) {
+      set.inputs.add_file(path, stamp);
+      throw;
+    }
+    set.inputs.add_file(path, stamp);
+  } else {
+    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr);
+  }
   if (!file) return nullptr;
   if (!store) {
     set.own_files.push_back(std::move(file));
@@ -82,6 +95,7 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   Diagnostics& diagnostics = engine.diagnostics;
   Package* package = set.arena.make<Package>();
   package->file = file;
+  package->path = set.arena.store(location);
   package->uninstalled = path_marks_uninstalled(location);
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.

@@ -16,6 +16,8 @@
 #include "base/io.h"
 #include "base/name_index.h"
 #include "engine/dir_listing.h"
+#include "engine/flags.h"
+#include "engine/input_log.h"
 #include "engine/package.h"
 #include "reader/package_file.h"
 
@@ -86,6 +88,8 @@ class PackageSet {
   std::vector<std::string> dir_names;  // shortened search directories
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
+  // What the set's answers depend on, when a run asks for it.
+  InputLog inputs;
   // False once the set holds something a fresh run could see otherwise: a
   // package met again while it was loading (verification then saw it
   // unfinished), a package read by file name, or a file changed so
@@ -98,7 +102,7 @@ class PackageSet {
   // gives the same text every time.
   struct AssembledFlags {
     std::string text;
-    std::vector<const Flag*> flags;
+    std::vector<FlagOf> flags;
   };
   std::unordered_map<std::string, AssembledFlags> assembled_flags;
 };

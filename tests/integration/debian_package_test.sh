@@ -45,14 +45,16 @@ fi
 
 # What each package holds.
 declare -A holds=(
-  [lodex]="./usr/bin/lodex ./usr/bin/lodex-lint ./usr/bin/$triplet-lodex ./usr/bin/aarch64-linux-gnu-lodex
-    ./usr/bin/arm-linux-gnueabihf-lodex ./usr/share/lodex/targets/$triplet.lxtarget
+  [lodex]="./usr/bin/lodex ./usr/bin/lodex-lint ./usr/bin/lodex-inspect ./usr/bin/$triplet-lodex
+    ./usr/bin/aarch64-linux-gnu-lodex ./usr/bin/arm-linux-gnueabihf-lodex ./usr/share/lodex/targets/$triplet.lxtarget
     ./usr/share/lodex/targets/aarch64-linux-gnu.lxtarget ./usr/share/lodex/targets/i386-linux-gnu.lxtarget
     ./usr/share/man/man5/lodex.lxtarget.5.gz ./usr/share/man/man1/aarch64-linux-gnu-lodex.1.gz
     ./usr/share/man/man1/lodex.1.gz
-    ./usr/share/man/man1/lodex-lint.1.gz ./usr/share/man/man5/lodex.lx.5.gz
+    ./usr/share/man/man1/lodex-lint.1.gz ./usr/share/man/man1/lodex-inspect.1.gz ./usr/share/man/man5/lodex.lx.5.gz
     ./usr/share/bash-completion/completions/lodex ./usr/share/zsh/vendor-completions/_lodex
-    ./usr/share/fish/vendor_completions.d/lodex.fish ./usr/share/aclocal/lodex.m4
+    ./usr/share/bash-completion/completions/lodex-inspect ./usr/share/zsh/vendor-completions/_lodex-inspect
+    ./usr/share/fish/vendor_completions.d/lodex.fish ./usr/share/fish/vendor_completions.d/lodex-inspect.fish
+    ./usr/share/doc/lodex/lodex-answer.schema.json ./usr/share/aclocal/lodex.m4
     ./usr/share/cmake/lodex/lodexConfig.cmake ./usr/share/cmake/lodex/LodexModules.cmake
     ./usr/lib/lodex/ ./usr/share/lodex/ ./usr/share/doc/lodex/copyright"
   [liblodex1]="./usr/lib/$triplet/liblodex.so.1 ./usr/lib/$triplet/liblodex.so.1.0.0
@@ -96,6 +98,18 @@ for question in "--cflags --libs libimage" "--static --libs libimage" "--modvers
     echo "ok: lodex $question"
   else
     fail "lodex $question differs"
+  fi
+done
+# lodex-inspect of the package gives this build's documents, but for the
+# system library directories, which the Debian build names otherwise.
+build_inspect="$(dirname "$lodex")/lodex-inspect"
+for question in "json libimage" "inputs --paths libimage"; do
+  # shellcheck disable=SC2086
+  if [ "$(LODEX_SYSTEM_LIBRARY_PATH=/nonexistent "$root/usr/bin/lodex-inspect" $question 2>&1)" = \
+       "$(LODEX_SYSTEM_LIBRARY_PATH=/nonexistent "$build_inspect" $question 2>&1)" ]; then
+    echo "ok: lodex-inspect $question"
+  else
+    fail "lodex-inspect $question differs"
   fi
 done
 

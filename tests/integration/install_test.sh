@@ -20,13 +20,16 @@ cmake --build "$work/build" -j "$(nproc)" >/dev/null
 DESTDIR="$work/staged" cmake --install "$work/build" >/dev/null
 
 failures=0
-for file in bin/lodex bin/lodex-lint share/man/man1/lodex.1 share/man/man1/lodex-lint.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
+for file in bin/lodex bin/lodex-lint bin/lodex-inspect share/man/man1/lodex.1 share/man/man1/lodex-lint.1 \
+            share/man/man1/lodex-inspect.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
             share/man/man5/lodex.lxtarget.5 share/lodex/targets/x86_64-linux-gnu.lxtarget \
             share/lodex/targets/aarch64-linux-gnu.lxtarget share/lodex/targets/arm-linux-gnueabihf.lxtarget \
             share/aclocal/lodex.m4 lib/cmake/lodex/lodexConfig.cmake \
             lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake \
             share/bash-completion/completions/lodex share/zsh/site-functions/_lodex \
             share/fish/vendor_completions.d/lodex.fish lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \
+            share/bash-completion/completions/lodex-inspect share/zsh/site-functions/_lodex-inspect \
+            share/fish/vendor_completions.d/lodex-inspect.fish share/doc/lodex/lodex-answer.schema.json \
             include/lodex/lodex.h include/lodex/lodex.hpp lib/lodex/liblodex.lx share/liblodex/tsan.supp; do
   if [ -f "$work/staged$prefix/$file" ]; then echo "ok: $file"; else
     echo "FAIL: missing $file"; failures=$((failures + 1)); fi

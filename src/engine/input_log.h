@@ -1,0 +1,41 @@
+// What the answers of a package set depend on, as the set found it: the
+// package files it read, and the search directories it consulted and how.
+// A file added, removed or changed anywhere else cannot change them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/file_stamp.h"
+
+namespace lodex::impl {
+
+struct InputLog {
+  struct File {
+    std::string path;
+    FileStamp stamp;  // when it was read
+  };
+  struct Directory {
+    std::string path;
+    bool consulted = false;  // the search reached it
+    bool opened = false;     // it could be opened (otherwise it was not there for lodex)
+    bool listed = false;     // its entries were read: any entry may matter
+    std::vector<std::string> probes;  // entry names looked for in it, in order
+  };
+
+  // Off unless an answer is to hand its inputs out.
+  bool on = false;
+  std::vector<File> files;       // in the order they were read
+  std::vector<Directory> dirs;   // one per search directory, in search order
+
+  // Each file and each probe once.
+  void add_file(const std::string& path, const FileStamp& stamp);
+  void add_probe(size_t dir, std::string_view name);
+
+ private:
+  std::unordered_set<std::string> seen_;  // file paths, and a zero byte + "DIR-INDEX/NAME" of probes
+};
+
+}  // namespace lodex::impl

@@ -1,0 +1,213 @@
+#include "tools/inspect/answer_json.h"
+
+#include <time.h>
+
+#include <cstdio>
+
+#include "tools/inspect/json_writer.h"
+
+namespace lodex::inspect {
+
+namespace {
+
+// The time as ISO 8601 in UTC, to the nanosecond.
+std::string iso_time(int64_t ns) {
+  const time_t seconds = static_cast<time_t>(ns / 1000000000);
+  struct tm utc;
+  gmtime_r(&seconds, &utc);
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%09dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+           utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ns % 1000000000));
+  return buffer;
+}
+
+void write_packages(JsonWriter& json, const Answer& answer) {
+  json.key("packages");
+  json.begin_array();
+  for (const Answer::Package& package : answer.packages()) {
+    json.begin_object();
+    json.key("key");
+    json.string(package.key);
+    json.key("name");
+    json.string_or_null(package.name);
+    json.key("version");
+    json.string_or_null(package.version);
+    json.key("description");
+    json.string_or_null(package.description);
+    json.key("url");
+    json.string_or_null(package.url);
+    json.key("file");
+    json.string_or_null(package.file);
+    json.key("uninstalled");
+    json.boolean(package.uninstalled);
+    json.key("requested");
+    json.boolean(package.requested);
+    json.key("variables");
+    json.begin_array();
+    for (const auto& [name, value] : package.variables) {
+      json.begin_object();
+      json.key("name");
+      json.string(name);
+      json.key("value");
+      json.string(value);
+      json.end_object();
+    }
+    json.end_array();
+    json.end_object();
+  }
+  json.end_array();
+}
+
+void write_requirements(JsonWriter& json, const Answer& answer) {
+  json.key("requires");
+  json.begin_array();
+  for (const Answer::Requirement& requirement : answer.requirements()) {
+    json.begin_object();
+    json.key("from");
+    json.string_or_null(requirement.from);
+    json.key("to");
+    json.string(requirement.to);
+    json.key("name");
+    json.string(requirement.name);
+    json.key("private");
+    json.boolean(requirement.is_private);
+    json.key("operator");
+    json.string_or_null(requirement.op);
+    json.key("version");
+    json.string_or_null(requirement.version);
+    json.end_object();
+  }
+  json.end_array();
+  json.key("conflicts");
+  json.begin_array();
+  for (const Answer::Conflict& conflict : answer.conflicts()) {
+    json.begin_object();
+    json.key("from");
+    json.string(conflict.from);
+    json.key("name");
+    json.string(conflict.name);
+    json.key("operator");
+    json.string_or_null(conflict.op);
+    json.key("version");
+    json.string_or_null(conflict.version);
+    json.end_object();
+  }
+  json.end_array();
+}
+
+void write_flags(JsonWriter& json, const Answer& answer) {
+  json.key("flags");
+  json.begin_array();
+  for (const Answer::Flag& flag : answer.flags()) {
+    json.begin_object();
+    json.key("kind");
+    json.string(flag_kind_name(flag.kind));
+    std::string word;
+    for (std::string_view part : flag.words) word.append(word.empty() ? "" : " ").append(part);
+    json.key("word");
+    json.string(word);
+    json.key("words");
+    json.strings(flag.words);
+    json.key("text");
+    json.string(flag.text);
+    json.key("package");
+    json.string(flag.package);
+    if (flag.kind == LODEX_FLAG_LIB) {
+      json.key("file");
+      json.string_or_null(flag.file);
+    }
+    json.end_object();
+  }
+  json.end_array();
+}
+
+void write_inputs(JsonWriter& json, const Answer& answer) {
+  json.key("inputs");
+  json.begin_object();
+  json.key("files");
+  json.begin_array();
+  for (const Answer::InputFile& file : answer.input_files()) {
+    json.begin_object();
+    json.key("path");
+    json.string(file.path);
+    json.key("exists");
+    json.boolean(file.exists);
+    if (file.exists) {
+      json.key("size");
+      json.number(file.size);
+      json.key("mtime");
+      json.string(iso_time(file.mtime_ns));
+      json.key("mtime_ns");
+      json.number(file.mtime_ns);
+    }
+    json.end_object();
+  }
+  json.end_array();
+  json.key("directories");
+  json.begin_array();
+  for (const Answer::InputDirectory& directory : answer.input_directories()) {
+    json.begin_object();
+    json.key("path");
+    json.string(directory.path);
+    json.key("role");
+    json.string(directory.role == LODEX_DIRECTORY_SEARCH ? "search" : "library");
+    json.key("exists");
+    json.boolean(directory.exists);
+    json.key("listed");
+    json.boolean(directory.listed);
+    json.key("probes");
+    json.strings(directory.probes);
+    json.end_object();
+  }
+  json.end_array();
+  json.key("environment");
+  json.begin_array();
+  for (const Answer::InputVariable& variable : answer.input_variables()) {
+    json.begin_object();
+    json.key("name");
+    json.string(variable.name);
+    json.key("value");
+    json.string_or_null(variable.value);
+    json.end_object();
+  }
+  json.end_array();
+  json.end_object();
+}
+
+}  // namespace
+
+const char* flag_kind_name(int kind) {
+  switch (kind) {
+    case LODEX_FLAG_INCLUDE_DIR: return "include-dir";
+    case LODEX_FLAG_CFLAGS_OTHER: return "cflags-other";
+    case LODEX_FLAG_LIB_DIR: return "lib-dir";
+    case LODEX_FLAG_LIB: return "lib";
+    default: return "libs-other";
+  }
+}
+
+std::string answer_json(const Question& question, const Answer& answer) {
+  JsonWriter json;
+  json.begin_object();
+  json.key("schema");
+  json.string("lodex-answer/1");
+  json.key("question");
+  json.begin_object();
+  json.key("modules");
+  json.string(question.modules);
+  json.key("static");
+  json.boolean(question.static_libs);
+  json.end_object();
+  json.key("status");
+  json.number(answer.status());
+  json.key("messages");
+  json.string(answer.err());
+  write_packages(json, answer);
+  write_requirements(json, answer);
+  write_flags(json, answer);
+  write_inputs(json, answer);
+  json.end_object();
+  return json.text();
+}
+
+}  // namespace lodex::inspect

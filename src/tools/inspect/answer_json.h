@@ -1,0 +1,23 @@
+// The "lodex-answer/1" document: an answer as data, in JSON (its schema is
+// doc/lodex-answer.schema.json).
+#pragma once
+
+#include <lodex/lodex.hpp>
+
+#include <string>
+
+namespace lodex::inspect {
+
+// The question as asked, for the document.
+struct Question {
+  std::string modules;
+  bool static_libs = false;
+};
+
+// The name a flag kind has in the document: "include-dir", "cflags-other",
+// "lib-dir", "lib" or "libs-other".
+const char* flag_kind_name(int kind);
+
+std::string answer_json(const Question& question, const Answer& answer);
+
+}  // namespace lodex::inspect

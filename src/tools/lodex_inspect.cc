@@ -1,0 +1,186 @@
+// lodex-inspect: answers as data, for build tools and for people.
+//
+//   lodex-inspect json [--static] MODULES...
+//   lodex-inspect inputs [--static] [--paths | --depfile=FILE --target=NAME] MODULES...
+//
+// Exit status: as lodex's for the same question (0 or 1); 2 for a bad
+// command line.
+#include <glib.h>
+#include <lodex/lodex.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build_config.h"
+#include "client/options.h"
+#include "tools/inspect/answer_json.h"
+#include "tools/inspect/inputs.h"
+
+namespace {
+
+using lodex::inspect::Question;
+
+constexpr int kUsageError = 2;
+
+constexpr char kSummary[] =
+    "Commands:\n"
+    "  json      the answer of lodex --cflags --libs MODULES as one JSON document\n"
+    "            (schema lodex-answer/1)\n"
+    "  inputs    what the answer depends on, one per line; with --paths the files\n"
+    "            and directories to watch; with --depfile a Make-style depfile";
+
+// What the command line says.
+struct Settings {
+  gboolean static_libs = FALSE;
+  gboolean paths = FALSE;
+  gboolean version = FALSE;
+  gchar** definitions = nullptr;
+  gchar* depfile = nullptr;
+  gchar* target = nullptr;
+  ~Settings() {
+    g_strfreev(definitions);
+    g_free(depfile);
+    g_free(target);
+  }
+};
+
+int usage_error(const std::string& message) {
+  fprintf(stderr, "lodex-inspect: %s\nRun 'lodex-inspect --help' to see the commands and options.\n",
+          message.c_str());
+  return kUsageError;
+}
+
+// Writes all of the text to the descriptor; false with errno when it could
+// not.
+bool write_text(int fd, const std::string& text) {
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int write_output(const std::string& text, int status) {
+  if (!write_text(1, text)) {
+    fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
+    return 1;
+  }
+  return status;
+}
+
+// The file's new content, written whole or not at all: into a file beside
+// it, renamed over it.
+bool replace_file(const std::string& path, const std::string& text, std::string& problem) {
+  const std::string temporary = path + ".tmp";
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(temporary.c_str(), "w"), fclose);
+  if (!file) {
+    problem = strerror(errno);
+    return false;
+  }
+  const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size() && fflush(file.get()) == 0;
+  const int error = errno;
+  if (fclose(file.release()) != 0 || !written) {
+    problem = strerror(written ? errno : error);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    problem = strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  const GOptionEntry entries[] = {
+      {"static", 0, 0, G_OPTION_ARG_NONE, &settings.static_libs, "the answer for static linking", nullptr},
+      {"define-variable", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &settings.definitions,
+       "set variable NAME to VALUE, as lodex does", "NAME=VALUE"},
+      {"paths", 0, 0, G_OPTION_ARG_NONE, &settings.paths, "inputs: the files and directories to watch", nullptr},
+      {"depfile", 0, 0, G_OPTION_ARG_FILENAME, &settings.depfile, "inputs: write a Make-style depfile", "FILE"},
+      {"target", 0, 0, G_OPTION_ARG_FILENAME, &settings.target, "inputs: the target the depfile names", "NAME"},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &settings.version, "output version of lodex-inspect", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  std::unique_ptr<GOptionContext, decltype(&g_option_context_free)> context(
+      g_option_context_new("COMMAND MODULES..."), &g_option_context_free);
+  g_option_context_set_summary(context.get(), kSummary);
+  g_option_context_add_main_entries(context.get(), entries, nullptr);
+  GError* error = nullptr;
+  if (!g_option_context_parse(context.get(), &argc, &argv, &error)) {
+    const std::string message = error ? error->message : "bad command line";
+    g_clear_error(&error);
+    return usage_error(message);
+  }
+  if (settings.version) return write_output(std::string(LODEX_VERSION) + "\n", 0);
+  if (argc < 2) return usage_error("no command given (json or inputs)");
+  const std::string command = argv[1];
+  if (command != "json" && command != "inputs") return usage_error("unknown command '" + command + "'");
+  const bool depfile = settings.depfile != nullptr;
+  if (command != "inputs" && (settings.paths || depfile || settings.target))
+    return usage_error("--paths, --depfile and --target are options of the inputs command");
+  if (depfile != (settings.target != nullptr)) return usage_error("--depfile and --target go together");
+  if (depfile && settings.paths) return usage_error("--paths and --depfile do not go together");
+
+  Question question;
+  for (int i = 2; i < argc; ++i) question.modules.append(question.modules.empty() ? "" : " ").append(argv[i]);
+  question.static_libs = settings.static_libs;
+  if (question.modules.find_first_not_of(" \t\n\v\f\r,") == std::string::npos)
+    return usage_error("no packages named");
+
+  lodex::Client client;
+  client.set_reuse(false);
+  for (gchar** definition = settings.definitions; definition && *definition; ++definition) {
+    std::string_view name, value;
+    if (!lodex::impl::parse_variable_definition(*definition, name, value))
+      return usage_error("--define-variable argument does not have a value for the variable");
+    const std::string shown(name);
+    if (lodex_client_define_variable(client.get(), shown.c_str(), std::string(value).c_str()) != 0) {
+      fprintf(stderr, "Variable '%s' defined twice globally\n", shown.c_str());
+      return 1;
+    }
+  }
+
+  const lodex::Answer answer = client.answer(question.modules, settings.static_libs ? LODEX_OPTION_STATIC : 0);
+  if (command == "json") return write_output(lodex::inspect::answer_json(question, answer), answer.status());
+
+  // inputs: the messages of a failed answer go to standard error, as lodex
+  // prints them; the inputs are what the failure depended on.
+  if (!answer.err().empty()) fwrite(answer.err().data(), 1, answer.err().size(), stderr);
+  if (!depfile) {
+    std::string text;
+    if (settings.paths)
+      for (const std::string& path : lodex::inspect::watched_paths(answer)) text.append(path).append("\n");
+    else
+      text = lodex::inspect::input_lines(answer);
+    return write_output(text, answer.status());
+  }
+  std::string text, problem;
+  if (!lodex::inspect::depfile(settings.target, lodex::inspect::watched_paths(answer), text, problem)) {
+    fprintf(stderr, "lodex-inspect: '%s' cannot be written into a depfile\n", problem.c_str());
+    return 1;
+  }
+  if (!replace_file(settings.depfile, text, problem)) {
+    fprintf(stderr, "lodex-inspect: cannot write '%s': %s\n", settings.depfile, problem.c_str());
+    return 1;
+  }
+  return answer.status();
+}
