@@ -14,4 +14,9 @@ namespace lodex::impl {
 // "aarch64-linux-gnu". None for the program's own name or another one.
 std::optional<std::string> target_of_program(std::string_view argv0, std::string_view program = "lodex");
 
+// The target a program sets for its runs (lodex_client_set_target): the one
+// its name selects, unless LODEX_TARGET in the process's environment names
+// one, which wins (and runs take it from there).
+std::optional<std::string> target_of_program_run(int argc, const char* const* argv, std::string_view program);
+
 }  // namespace lodex::impl

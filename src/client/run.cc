@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/file_stamp.h"
 #include "build_config.h"
 #include "client/options.h"
 #include "client/search_path.h"
@@ -120,6 +121,7 @@ void Run::take_target(const std::string& target) {
   const Environment& environment = client_.environment;
   TargetLookup lookup = find_target_profile(
       target, target_profile_dirs(environment.target_path, LODEX_DEFAULT_TARGET_DIR), engine_.io);
+  profile_files_ = std::move(lookup.files);
   if (!lookup.profile) {
     target_error_ = std::move(lookup.error);
     engine_.lodex_lx_path = "";
@@ -265,15 +267,22 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
 }
 
 void Run::add_environment_inputs(AnswerModel& model) const {
-  // The variables the run read: the search path's and the sysroot's unless
-  // the caller gave them.
+  // The variables the run read: the search path's, the sysroot's and the
+  // target's unless the caller gave them.
   const Environment& environment = client_.environment;
   environment.for_each([&](const char* name, const std::optional<std::string>& value) {
     const std::string_view variable = name;
     if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
     if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
+    if (client_.target && variable == "LODEX_TARGET") return;
     model.input_variables.push_back({name, value});
   });
+  // For a target, the profile files looked for: one that appears before the
+  // one read, or an edit of that one, changes the answer.
+  for (const std::string& file : profile_files_) {
+    const FileStamp stamp = stamp_of(engine_.io, file);
+    model.input_files.push_back({file, stamp.size, stamp.mtime_ns, stamp.error == 0});
+  }
 }
 
 int Run::program(int argc, const char* const* argv) {

@@ -53,6 +53,7 @@ class Run {
   std::optional<TargetProfile> profile_;
   SystemDirs target_dirs_;
   std::string target_error_;
+  std::vector<std::string> profile_files_;  // looked for, in order
 };
 
 }  // namespace lodex::impl

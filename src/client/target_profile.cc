@@ -276,6 +276,7 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
   }
   for (const std::string& dir : dirs) {
     const std::string file = profile_file(dir, target);
+    lookup.files.push_back(file);
     const int fd = open_for_reading(io, file.c_str(), false);
     if (fd < 0) {
       const int error = errno;

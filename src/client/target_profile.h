@@ -67,6 +67,9 @@ std::vector<std::string> target_profile_dirs(const std::optional<std::string>& t
 struct TargetLookup {
   std::optional<TargetProfile> profile;
   std::string error;
+  // The profile files looked for, in order: those that are not there, then
+  // the one read (if any). The answer depends on them.
+  std::vector<std::string> files;
 };
 // The first TARGET.lxtarget in dirs; without one, the derived profile of a
 // multiarch triplet; otherwise an error that says how to write a profile.

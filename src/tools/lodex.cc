@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -70,11 +69,8 @@ int main(int argc, char** argv) {
   // One run: nothing to keep for a next one.
   lodex_client_set_reuse(client, 0);
   // TRIPLET-lodex answers for that target, unless LODEX_TARGET names one.
-  const char* environment_target = getenv("LODEX_TARGET");
-  if (argc > 0 && argv[0] != nullptr && (environment_target == nullptr || *environment_target == '\0')) {
-    if (const std::optional<std::string> target = lodex::impl::target_of_program(argv[0]))
-      lodex_client_set_target(client, target->c_str());
-  }
+  if (const std::optional<std::string> target = lodex::impl::target_of_program_run(argc, argv, "lodex"))
+    lodex_client_set_target(client, target->c_str());
   int status = lodex_run_to(client, argc, argv, write_stream, &streams);
   lodex_client_free(client);
   if (status < 0) {

@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "build_config.h"
 #include "client/options.h"
+#include "client/program_name.h"
 #include "tools/inspect/answer_json.h"
 #include "tools/inspect/inputs.h"
 
@@ -109,6 +111,8 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // TRIPLET-lodex-inspect answers for that target, as TRIPLET-lodex does.
+  const std::optional<std::string> program_target = lodex::impl::target_of_program_run(argc, argv, "lodex-inspect");
   Settings settings;
   const GOptionEntry entries[] = {
       {"static", 0, 0, G_OPTION_ARG_NONE, &settings.static_libs, "the answer for static linking", nullptr},
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
 
   lodex::Client client;
   client.set_reuse(false);
+  if (program_target) client.set_target(*program_target);
   for (gchar** definition = settings.definitions; definition && *definition; ++definition) {
     std::string_view name, value;
     if (!lodex::impl::parse_variable_definition(*definition, name, value))

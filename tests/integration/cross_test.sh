@@ -32,10 +32,14 @@ expect() {  # LABEL EXPECTED ACTUAL
   if [ "$2" = "$3" ]; then ok "$1: $3"; else fail "$1"; echo "  expected: $2"; echo "  actual:   $3"; fi
 }
 
-# lodex and its name for the target, as an install has them.
+# lodex and lodex-inspect with their names for the target, as an install
+# has them.
+inspect="$(realpath "$3/lodex-inspect")"
 mkdir -p "$work/bin" "$work/native" "$work/targets"
 ln -s "$lodex" "$work/bin/lodex"
 ln -s "$lodex" "$work/bin/$triplet-lodex"
+ln -s "$inspect" "$work/bin/lodex-inspect"
+ln -s "$inspect" "$work/bin/$triplet-lodex-inspect"
 ln -s "$lodex" "$work/native/lodex"
 # No other flags tool may answer for lodex: stand-ins that note any call
 # come first on the PATH.
@@ -115,6 +119,15 @@ expect "derived profile with LODEX_SYSROOT_DIR and LODEX_LIBDIR" "$expected_flag
 debug="$("$work/bin/$triplet-lodex" --debug --exists demo 2>&1)"
 grep -qxF "Target '$triplet': using the profile '$work/targets/$triplet.lxtarget'" <<<"$debug" &&
   ok "--debug names the profile" || { fail "--debug does not name the profile:"; echo "$debug" | head -20; }
+# lodex-inspect for the target: the same flags, the library file in the
+# sysroot, and the profile among the inputs.
+json="$("$work/bin/$triplet-lodex-inspect" json demo)"
+grep -qF "\"file\": \"$libdir/libdemo.so\"" <<<"$json" && grep -qF "\"-I$sysroot/usr/include/demo\"" <<<"$json" &&
+  ok "$triplet-lodex-inspect json demo: the sysroot's flags and library file" ||
+  { fail "$triplet-lodex-inspect json demo:"; echo "$json"; }
+inputs="$("$work/bin/$triplet-lodex-inspect" inputs demo)"
+grep -qxF "file	$work/targets/$triplet.lxtarget" <<<"$inputs" && ok "the profile is an input of the answer" ||
+  { fail "the profile is not among the inputs:"; echo "$inputs"; }
 # The table of Debian's triplets is dpkg's.
 status=0
 "$src/scripts/multiarch-triplets.sh" --check || status=$?
@@ -182,7 +195,8 @@ include(LodexModules)
 lodex_check_modules(DEMO REQUIRED "demo >= 1.0")
 add_executable(hello hello.c)
 target_link_libraries(hello PRIVATE Lodex::DEMO)
-file(WRITE "${CMAKE_BINARY_DIR}/vars.txt" "${CMAKE_LIBRARY_ARCHITECTURE}|${DEMO_INCLUDE_DIRS}|${DEMO_LIBRARY_DIRS}|${DEMO_LIBRARIES}\n")
+file(WRITE "${CMAKE_BINARY_DIR}/vars.txt"
+     "${CMAKE_LIBRARY_ARCHITECTURE}|${DEMO_INCLUDE_DIRS}|${DEMO_LIBRARY_DIRS}|${DEMO_LIBRARIES}|${DEMO_LINK_LIBRARIES}\n")
 CMAKE
 # The toolchain's sysroot is a link to the sysroot, so that the answers
 # show which of the two lodex was given.
@@ -202,7 +216,8 @@ cmake_build() {  # BUILD-DIR [ENV...]: configure and build the project
 }
 # The profile gives the sysroot, and CMAKE_SYSROOT is not applied.
 if cmake_build "$work/cm/with-profile"; then
-  expect "CMake, the profile's sysroot" "$triplet|$sysroot/usr/include/demo||demo" "$(cat "$work/cm/with-profile/vars.txt")"
+  expect "CMake, the profile's sysroot" "$triplet|$sysroot/usr/include/demo||demo|$libdir/libdemo.so" \
+    "$(cat "$work/cm/with-profile/vars.txt")"
   grep -qxF -- "-- lodex: found demo 1.2" "$work/cm/with-profile.log" && ok "CMake: found demo 1.2" ||
     fail "CMake: no status line"
   expect "CMake: the program under qemu" "$expected_output" "$(run_target "$work/cm/with-profile/hello")"
@@ -211,7 +226,8 @@ else
 fi
 # The derived profile has no sysroot: CMAKE_SYSROOT is.
 if cmake_build "$work/cm/derived" LODEX_TARGET_PATH="$work/no-targets" LODEX_LIBDIR="$libdir/lodex"; then
-  expect "CMake, CMAKE_SYSROOT as the sysroot" "$triplet|$work/sysroot-link/usr/include/demo||demo" \
+  expect "CMake, CMAKE_SYSROOT as the sysroot" \
+    "$triplet|$work/sysroot-link/usr/include/demo||demo|$work/sysroot-link/usr/lib/$triplet/libdemo.so" \
     "$(cat "$work/cm/derived/vars.txt")"
   expect "CMake: the program under qemu" "$expected_output" "$(run_target "$work/cm/derived/hello")"
 else

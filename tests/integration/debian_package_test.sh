@@ -46,7 +46,8 @@ fi
 # What each package holds.
 declare -A holds=(
   [lodex]="./usr/bin/lodex ./usr/bin/lodex-lint ./usr/bin/lodex-inspect ./usr/bin/$triplet-lodex
-    ./usr/bin/aarch64-linux-gnu-lodex ./usr/bin/arm-linux-gnueabihf-lodex ./usr/share/lodex/targets/$triplet.lxtarget
+    ./usr/bin/aarch64-linux-gnu-lodex ./usr/bin/aarch64-linux-gnu-lodex-inspect ./usr/bin/arm-linux-gnueabihf-lodex
+    ./usr/share/lodex/targets/$triplet.lxtarget
     ./usr/share/lodex/targets/aarch64-linux-gnu.lxtarget ./usr/share/lodex/targets/i386-linux-gnu.lxtarget
     ./usr/share/man/man5/lodex.lxtarget.5.gz ./usr/share/man/man1/aarch64-linux-gnu-lodex.1.gz
     ./usr/share/man/man1/lodex.1.gz

@@ -34,10 +34,11 @@ for file in bin/lodex bin/lodex-lint bin/lodex-inspect share/man/man1/lodex.1 sh
   if [ -f "$work/staged$prefix/$file" ]; then echo "ok: $file"; else
     echo "FAIL: missing $file"; failures=$((failures + 1)); fi
 done
-for link in x86_64-linux-gnu-lodex aarch64-linux-gnu-lodex arm-linux-gnueabihf-lodex; do
-  if [ "$(readlink "$work/staged$prefix/bin/$link")" = lodex ] &&
-     [ "$(readlink "$work/staged$prefix/share/man/man1/$link.1")" = lodex.1 ]; then echo "ok: bin/$link and its man page"; else
-    echo "FAIL: bin/$link or its man page is not a link to lodex's"; failures=$((failures + 1)); fi
+for link in {x86_64-linux-gnu,aarch64-linux-gnu,arm-linux-gnueabihf}-{lodex,lodex-inspect}; do
+  program="lodex${link##*-lodex}"
+  if [ "$(readlink "$work/staged$prefix/bin/$link")" = "$program" ] &&
+     [ "$(readlink "$work/staged$prefix/share/man/man1/$link.1")" = "$program.1" ]; then echo "ok: bin/$link and its man page"; else
+    echo "FAIL: bin/$link or its man page is not a link to $program's"; failures=$((failures + 1)); fi
 done
 for dir in lib/lodex share/lodex share/lodex/targets; do
   if [ -d "$work/staged$prefix/$dir" ]; then echo "ok: $dir/"; else
