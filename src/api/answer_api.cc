@@ -23,9 +23,8 @@ const T* element(const lodex_output* output, Member member, size_t index) {
   return at(model ? &(model->*member) : nullptr, index);
 }
 
-const char* text(const std::string& value) { return value.c_str(); }
-// A text that can be absent: NULL when it is.
-const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
+// A text of the model (NULL where it can be absent and is).
+const char* text(AnswerModel::Text value) { return value; }
 const char* operator_text(Comparison comparison) {
   return comparison == Comparison::any ? nullptr : comparison_to_str(comparison);
 }
@@ -86,12 +85,12 @@ LODEX_NUMBER(size_t, lodex_output_package_variable_count, package_at, item->vari
 
 const char* lodex_output_package_variable_name(const lodex_output* output, size_t package, size_t variable) {
   const AnswerModel::PackageEntry* entry = package_at(output, package);
-  return entry && variable < entry->variables.size() ? entry->variables[variable].first.c_str() : "";
+  return entry && variable < entry->variables.size() ? entry->variables[variable].first : "";
 }
 
 const char* lodex_output_package_variable_value(const lodex_output* output, size_t package, size_t variable) {
   const AnswerModel::PackageEntry* entry = package_at(output, package);
-  return entry && variable < entry->variables.size() ? entry->variables[variable].second.c_str() : "";
+  return entry && variable < entry->variables.size() ? entry->variables[variable].second : "";
 }
 
 size_t lodex_output_requirement_count(const lodex_output* output) { return count(output, &AnswerModel::requires); }
@@ -125,7 +124,7 @@ LODEX_TEXT(lodex_output_flag_file, flag_at, file)
 
 const char* lodex_output_flag_word(const lodex_output* output, size_t flag, size_t word) {
   const AnswerModel::FlagItem* item = flag_at(output, flag);
-  return item && word < item->words.size() ? item->words[word].c_str() : "";
+  return item && word < item->words.size() ? item->words[word] : "";
 }
 
 size_t lodex_output_input_file_count(const lodex_output* output) { return count(output, &AnswerModel::input_files); }
@@ -146,7 +145,7 @@ LODEX_NUMBER(size_t, lodex_output_input_directory_probe_count, directory_at, ite
 
 const char* lodex_output_input_directory_probe(const lodex_output* output, size_t directory, size_t probe) {
   const AnswerModel::InputDirectory* item = directory_at(output, directory);
-  return item && probe < item->probes.size() ? item->probes[probe].c_str() : "";
+  return item && probe < item->probes.size() ? item->probes[probe] : "";
 }
 
 size_t lodex_output_input_variable_count(const lodex_output* output) {

@@ -275,13 +275,13 @@ void Run::add_environment_inputs(AnswerModel& model) const {
     if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
     if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
     if (client_.target && variable == "LODEX_TARGET") return;
-    model.input_variables.push_back({name, value});
+    model.input_variables.push_back({model.keep(name), model.keep(value)});
   });
   // For a target, the profile files looked for: one that appears before the
   // one read, or an edit of that one, changes the answer.
   for (const std::string& file : profile_files_) {
     const FileStamp stamp = stamp_of(engine_.io, file);
-    model.input_files.push_back({file, stamp.size, stamp.mtime_ns, stamp.error == 0});
+    model.input_files.push_back({model.keep(file), stamp.size, stamp.mtime_ns, stamp.error == 0});
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/answer_model.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -9,10 +10,6 @@
 namespace lodex::impl {
 
 namespace {
-
-std::optional<std::string> text_of(const char* text) {
-  return text ? std::optional<std::string>(text) : std::nullopt;
-}
 
 // Every package of the question's closure, private requirements included:
 // the requested ones in the order asked, each followed by what it requires,
@@ -41,31 +38,36 @@ std::vector<const Package*> closure_of(const std::vector<QuestionItem>& question
   return order;
 }
 
-AnswerModel::PackageEntry entry_of(const Package& package) {
+AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
   AnswerModel::PackageEntry entry;
   const PackageFile& file = *package.file;
-  entry.key = package.key;
-  entry.name = text_of(file.name);
-  entry.version = text_of(file.version);
-  entry.description = text_of(file.description);
-  entry.url = text_of(file.url);
-  entry.file = text_of(package.path);
+  entry.key = model.keep(package.key);
+  entry.name = model.keep(file.name);
+  entry.version = model.keep(file.version);
+  entry.description = model.keep(file.description);
+  entry.url = model.keep(file.url);
+  entry.file = model.keep(package.path);
   entry.uninstalled = package.uninstalled;
-  for (const Variable& variable : file.variables()) entry.variables.emplace_back(variable.name, variable.value);
+  entry.variables.reserve(file.variables().size());
+  for (const Variable& variable : file.variables())
+    entry.variables.emplace_back(model.keep(variable.name), model.keep(variable.value));
   return entry;
 }
 
-void add_requirements(AnswerModel& model, const Package& package) {
+// The package's requirement edges and conflicts; key is the model's copy of
+// its key.
+void add_requirements(AnswerModel& model, const Package& package, AnswerModel::Text key,
+                      const std::unordered_map<const Package*, AnswerModel::Text>& keys) {
   const PackageFile& file = *package.file;
   auto add = [&](Span<const VersionRequirement> specs, Package* const* met, uint32_t count, bool is_private) {
     for (size_t i = 0; i < specs.size() && i < count; ++i)
-      model.requires.push_back({std::string(package.key), met[i]->key, specs[i].name, is_private,
-                                specs[i].comparison, text_of(specs[i].version)});
+      model.requires.push_back({key, keys.at(met[i]), model.keep(specs[i].name), is_private, specs[i].comparison,
+                                model.keep(specs[i].version)});
   };
   add(file.requires_specs(), package.public_pkgs, package.public_count, false);
   add(file.requires_private_specs(), package.private_pkgs, package.private_count, true);
   for (const VersionRequirement& conflict : file.conflict_specs())
-    model.conflicts.push_back({package.key, conflict.name, conflict.comparison, text_of(conflict.version)});
+    model.conflicts.push_back({key, model.keep(conflict.name), conflict.comparison, model.keep(conflict.version)});
 }
 
 // The library file of each -l flag, from the -L directories of the answer in
@@ -74,7 +76,8 @@ void add_requirements(AnswerModel& model, const Package& package) {
 void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   std::vector<std::string> dirs;
   for (const AnswerModel::FlagItem& flag : model.flags)
-    if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0].size() > 2) dirs.push_back(flag.words[0].substr(2));
+    if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
+      dirs.emplace_back(flag.words[0] + 2);
   for (const std::string& dir : engine.system_dirs().library)
     if (!dir.empty()) dirs.push_back(engine.lxsysrootdir ? *engine.lxsysrootdir + dir : dir);
 
@@ -82,14 +85,15 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   std::vector<std::unordered_set<std::string>> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
-    flag.file = find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, static_libs,
-                                  [&](size_t dir, const std::string& name) {
-                                    if (probed[dir].insert(name).second) consulted[dir].probes.push_back(name);
-                                  });
+    flag.file = model.keep(find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, static_libs,
+                                             [&](size_t dir, const std::string& name) {
+                                               if (probed[dir].insert(name).second)
+                                                 consulted[dir].probes.push_back(model.keep(name));
+                                             }));
   }
   for (size_t i = 0; i < dirs.size(); ++i) {
     if (consulted[i].probes.empty()) continue;
-    consulted[i].path = dirs[i];
+    consulted[i].path = model.keep(dirs[i]);
     consulted[i].role = AnswerModel::InputDirectory::Role::library;
     struct stat info;
     consulted[i].exists = stat_path(engine.io, dirs[i].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -121,41 +125,51 @@ std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::s
 AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& question,
                               const std::vector<FlagOf>& flags, bool static_libs) {
   AnswerModel model;
+  const std::vector<const Package*> closure = closure_of(question);
+  std::unordered_map<const Package*, AnswerModel::Text> keys;  // the model's copies
   std::unordered_set<const Package*> requested;
-  for (const QuestionItem& item : question) {
-    if (item.package) requested.insert(item.package);
-    model.requires.push_back({std::nullopt, item.package ? item.package->key : "", item.name, false,
-                              item.comparison, item.version});
-  }
-  for (const Package* package : closure_of(question)) {
-    model.packages.push_back(entry_of(*package));
+  for (const QuestionItem& item : question) requested.insert(item.package);
+  model.packages.reserve(closure.size());
+  for (const Package* package : closure) {
+    model.packages.push_back(entry_of(model, *package));
     model.packages.back().requested = requested.count(package) > 0;
-    add_requirements(model, *package);
+    keys.emplace(package, model.packages.back().key);
   }
+  for (const QuestionItem& item : question)
+    model.requires.push_back({nullptr, item.package ? keys.at(item.package) : "", model.keep(item.name), false,
+                              item.comparison, model.keep(item.version)});
+  for (size_t i = 0; i < closure.size(); ++i) add_requirements(model, *closure[i], model.packages[i].key, keys);
 
+  std::string text;
   for (const FlagOf& item : flags) {
     AnswerModel::FlagItem flag;
     flag.kind = item.flag->type;
-    append_flag_text(engine, *item.flag, flag.text);
-    flag.words = flag_words(*item.flag, engine.lxsysrootdir);
-    flag.package = item.package->key;
+    text.clear();
+    append_flag_text(engine, *item.flag, text);
+    flag.text = model.keep(text);
+    for (const std::string& word : flag_words(*item.flag, engine.lxsysrootdir)) flag.words.push_back(model.keep(word));
+    flag.package = keys.at(item.package);
     model.flags.push_back(std::move(flag));
   }
-
   add_search_inputs(engine, model);
   resolve_libraries(engine, model, static_libs);
   return model;
 }
 
+AnswerModel::Text AnswerModel::keep(std::string_view text) { return texts_->store(text); }
+
 void add_search_inputs(const Engine& engine, AnswerModel& model) {
   const PackageSet* set = engine.current_packages();
   if (set == nullptr) return;
   for (const InputLog::File& file : set->inputs.files)
-    model.input_files.push_back({file.path, file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
+    model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
   for (const InputLog::Directory& dir : set->inputs.dirs) {
     if (!dir.consulted) continue;
-    model.input_directories.push_back(
-        {dir.path, AnswerModel::InputDirectory::Role::search, dir.opened, dir.listed, dir.probes});
+    AnswerModel::InputDirectory input{model.keep(dir.path), AnswerModel::InputDirectory::Role::search, dir.opened,
+                                      dir.listed, {}};
+    input.probes.reserve(dir.probes.size());
+    for (const std::string& probe : dir.probes) input.probes.push_back(model.keep(probe));
+    model.input_directories.push_back(std::move(input));
   }
 }
 

@@ -1,15 +1,19 @@
 // An answer as data: the packages of a question's closure, the requirement
 // edges between them, the typed flags in the order lodex prints them (with
 // the library file each -l names), and what the answer depended on. It owns
-// copies of everything, so it outlives the run that made it.
+// copies of everything (its texts in an arena of its own), so it outlives
+// the run that made it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/arena.h"
 #include "engine/flags.h"
 #include "engine/package.h"
 #include "reader/version_requirement.h"
@@ -19,54 +23,58 @@ namespace lodex::impl {
 class Engine;
 
 struct AnswerModel {
+  // A zero-terminated text of the model; null: none (a file without that
+  // line, a requirement without a constraint).
+  using Text = const char*;
+
   struct PackageEntry {
-    std::string key;
-    std::optional<std::string> name, version, description, url;  // none when the file has no such line
-    std::optional<std::string> file;  // the package file; none for the virtual package
+    Text key = nullptr;
+    Text name = nullptr, version = nullptr, description = nullptr, url = nullptr;
+    Text file = nullptr;  // the package file; none for the virtual package
     bool uninstalled = false;
     bool requested = false;  // asked for by the question
-    std::vector<std::pair<std::string, std::string>> variables;  // in file order
+    std::vector<std::pair<Text, Text>> variables;  // in file order
   };
   // A requirement: of a package (Requires or Requires.private), or of the
   // question itself (from is none).
   struct Requirement {
-    std::optional<std::string> from;
-    std::string to;    // the key of the package that meets it
-    std::string name;  // as written
+    Text from = nullptr;
+    Text to = nullptr;    // the key of the package that meets it
+    Text name = nullptr;  // as written
     bool is_private = false;
     Comparison comparison = Comparison::any;
-    std::optional<std::string> version;
+    Text version = nullptr;
   };
   struct Conflict {
-    std::string from;
-    std::string name;
+    Text from = nullptr;
+    Text name = nullptr;
     Comparison comparison = Comparison::any;
-    std::optional<std::string> version;
+    Text version = nullptr;
   };
   struct FlagItem {
-    uint8_t kind = 0;                // one flag type bit
-    std::string text;                // as lodex prints it (escaped for a shell)
-    std::vector<std::string> words;  // the argv words it stands for, unescaped (two for -framework NAME)
-    std::string package;             // the key of the package it came from
-    std::optional<std::string> file;  // for a library: the file the linker would pick, if any
+    uint8_t kind = 0;          // one flag type bit
+    Text text = nullptr;       // as lodex prints it (escaped for a shell)
+    std::vector<Text> words;   // the argv words it stands for, unescaped (two for -framework NAME)
+    Text package = nullptr;    // the key of the package it came from
+    Text file = nullptr;       // for a library: the file the linker would pick, if any
   };
   struct InputFile {
-    std::string path;
+    Text path = nullptr;
     int64_t size = 0;
     int64_t mtime_ns = 0;
     bool exists = true;
   };
   struct InputDirectory {
     enum class Role { search, library };
-    std::string path;
+    Text path = nullptr;
     Role role = Role::search;
     bool exists = false;  // could be opened (search directories) or stat'ed (library directories)
     bool listed = false;  // its entries were read whole: any of them may matter
-    std::vector<std::string> probes;  // the entry names looked for, found or not
+    std::vector<Text> probes;  // the entry names looked for, found or not
   };
   struct InputVariable {
-    std::string name;
-    std::optional<std::string> value;  // none when it is not set
+    Text name = nullptr;
+    Text value = nullptr;  // none when it is not set
   };
 
   std::vector<PackageEntry> packages;  // the requested ones first, then the walk's order
@@ -76,6 +84,15 @@ struct AnswerModel {
   std::vector<InputFile> input_files;
   std::vector<InputDirectory> input_directories;
   std::vector<InputVariable> input_variables;
+
+  // A copy of the text in the model's arena (none stays none).
+  Text keep(std::string_view text);
+  Text keep(const std::string& text) { return keep(std::string_view(text)); }
+  Text keep(const char* text) { return text ? keep(std::string_view(text)) : nullptr; }
+  Text keep(const std::optional<std::string>& text) { return text ? keep(std::string_view(*text)) : nullptr; }
+
+ private:
+  std::unique_ptr<Arena> texts_ = std::make_unique<Arena>();
 };
 
 // A requested item of the question: as asked, and the package that met it.

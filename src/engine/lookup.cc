@@ -34,15 +34,15 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   PackageFilePtr file;
   if (set.inputs.on) {
     // The file is an input however reading it ends: read, refused, or not
-    // readable at all.
-    stamp = stamp_of(engine.io, path);
+    // readable at all (then stat tells what is there).
+    stamp = FileStamp::failed(-1);  // until the reader says what fstat said
     try {
       file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp);
     } catch (const RunEnded&) {
-      set.inputs.add_file(path, stamp);
+      set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
       throw;
     }
-    set.inputs.add_file(path, stamp);
+    set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
   } else {
     file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr);
   }

@@ -60,7 +60,7 @@ int usage_error(const std::string& message) {
 
 // Writes all of the text to the descriptor; false with errno when it could
 // not.
-bool write_text(int fd, const std::string& text) {
+bool write_text(int fd, std::string_view text) {
   const char* data = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -165,7 +165,14 @@ int main(int argc, char** argv) {
   }
 
   const lodex::Answer answer = client.answer(question.modules, settings.static_libs ? LODEX_OPTION_STATIC : 0);
-  if (command == "json") return write_output(lodex::inspect::answer_json(question, answer), answer.status());
+  if (command == "json") {
+    auto to_stdout = [](void*, std::string_view text) { return write_text(1, text); };
+    if (!lodex::inspect::write_answer_json(question, answer, to_stdout, nullptr)) {
+      fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
+      return 1;
+    }
+    return answer.status();
+  }
 
   // inputs: the messages of a failed answer go to standard error, as lodex
   // prints them; the inputs are what the failure depended on.

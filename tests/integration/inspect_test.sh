@@ -89,7 +89,7 @@ grep -qxF "$work/with space/lx" "$work/out" || fail "inputs of a failed question
 [ "$(cat "$work/err")" = "$("$lodex" --cflags --libs nosuch 2>&1 >/dev/null)" ] || fail "messages: $(cat "$work/err")"
 # --define-variable as lodex takes it.
 printf 'prefix=/p\nName: v\nVersion: 1\nDescription: d\nCflags: -I${prefix}/include\n' >"$work/with space/lx/v.lx"
-[ "$("$inspect" json --define-variable='prefix = /elsewhere' v | grep '"text"')" = '      "text": "-I/elsewhere/include",' ] ||
+grep -qF '"text": "-I/elsewhere/include"' <<<"$("$inspect" json --define-variable='prefix = /elsewhere' v)" ||
   fail "--define-variable"
 
 # A bad command line: status 2 and a message.

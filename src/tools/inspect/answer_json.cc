@@ -1,7 +1,5 @@
 #include "tools/inspect/answer_json.h"
 
-#include <time.h>
-
 #include <cstdio>
 
 #include "tools/inspect/json_writer.h"
@@ -10,14 +8,34 @@ namespace lodex::inspect {
 
 namespace {
 
-// The time as ISO 8601 in UTC, to the nanosecond.
+// The time as ISO 8601 in UTC, to the nanosecond. (The civil date is
+// worked out here: the C library's would read the time zone files first.)
 std::string iso_time(int64_t ns) {
-  const time_t seconds = static_cast<time_t>(ns / 1000000000);
-  struct tm utc;
-  gmtime_r(&seconds, &utc);
+  int64_t seconds = ns / 1000000000, fraction = ns % 1000000000;
+  if (fraction < 0) {
+    fraction += 1000000000;
+    seconds--;
+  }
+  int64_t days = seconds / 86400, second_of_day = seconds % 86400;
+  if (second_of_day < 0) {
+    second_of_day += 86400;
+    days--;
+  }
+  // Days since 1970-01-01 to year, month, day (proleptic Gregorian).
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t day_of_era = days - era * 146097;
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t month_index = (5 * day_of_year + 2) / 153;
+  const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+  const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+  const int64_t year = year_of_era + era * 400 + (month <= 2);
   char buffer[64];
-  snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%09dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-           utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ns % 1000000000));
+  snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09lldZ", static_cast<long long>(year),
+           static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),
+           static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60),
+           static_cast<long long>(fraction));
   return buffer;
 }
 
@@ -45,7 +63,7 @@ void write_packages(JsonWriter& json, const Answer& answer) {
     json.key("variables");
     json.begin_array();
     for (const auto& [name, value] : package.variables) {
-      json.begin_object();
+      json.begin_object(true);
       json.key("name");
       json.string(name);
       json.key("value");
@@ -62,7 +80,7 @@ void write_requirements(JsonWriter& json, const Answer& answer) {
   json.key("requires");
   json.begin_array();
   for (const Answer::Requirement& requirement : answer.requirements()) {
-    json.begin_object();
+    json.begin_object(true);
     json.key("from");
     json.string_or_null(requirement.from);
     json.key("to");
@@ -81,7 +99,7 @@ void write_requirements(JsonWriter& json, const Answer& answer) {
   json.key("conflicts");
   json.begin_array();
   for (const Answer::Conflict& conflict : answer.conflicts()) {
-    json.begin_object();
+    json.begin_object(true);
     json.key("from");
     json.string(conflict.from);
     json.key("name");
@@ -99,7 +117,7 @@ void write_flags(JsonWriter& json, const Answer& answer) {
   json.key("flags");
   json.begin_array();
   for (const Answer::Flag& flag : answer.flags()) {
-    json.begin_object();
+    json.begin_object(true);
     json.key("kind");
     json.string(flag_kind_name(flag.kind));
     std::string word;
@@ -127,7 +145,7 @@ void write_inputs(JsonWriter& json, const Answer& answer) {
   json.key("files");
   json.begin_array();
   for (const Answer::InputFile& file : answer.input_files()) {
-    json.begin_object();
+    json.begin_object(true);
     json.key("path");
     json.string(file.path);
     json.key("exists");
@@ -163,7 +181,7 @@ void write_inputs(JsonWriter& json, const Answer& answer) {
   json.key("environment");
   json.begin_array();
   for (const Answer::InputVariable& variable : answer.input_variables()) {
-    json.begin_object();
+    json.begin_object(true);
     json.key("name");
     json.string(variable.name);
     json.key("value");
@@ -186,8 +204,8 @@ const char* flag_kind_name(int kind) {
   }
 }
 
-std::string answer_json(const Question& question, const Answer& answer) {
-  JsonWriter json;
+bool write_answer_json(const Question& question, const Answer& answer, JsonWriter::Flush flush, void* context) {
+  JsonWriter json(flush, context);
   json.begin_object();
   json.key("schema");
   json.string("lodex-answer/1");
@@ -207,7 +225,7 @@ std::string answer_json(const Question& question, const Answer& answer) {
   write_flags(json, answer);
   write_inputs(json, answer);
   json.end_object();
-  return json.text();
+  return json.finish();
 }
 
 }  // namespace lodex::inspect

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tools/inspect/json_writer.h"
+
 namespace lodex::inspect {
 
 // The question as asked, for the document.
@@ -18,6 +20,8 @@ struct Question {
 // "lib-dir", "lib" or "libs-other".
 const char* flag_kind_name(int kind);
 
-std::string answer_json(const Question& question, const Answer& answer);
+// Writes the document in pieces to flush (see JsonWriter); false when a
+// piece could not be written.
+bool write_answer_json(const Question& question, const Answer& answer, JsonWriter::Flush flush, void* context);
 
 }  // namespace lodex::inspect
