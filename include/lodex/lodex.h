@@ -133,6 +133,23 @@ LODEX_API int lodex_client_define_variable(lodex_client *client, const char *nam
  * A program that runs once turns it off to save the bookkeeping. */
 LODEX_API int lodex_client_set_reuse(lodex_client *client, int reuse);
 
+/* The target runs answer for (cross-compiling), in place of LODEX_TARGET:
+ * "aarch64-linux-gnu" (the program named TRIPLET-lodex sets its TRIPLET
+ * when LODEX_TARGET is empty or not set). Runs then
+ * take the search path, sysroot, system directories and global variables
+ * of the target's profile (TRIPLET.lxtarget in the directories of
+ * LODEX_TARGET_PATH, then in the built-in one; or, without a file, the
+ * profile derived for a Debian multiarch triplet), and the environment
+ * still wins over it: LODEX_PATH comes first, LODEX_LIBDIR replaces its
+ * search path, LODEX_SYSROOT_DIR its sysroot, LODEX_SYSTEM_INCLUDE_PATH and
+ * LODEX_SYSTEM_LIBRARY_PATH its system directories; so do the settings
+ * above. "" means no target, whatever LODEX_TARGET says. The profile is
+ * read by each run: a target without a usable profile is not an error
+ * here; each run that needs the packages then ends with status 1 and says
+ * why on its standard error, with how to write a profile (--version and
+ * --atleast-lodex-version are still answered). */
+LODEX_API int lodex_client_set_target(lodex_client *client, const char *triplet);
+
 /* ------------------------------------------------------------------------
  * Runs
  * ------------------------------------------------------------------------ */

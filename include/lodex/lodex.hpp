@@ -228,6 +228,10 @@ class Client {
   }
   void undefine_variable(const std::string& name) { settle(lodex_client_define_variable(get(), name.c_str(), nullptr)); }
   void set_reuse(bool reuse) { settle(lodex_client_set_reuse(get(), reuse ? 1 : 0)); }
+  // The target runs answer for ("" for none); use_environment_target():
+  // LODEX_TARGET's.
+  void set_target(const std::string& triplet) { settle(lodex_client_set_target(get(), triplet.c_str())); }
+  void use_environment_target() { settle(lodex_client_set_target(get(), nullptr)); }
 
   // One run of the program with these arguments (the first is the
   // program's name).

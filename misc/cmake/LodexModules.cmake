@@ -35,12 +35,71 @@
 # found, and every input of the answer (the package files read, the search
 # directories consulted) is added to CMAKE_CONFIGURE_DEPENDS: editing a
 # package file, or adding one that would be found first, runs configure again
-# at the next build.
+# at the next build. When cross-compiling (CMAKE_CROSSCOMPILING), lodex
+# answers for the target: the one LODEX_TARGET names (a CMake variable, or the
+# environment's), else CMAKE_LIBRARY_ARCHITECTURE (such as
+# aarch64-linux-gnu); it runs as <target>-lodex when there is such a program,
+# else as lodex for that target, and takes CMAKE_SYSROOT as its sysroot unless
+# the target's profile or LODEX_SYSROOT_DIR gives one.
 
 include_guard(GLOBAL)
 
+# Sets <program_out> to the lodex that runs: LODEX_EXECUTABLE, found on the
+# PATH when it is not set, or when cross-compiling the target's
+# <target>-lodex where there is one; and <environment_out> to what goes
+# before it on a command line: nothing, or when cross-compiling a
+# "cmake -E env" that names the target (and the sysroot), for it and for the
+# programs beside it.
+function(_lodex_choose_program environment_out program_out)
+  if(NOT LODEX_EXECUTABLE)
+    find_program(LODEX_EXECUTABLE lodex)
+  endif()
+  set(program "${LODEX_EXECUTABLE}")
+  set(environment "")
+  if(CMAKE_CROSSCOMPILING)
+    set(target "${CMAKE_LIBRARY_ARCHITECTURE}")
+    if(NOT "$ENV{LODEX_TARGET}" STREQUAL "")
+      set(target "$ENV{LODEX_TARGET}")
+    endif()
+    if(DEFINED LODEX_TARGET)
+      set(target "${LODEX_TARGET}")
+    endif()
+    if(target STREQUAL "")
+      get_property(warned GLOBAL PROPERTY _lodex_warned_no_target)
+      if(NOT warned)
+        set_property(GLOBAL PROPERTY _lodex_warned_no_target TRUE)
+        message(WARNING "lodex: cross-compiling, but neither LODEX_TARGET nor CMAKE_LIBRARY_ARCHITECTURE "
+                        "names the target, so lodex answers for the build machine")
+      endif()
+    else()
+      set(hints "")
+      if(LODEX_EXECUTABLE)
+        get_filename_component(hints "${LODEX_EXECUTABLE}" DIRECTORY)
+      endif()
+      string(MAKE_C_IDENTIFIER "${target}" id)
+      find_program(_LODEX_${id}_PROGRAM "${target}-lodex" HINTS ${hints} NO_CMAKE_FIND_ROOT_PATH)
+      mark_as_advanced(_LODEX_${id}_PROGRAM)
+      if(_LODEX_${id}_PROGRAM)
+        set(program "${_LODEX_${id}_PROGRAM}")
+      endif()
+      set(environment "${CMAKE_COMMAND}" -E env "LODEX_TARGET=${target}")
+      if(program AND CMAKE_SYSROOT AND NOT DEFINED ENV{LODEX_SYSROOT_DIR})
+        # lx_sysrootdir is "/" when neither the profile nor the environment
+        # gives a sysroot.
+        execute_process(COMMAND ${environment} "${program}" --variable=lx_sysrootdir lodex RESULT_VARIABLE status
+                        OUTPUT_VARIABLE sysroot ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(status EQUAL 0 AND sysroot STREQUAL "/")
+          list(APPEND environment "LODEX_SYSROOT_DIR=${CMAKE_SYSROOT}")
+        endif()
+      endif()
+    endif()
+  endif()
+  set(${environment_out} "${environment}" PARENT_SCOPE)
+  set(${program_out} "${program}" PARENT_SCOPE)
+endfunction()
+
 function(_lodex_query out)
-  execute_process(COMMAND "${LODEX_EXECUTABLE}" ${ARGN}
+  execute_process(COMMAND ${_lodex_environment} "${_lodex_program}" ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_QUIET
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
@@ -51,13 +110,13 @@ function(_lodex_query out)
   set(${out} "${words}" PARENT_SCOPE)
 endfunction()
 
-# The lodex-inspect beside LODEX_EXECUTABLE (TRIPLET-lodex-inspect beside
+# The lodex-inspect beside the lodex that runs (TRIPLET-lodex-inspect beside
 # TRIPLET-lodex), unless LODEX_INSPECT_EXECUTABLE names one; empty when there
 # is none.
 function(_lodex_find_inspect out)
   if(NOT LODEX_INSPECT_EXECUTABLE)
-    get_filename_component(dir "${LODEX_EXECUTABLE}" DIRECTORY)
-    get_filename_component(name "${LODEX_EXECUTABLE}" NAME)
+    get_filename_component(dir "${_lodex_program}" DIRECTORY)
+    get_filename_component(name "${_lodex_program}" NAME)
     find_program(LODEX_INSPECT_EXECUTABLE "${name}-inspect" HINTS "${dir}" NO_DEFAULT_PATH)
   endif()
   set(${out} "${LODEX_INSPECT_EXECUTABLE}" PARENT_SCOPE)
@@ -112,23 +171,21 @@ function(lodex_check_modules prefix)
   endif()
   set(${prefix}_FOUND FALSE PARENT_SCOPE)
 
-  if(NOT LODEX_EXECUTABLE)
-    find_program(LODEX_EXECUTABLE lodex)
-  endif()
+  _lodex_choose_program(_lodex_environment _lodex_program)
   string(JOIN " " module_list ${modules})
-  if(NOT LODEX_EXECUTABLE)
+  if(NOT _lodex_program)
     set(problem "the lodex program was not found (set LODEX_EXECUTABLE)")
   else()
     set(static "")
     if(_lodex_STATIC)
       set(static "--static")
     endif()
-    execute_process(COMMAND "${LODEX_EXECUTABLE}" --exists --print-errors --short-errors
+    execute_process(COMMAND ${_lodex_environment} "${_lodex_program}" --exists --print-errors --short-errors
                             ${static} ${modules}
                     RESULT_VARIABLE status ERROR_VARIABLE problem OUTPUT_QUIET
                     ERROR_STRIP_TRAILING_WHITESPACE)
   endif()
-  if(NOT LODEX_EXECUTABLE OR NOT status EQUAL 0)
+  if(NOT _lodex_program OR NOT status EQUAL 0)
     set(text "lodex: ${module_list} not found:\n${problem}\n"
              "Add the directory holding their .lx files to LODEX_PATH.")
     if(_lodex_REQUIRED)
@@ -147,7 +204,7 @@ function(lodex_check_modules prefix)
     _lodex_find_inspect(inspect)
   endif()
   if(inspect)
-    execute_process(COMMAND "${inspect}" json ${static} ${modules}
+    execute_process(COMMAND ${_lodex_environment} "${inspect}" json ${static} ${modules}
                     RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_QUIET)
   endif()
   if(inspect AND status EQUAL 0)
@@ -209,7 +266,7 @@ function(lodex_check_modules prefix)
       endforeach()
     endforeach()
     # What the answer depends on: configure runs again when it changes.
-    execute_process(COMMAND "${inspect}" inputs --paths ${static} ${modules}
+    execute_process(COMMAND ${_lodex_environment} "${inspect}" inputs --paths ${static} ${modules}
                     OUTPUT_VARIABLE inputs ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(REPLACE "\n" ";" inputs "${inputs}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${inputs})
@@ -225,7 +282,7 @@ function(lodex_check_modules prefix)
     set(link_libraries "${libraries}")
     set(versions "")
     foreach(name IN LISTS names)
-      execute_process(COMMAND "${LODEX_EXECUTABLE}" --modversion "${name}"
+      execute_process(COMMAND ${_lodex_environment} "${_lodex_program}" --modversion "${name}"
                       OUTPUT_VARIABLE version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
       list(APPEND versions "${version}")
     endforeach()

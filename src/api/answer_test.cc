@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,34 @@ TEST(AnswerTest, EnvironmentInputsAreTheVariablesRead) {
   const lodex::Answer again = client.answer("zlib");
   for (const lodex::Answer::InputVariable& variable : again.input_variables())
     EXPECT_TRUE(variable.name != "LODEX_PATH" && variable.name != "LODEX_LIBDIR") << variable.name;
+}
+
+// For a target, the profile files looked for are inputs: one that appears
+// in an earlier directory, or an edit of the one read, changes the answer.
+TEST(AnswerTest, ProfileFilesOfATargetAreInputs) {
+  TempDir dir;
+  dir.write("later/board.lxtarget", "Path: " + dir.path() + "/lx\n");
+  dir.write("lx/p.lx", "Name: p\nVersion: 1\nDescription: d\nLibs: -lp\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_TARGET=board",
+                                                "LODEX_TARGET_PATH=" + dir.path() + "/first:" + dir.path() + "/later"});
+  const lodex::Answer answer = client.answer("p");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  std::vector<std::string> files;
+  for (const lodex::Answer::InputFile& file : answer.input_files())
+    files.push_back(std::string(file.path) + (file.exists ? "" : " (not there)"));
+  const std::vector<std::string> profiles = {dir.path() + "/first/board.lxtarget (not there)",
+                                             dir.path() + "/later/board.lxtarget"};
+  EXPECT_TRUE(std::search(files.begin(), files.end(), profiles.begin(), profiles.end()) != files.end())
+      << ::testing::PrintToString(files);
+  auto reads_target = [](const lodex::Answer& a) {
+    for (const lodex::Answer::InputVariable& variable : a.input_variables())
+      if (variable.name == "LODEX_TARGET") return true;
+    return false;
+  };
+  EXPECT_TRUE(reads_target(answer));
+  // A target the caller names does not depend on LODEX_TARGET.
+  client.set_target("board");
+  EXPECT_FALSE(reads_target(client.answer("p")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/file_stamp.h"
 #include "build_config.h"
 #include "client/options.h"
 #include "client/search_path.h"
@@ -93,20 +94,79 @@ void Run::start_up() {
   }
 
   engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
-  for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path)) {
-    add_search_dirs(engine_, part.dirs, ':');
-    if (model_) search_sources_.resize(engine_.search_dirs.size(), path_source_name(part.source));
-  }
+  if (const std::optional<std::string> target = client_.effective_target()) take_target(*target);
+  // A target without a profile searches nothing: its runs end before they
+  // look for packages.
+  if (target_error_.empty())
+    for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path)) {
+      add_search_dirs(engine_, part.dirs, ':');
+      if (model_)
+        search_sources_.resize(engine_.search_dirs.size(), profile_ && part.source == PathSource::builtin
+                                                               ? "target profile"
+                                                               : path_source_name(part.source));
+    }
 
-  engine_.lxsysrootdir = client_.effective_sysroot();
+  engine_.lxsysrootdir = client_.effective_sysroot(profile_ ? profile_->sysroot : std::nullopt);
   for (const auto& [name, value] : builtin_globals(engine_.lxsysrootdir, environment.top_build_dir))
     define_global_variable(engine_, name, value);
+  if (profile_)
+    for (const auto& [name, value] : profile_->variables) define_global_variable(engine_, name, value);
   for (const auto& [name, value] : client_.variables) define_global_variable(engine_, name, value);
 
   if (environment.disable_uninstalled) {
     diagnostics.debug_spew("disabling auto-preference for uninstalled packages\n");
     engine_.disable_uninstalled = true;
   }
+}
+
+// The profile of the target: its search path takes the place of the
+// built-in one, its system directories those the build gives; the
+// environment's settings still win (start_up and system_dirs_from).
+void Run::take_target(const std::string& target) {
+  const Environment& environment = client_.environment;
+  TargetLookup lookup = find_target_profile(
+      target, target_profile_dirs(environment.target_path, LODEX_DEFAULT_TARGET_DIR), engine_.io);
+  profile_files_ = std::move(lookup.files);
+  if (!lookup.profile) {
+    target_error_ = std::move(lookup.error);
+    engine_.lodex_lx_path = "";
+    return;
+  }
+  profile_ = std::move(lookup.profile);
+  engine_.lodex_lx_path = profile_->path.c_str();
+  target_dirs_ = system_dirs_from(environment, profile_->system_include_path, profile_->system_library_path);
+  engine_.use_system_dirs(target_dirs_);
+}
+
+// What --debug says of the target, once the options are read.
+void Run::trace_target() {
+  Diagnostics& diagnostics = engine_.diagnostics;
+  if (!profile_ || !diagnostics.want_debug_spew) return;
+  const Environment& environment = client_.environment;
+  const char* target = profile_->target.c_str();
+  if (profile_->file.empty())
+    diagnostics.debug_spew("Target '%s': no profile file, using the profile derived for a Debian multiarch triplet\n",
+                           target);
+  else
+    diagnostics.debug_spew("Target '%s': using the profile '%s'\n", target, profile_->file.c_str());
+  struct Override {
+    bool applies;
+    const char* text;
+  };
+  const Override overrides[] = {
+      {client_.search_path.has_value(), "the caller's search path replaces the profile's Path"},
+      {!client_.search_path && environment.libdir.has_value(), "LODEX_LIBDIR replaces the profile's Path"},
+      {!client_.search_path && environment.path.has_value(), "LODEX_PATH comes before the profile's Path"},
+      {client_.sysroot_choice != Client::SysrootChoice::environment, "the caller's sysroot replaces the profile's"},
+      {client_.sysroot_choice == Client::SysrootChoice::environment && environment.sysroot_dir.has_value(),
+       "LODEX_SYSROOT_DIR replaces the profile's Sysroot"},
+      {environment.system_include_path.has_value(),
+       "LODEX_SYSTEM_INCLUDE_PATH replaces the profile's System.include.path"},
+      {environment.system_library_path.has_value(),
+       "LODEX_SYSTEM_LIBRARY_PATH replaces the profile's System.library.path"},
+  };
+  for (const Override& override : overrides)
+    if (override.applies) diagnostics.debug_spew("Target '%s': %s\n", target, override.text);
 }
 
 void Run::settle() {
@@ -162,6 +222,11 @@ void Run::settle() {
 }
 
 int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items) {
+  if (!target_error_.empty()) {
+    engine_.diagnostics.error("%s", target_error_.c_str());
+    return 1;
+  }
+  trace_target();
   package_init(engine_);
   if (request_.want_list) {
     print_package_list(
@@ -213,15 +278,22 @@ void Run::add_environment_inputs(AnswerModel& model) const {
   for (AnswerModel::InputDirectory& directory : model.input_directories)
     if (directory.search_index >= 0 && static_cast<size_t>(directory.search_index) < search_sources_.size())
       directory.source = search_sources_[directory.search_index];
-  // The variables the run read: the search path's and the sysroot's unless
-  // the caller gave them.
+  // The variables the run read: the search path's, the sysroot's and the
+  // target's unless the caller gave them.
   const Environment& environment = client_.environment;
   environment.for_each([&](const char* name, const std::optional<std::string>& value) {
     const std::string_view variable = name;
     if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
     if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
+    if (client_.target && variable == "LODEX_TARGET") return;
     model.input_variables.push_back({model.keep(name), model.keep(value)});
   });
+  // For a target, the profile files looked for: one that appears before the
+  // one read, or an edit of that one, changes the answer.
+  for (const std::string& file : profile_files_) {
+    const FileStamp stamp = stamp_of(engine_.io, file);
+    model.input_files.push_back({model.keep(file), stamp.size, stamp.mtime_ns, stamp.error == 0});
+  }
 }
 
 int Run::program(int argc, const char* const* argv) {

@@ -11,6 +11,7 @@
 #include "client/outputs.h"
 #include "client/query.h"
 #include "client/request.h"
+#include "client/target_profile.h"
 #include "engine/engine.h"
 
 namespace lodex::impl {
@@ -34,6 +35,8 @@ class Run {
   template <typename Body>
   int guarded(Body body);
   void start_up();
+  void take_target(const std::string& target);
+  void trace_target();
   void settle();
   int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
   void add_environment_inputs(AnswerModel& model) const;
@@ -46,6 +49,12 @@ class Run {
   bool log_failed_ = false;
   AnswerModel* model_ = nullptr;  // a query that hands its answer out as data
   std::vector<const char*> search_sources_;  // for the model: where each search directory came from
+  // For a run that answers for a target: its profile and the system
+  // directories it gives, or why the target cannot be answered for.
+  std::optional<TargetProfile> profile_;
+  SystemDirs target_dirs_;
+  std::string target_error_;
+  std::vector<std::string> profile_files_;  // looked for, in order
 };
 
 }  // namespace lodex::impl

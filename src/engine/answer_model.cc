@@ -78,7 +78,7 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   for (const AnswerModel::FlagItem& flag : model.flags)
     if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
       dirs.emplace_back(flag.words[0] + 2);
-  for (const std::string& dir : engine.system_dirs.library)
+  for (const std::string& dir : engine.system_dirs().library)
     if (!dir.empty()) dirs.push_back(engine.lxsysrootdir ? *engine.lxsysrootdir + dir : dir);
 
   std::vector<AnswerModel::InputDirectory> consulted(dirs.size());

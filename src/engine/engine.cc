@@ -6,8 +6,8 @@
 
 namespace lodex::impl {
 
-Engine::Engine(Output& output_, const SystemDirs& system_dirs_, const Io& io_)
-    : output(output_), diagnostics(output_), system_dirs(system_dirs_), io(io_), reader(diagnostics, globals, io_) {}
+Engine::Engine(Output& output_, const SystemDirs& system_dirs, const Io& io_)
+    : output(output_), diagnostics(output_), io(io_), reader(diagnostics, globals, io_), system_dirs_(&system_dirs) {}
 
 Engine::~Engine() = default;
 
@@ -23,6 +23,15 @@ PackageSet& Engine::packages() {
     key += static_cast<char>('a' + switches.keep.code());
     for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
     key.push_back('\0');
+    // Verification leaves out other flags for other system directories
+    // (another target's, or another profile).
+    const SystemDirs& dirs = system_dirs();
+    key += dirs.allow_cflags ? 'C' : 'c';
+    key += dirs.allow_libs ? 'B' : 'b';
+    for (const auto* list : {&dirs.include, &dirs.library}) {
+      for (const std::string& dir : *list) key.append(dir).push_back('\0');
+      key.push_back('\0');
+    }
     key += globals.fingerprint();
     store_ = &cache->store(key);
     if (store_->set && store_->set->still_true(io)) set_ = std::move(store_->set);

@@ -43,9 +43,14 @@ class Engine {
   std::vector<std::string> search_dirs;
   // LODEX_SYSROOT_DIR, or none when it is not set.
   std::optional<std::string> lxsysrootdir;
-  // The built-in default search path.
+  // The built-in default search path (a target's search path, for a run
+  // that answers for a target).
   const char* lodex_lx_path = nullptr;
-  const SystemDirs& system_dirs;
+  // The directories whose -I and -L flags verification drops: those given
+  // to the constructor, or a target's (see use_system_dirs).
+  const SystemDirs& system_dirs() const { return *system_dirs_; }
+  // In place of the constructor's; they must outlive the run.
+  void use_system_dirs(const SystemDirs& dirs) { system_dirs_ = &dirs; }
   const Io& io;
   Reader reader;
 
@@ -88,6 +93,7 @@ class Engine {
   uint32_t new_walk_mark();
 
  private:
+  const SystemDirs* system_dirs_;
   std::unique_ptr<PackageSet> set_;
   PackageStore* store_ = nullptr;
 };

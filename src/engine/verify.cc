@@ -207,7 +207,7 @@ void verify_package(Engine& engine, Package* package) {
   check_mandatory_fields(engine, *package);
   check_required_versions(engine, *package);
   check_conflicts(engine, package);
-  const SystemDirs& dirs = engine.system_dirs;
+  const SystemDirs& dirs = engine.system_dirs();
   remove_system_dirs(engine, *package, true, dirs.include, dirs.allow_cflags);
   remove_system_dirs(engine, *package, false, dirs.library, dirs.allow_libs);
 }

@@ -1,5 +1,6 @@
 #include "reader/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/char_class.h"
@@ -94,6 +95,23 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
   source.pos = pos;
   line = scratch;
   return true;
+}
+
+std::vector<LogicalLine> logical_lines(const std::string& content) {
+  std::string bytes = content;  // the reader works in place
+  ByteSource source{bytes.data(), bytes.data() + bytes.size()};
+  std::string scratch;
+  std::string_view line;
+  std::vector<LogicalLine> lines;
+  int number = 1;
+  for (;;) {
+    const size_t before = static_cast<size_t>(source.pos - bytes.data());
+    if (!read_one_line(source, scratch, line)) break;
+    lines.push_back({number, std::string(line.data())});
+    const size_t after = static_cast<size_t>(source.pos - bytes.data());
+    number += static_cast<int>(std::count(content.begin() + before, content.begin() + after, '\n'));
+  }
+  return lines;
 }
 
 bool split_line(std::string_view untrimmed, LineParts& parts) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lodex::impl {
 
@@ -18,6 +19,16 @@ struct ByteSource {
 // rewriting (its line end is overwritten), otherwise in scratch. Returns
 // false when no byte was left.
 bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& line);
+
+// A logical line, and the number (from 1) of the physical line it starts
+// on.
+struct LogicalLine {
+  int number;
+  std::string text;  // comments removed, continued lines joined
+};
+// The logical lines of a file's bytes, as read_one_line makes them; a NUL
+// byte ends the text of its line.
+std::vector<LogicalLine> logical_lines(const std::string& content);
 
 // A line as "KEYWORD: value" or "NAME=value" (or another separator, which
 // no handler takes): the keyword, the separator after it, and the value,

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "build_config.h"
 #include "client/options.h"
 #include "api/handles.h"
+#include "client/program_name.h"
 #include "tools/inspect/answer_json.h"
 #include "tools/inspect/explanation.h"
 #include "tools/inspect/graph.h"
@@ -127,6 +129,8 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // TRIPLET-lodex-inspect answers for that target, as TRIPLET-lodex does.
+  const std::optional<std::string> program_target = lodex::impl::target_of_program_run(argc, argv, "lodex-inspect");
   Settings settings;
   const GOptionEntry entries[] = {
       {"static", 0, 0, G_OPTION_ARG_NONE, &settings.static_libs, "the answer for static linking", nullptr},
@@ -190,8 +194,11 @@ int main(int argc, char** argv) {
   };
 
   if (command == "why") {
+    lodex::inspect::ClientSetup setup;
+    setup.definitions = definitions;
+    setup.target = program_target;
     const std::vector<lodex::inspect::ModuleExplanation> explanations =
-        lodex::inspect::explain(question.modules, settings.static_libs, definitions);
+        lodex::inspect::explain(question.modules, settings.static_libs, setup);
     int status = 0;
     for (const lodex::inspect::ModuleExplanation& facts : explanations)
       if (facts.status != 0) status = 1;
@@ -205,6 +212,7 @@ int main(int argc, char** argv) {
 
   lodex::Client client;
   client.set_reuse(false);
+  if (program_target) client.set_target(*program_target);
   for (const auto& [name, value] : definitions)
     lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
 

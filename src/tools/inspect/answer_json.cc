@@ -31,7 +31,8 @@ std::string iso_time(int64_t ns) {
   const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
   const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const int64_t year = year_of_era + era * 400 + (month <= 2);
-  char buffer[64];
+  // Room for seven numbers of any size, so that no compiler sees a cut.
+  char buffer[160];
   snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09lldZ", static_cast<long long>(year),
            static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),
            static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60),

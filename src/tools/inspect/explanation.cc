@@ -265,22 +265,22 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
 
 }  // namespace
 
-std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs,
-                                       const std::vector<std::pair<std::string, std::string>>& definitions,
-                                       const std::optional<std::vector<std::string>>& environment) {
+std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup) {
   std::vector<const char*> entries;
-  if (environment) {
-    for (const std::string& entry : *environment) entries.push_back(entry.c_str());
+  if (setup.environment) {
+    for (const std::string& entry : *setup.environment) entries.push_back(entry.c_str());
     entries.push_back(nullptr);
   }
-  const lodex::impl::Environment variables = environment
+  const lodex::impl::Environment variables = setup.environment
                                                  ? lodex::impl::Environment::from_entries(entries.data())
                                                  : lodex::impl::Environment::from_process();
-  std::unique_ptr<lodex_client, ClientFree> client(environment ? lodex_client_new_from(entries.data())
-                                                               : lodex_client_new());
+  std::unique_ptr<lodex_client, ClientFree> client(setup.environment ? lodex_client_new_from(entries.data())
+                                                                     : lodex_client_new());
   if (!client) throw std::bad_alloc();
   lodex_client_set_reuse(client.get(), 0);
-  for (const auto& [name, value] : definitions) lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+  if (setup.target && lodex_client_set_target(client.get(), setup.target->c_str()) != 0) throw std::bad_alloc();
+  for (const auto& [name, value] : setup.definitions)
+    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
   std::vector<ModuleExplanation> explanations;
   for (std::string_view text : lodex::impl::split_module_list(modules))
     explanations.push_back(explain_one(client.get(), variables, text, static_libs));

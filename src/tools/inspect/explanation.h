@@ -60,11 +60,15 @@ struct ModuleExplanation {
   std::string messages;                // what lodex prints for it
 };
 
+// How the client that answers is set up.
+struct ClientSetup {
+  std::vector<std::pair<std::string, std::string>> definitions;  // variables defined for every run
+  std::optional<std::vector<std::string>> environment;           // "NAME=VALUE" entries; none: the process's
+  std::optional<std::string> target;                             // in place of LODEX_TARGET
+};
+
 // Explains each module of the module list (as lodex --cflags --libs
-// [--static] answers it alone), in order, for a client of the environment
-// ("NAME=VALUE" entries; none: the process's) with the variables defined.
-std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs,
-                                       const std::vector<std::pair<std::string, std::string>>& definitions,
-                                       const std::optional<std::vector<std::string>>& environment = std::nullopt);
+// [--static] answers it alone), in order.
+std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup);
 
 }  // namespace lodex::inspect

@@ -39,7 +39,9 @@ std::string package(const std::string& name, const std::string& version, const s
 
 // The explanation's text and status, for a client of the environment.
 std::pair<std::string, int> why(const std::string& modules, const std::vector<std::string>& environment) {
-  const auto explanations = lodex::inspect::explain(modules, false, {}, environment);
+  lodex::inspect::ClientSetup setup;
+  setup.environment = environment;
+  const auto explanations = lodex::inspect::explain(modules, false, setup);
   int status = 0;
   for (const auto& facts : explanations)
     if (facts.status != 0) status = 1;
