@@ -1,7 +1,7 @@
 # bash completion for lodex-inspect.
 #
 # Completes the command, the options of each command, file names for
-# --depfile=, and package names from the --list-all of the lodex beside
+# --depfile=, the formats of --format=, and package names from the --list-all of the lodex beside
 # lodex-inspect.
 
 _lodex_inspect() {
@@ -21,7 +21,7 @@ _lodex_inspect() {
     esac
   done
   if [[ -z $command && $cur != -* ]]; then
-    COMPREPLY=($(compgen -W "json inputs" -- "$cur"))
+    COMPREPLY=($(compgen -W "json inputs why graph" -- "$cur"))
     return 0
   fi
 
@@ -37,6 +37,8 @@ _lodex_inspect() {
   if [[ -n $option ]]; then
     if [[ $option == --depfile || $option == --target ]]; then
       COMPREPLY=($(compgen -P "$prefix" -f -- "$value"))
+    elif [[ $option == --format ]]; then
+      COMPREPLY=($(compgen -P "$prefix" -W "dot json" -- "$value"))
     fi
     return 0
   fi
@@ -44,6 +46,8 @@ _lodex_inspect() {
   if [[ $cur == -* ]]; then
     local options="--static --define-variable= --help --version"
     [[ $command == inputs ]] && options+=" --paths --depfile= --target="
+    [[ $command == why ]] && options+=" --json"
+    [[ $command == graph ]] && options+=" --format="
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null || true

@@ -52,6 +52,14 @@ json | the answer of lodex --cflags --libs as one JSON document
 --static | the answer for static linking
 == lodex-inspect json libfoob
 libfoobar | libfoobar - about libfoobar
+== lodex-inspect gr
+graph | the requirement graph of the answer in DOT
+== lodex-inspect why --js
+--json | the facts as JSON
+== lodex-inspect graph --form
+--format | dot (the default) or json
+== lodex-inspect why libfoob
+libfoobar | libfoobar - about libfoobar
 OUT
 )"
 

@@ -45,7 +45,11 @@ complete_inspect() {  # as complete_line, for lodex-inspect
   if [ "$actual" = "$expected" ]; then echo "ok: lodex-inspect ${*} -> $actual"; else
     echo "FAIL: lodex-inspect ${*}: expected '$expected', got '$actual'"; failures=$((failures + 1)); fi
 }
-complete_inspect "inputs json" ""
+complete_inspect "graph inputs json why" ""
+complete_inspect "--json" why --js
+complete_inspect "--format=" graph --fo
+complete_inspect "dot json" graph --format = ""
+complete_inspect "json" graph --format = j
 complete_inspect "--static" json --st
 complete_inspect "--paths" inputs --pa
 complete_inspect "--define-variable= --depfile=" inputs --de

@@ -29,7 +29,8 @@ for file in bin/lodex bin/lodex-lint bin/lodex-inspect share/man/man1/lodex.1 sh
             share/bash-completion/completions/lodex share/zsh/site-functions/_lodex \
             share/fish/vendor_completions.d/lodex.fish lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \
             share/bash-completion/completions/lodex-inspect share/zsh/site-functions/_lodex-inspect \
-            share/fish/vendor_completions.d/lodex-inspect.fish share/doc/lodex/lodex-answer.schema.json \
+            share/fish/vendor_completions.d/lodex-inspect.fish share/doc/lodex/lodex-answer.schema.json share/doc/lodex/lodex-why.schema.json \
+            share/doc/lodex/lodex-graph.schema.json \
             include/lodex/lodex.h include/lodex/lodex.hpp lib/lodex/liblodex.lx share/liblodex/tsan.supp; do
   if [ -f "$work/staged$prefix/$file" ]; then echo "ok: $file"; else
     echo "FAIL: missing $file"; failures=$((failures + 1)); fi
