@@ -121,11 +121,13 @@ class Answer {
   std::vector<Package> packages() const {
     const lodex_output* o = output_.get();
     std::vector<Package> list;
+    list.reserve(lodex_output_package_count(o));
     for (size_t i = 0; i < lodex_output_package_count(o); ++i) {
       Package package{lodex_output_package_key(o, i), text(lodex_output_package_name(o, i)),
                       text(lodex_output_package_version(o, i)), text(lodex_output_package_description(o, i)),
                       text(lodex_output_package_url(o, i)), text(lodex_output_package_file(o, i)),
                       lodex_output_package_uninstalled(o, i) != 0, lodex_output_package_requested(o, i) != 0, {}};
+      package.variables.reserve(lodex_output_package_variable_count(o, i));
       for (size_t k = 0; k < lodex_output_package_variable_count(o, i); ++k)
         package.variables.emplace_back(lodex_output_package_variable_name(o, i, k),
                                        lodex_output_package_variable_value(o, i, k));
@@ -136,6 +138,7 @@ class Answer {
   std::vector<Requirement> requirements() const {
     const lodex_output* o = output_.get();
     std::vector<Requirement> list;
+    list.reserve(lodex_output_requirement_count(o));
     for (size_t i = 0; i < lodex_output_requirement_count(o); ++i)
       list.push_back({text(lodex_output_requirement_from(o, i)), lodex_output_requirement_to(o, i),
                       lodex_output_requirement_name(o, i), lodex_output_requirement_private(o, i) != 0,
@@ -145,6 +148,7 @@ class Answer {
   std::vector<Conflict> conflicts() const {
     const lodex_output* o = output_.get();
     std::vector<Conflict> list;
+    list.reserve(lodex_output_conflict_count(o));
     for (size_t i = 0; i < lodex_output_conflict_count(o); ++i)
       list.push_back({lodex_output_conflict_from(o, i), lodex_output_conflict_name(o, i),
                       text(lodex_output_conflict_operator(o, i)), text(lodex_output_conflict_version(o, i))});
@@ -153,9 +157,11 @@ class Answer {
   std::vector<Flag> flags() const {
     const lodex_output* o = output_.get();
     std::vector<Flag> list;
+    list.reserve(lodex_output_flag_count(o));
     for (size_t i = 0; i < lodex_output_flag_count(o); ++i) {
       Flag flag{lodex_output_flag_kind(o, i), lodex_output_flag_text(o, i), {}, lodex_output_flag_package(o, i),
                 text(lodex_output_flag_file(o, i))};
+      flag.words.reserve(lodex_output_flag_word_count(o, i));
       for (size_t k = 0; k < lodex_output_flag_word_count(o, i); ++k) flag.words.push_back(lodex_output_flag_word(o, i, k));
       list.push_back(std::move(flag));
     }
@@ -164,6 +170,7 @@ class Answer {
   std::vector<InputFile> input_files() const {
     const lodex_output* o = output_.get();
     std::vector<InputFile> list;
+    list.reserve(lodex_output_input_file_count(o));
     for (size_t i = 0; i < lodex_output_input_file_count(o); ++i)
       list.push_back({lodex_output_input_file_path(o, i), lodex_output_input_file_exists(o, i) != 0,
                       lodex_output_input_file_size(o, i), lodex_output_input_file_mtime_ns(o, i)});
@@ -172,10 +179,12 @@ class Answer {
   std::vector<InputDirectory> input_directories() const {
     const lodex_output* o = output_.get();
     std::vector<InputDirectory> list;
+    list.reserve(lodex_output_input_directory_count(o));
     for (size_t i = 0; i < lodex_output_input_directory_count(o); ++i) {
       InputDirectory directory{lodex_output_input_directory_path(o, i), lodex_output_input_directory_role(o, i),
                                lodex_output_input_directory_exists(o, i) != 0,
                                lodex_output_input_directory_listed(o, i) != 0, {}};
+      directory.probes.reserve(lodex_output_input_directory_probe_count(o, i));
       for (size_t k = 0; k < lodex_output_input_directory_probe_count(o, i); ++k)
         directory.probes.push_back(lodex_output_input_directory_probe(o, i, k));
       list.push_back(std::move(directory));
@@ -185,6 +194,7 @@ class Answer {
   std::vector<InputVariable> input_variables() const {
     const lodex_output* o = output_.get();
     std::vector<InputVariable> list;
+    list.reserve(lodex_output_input_variable_count(o));
     for (size_t i = 0; i < lodex_output_input_variable_count(o); ++i)
       list.push_back({lodex_output_input_variable_name(o, i), text(lodex_output_input_variable_value(o, i))});
     return list;

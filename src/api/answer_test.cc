@@ -145,8 +145,10 @@ TEST(AnswerTest, LibraryFilesAreFoundAsTheLinkerFindsThem) {
                            "sys/libsys.a"})
     dir.write(file, "");
   const std::string d = dir.path();
+  // alink is a again under another name: looked in once, its names inputs all the same.
+  ASSERT_EQ(symlink("a", (d + "/alink").c_str()), 0);
   dir.write("lx/p.lx", "Name: p\nVersion: 1\nDescription: d\nLibs: -L" + d + "/a -L" + d + "/nonexistent -L" + d +
-                           "/b -lx -ly -lz -lw -lnone -l:libz.so -l:libw.a\n");
+                           "/alink -L" + d + "/b -lx -ly -lz -lw -lnone -l:libz.so -l:libw.a\n");
   dir.write("lx/q.lx", "Name: q\nVersion: 1\nDescription: d\nLibs: -L" + d + "/sys -lsys\n");
   struct Case {
     std::string modules;
@@ -178,15 +180,18 @@ TEST(AnswerTest, LibraryFilesAreFoundAsTheLinkerFindsThem) {
     EXPECT_EQ(files, c.files) << c.environment[0] << " options " << c.options;
     // The directories libraries were looked for in are inputs, with the
     // names looked for.
-    bool nonexistent_seen = false;
-    for (const lodex::Answer::InputDirectory& input : answer.input_directories())
-      if (input.role == LODEX_DIRECTORY_LIBRARY && input.path == d + "/nonexistent") {
-        nonexistent_seen = true;
-        EXPECT_FALSE(input.exists);
+    bool nonexistent_seen = false, link_seen = false;
+    for (const lodex::Answer::InputDirectory& input : answer.input_directories()) {
+      if (input.role != LODEX_DIRECTORY_LIBRARY) continue;
+      if (input.path == d + "/nonexistent" || input.path == d + "/alink") {
+        (input.path == d + "/alink" ? link_seen : nonexistent_seen) = true;
+        EXPECT_EQ(input.exists, input.path == d + "/alink");
         // x and y are found before it; z is not (statically: x is not).
         EXPECT_EQ(input.probes.front(), c.options ? "libx.a" : "libz.so");
       }
+    }
     EXPECT_TRUE(nonexistent_seen);
+    EXPECT_TRUE(link_seen);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/answer_model.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,6 +75,9 @@ void add_requirements(AnswerModel& model, const Package& package, AnswerModel::T
 // order and then the system library directories (under the sysroot, if
 // any); the directories looked in are inputs of the answer.
 void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
+  if (std::none_of(model.flags.begin(), model.flags.end(),
+                   [](const AnswerModel::FlagItem& flag) { return flag.kind == LIBS_l && flag.words.size() == 1; }))
+    return;
   std::vector<std::string> dirs;
   for (const AnswerModel::FlagItem& flag : model.flags)
     if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
@@ -81,11 +85,25 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   for (const std::string& dir : engine.system_dirs().library)
     if (!dir.empty()) dirs.push_back(engine.lxsysrootdir ? *engine.lxsysrootdir + dir : dir);
 
+  // Each directory looked at once: whether it is there, and whether it is
+  // one met before under another name.
+  std::vector<bool> exists(dirs.size()), searchable(dirs.size());
+  std::vector<std::pair<dev_t, ino_t>> identities;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    struct stat info;
+    exists[i] = stat_path(engine.io, dirs[i].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!exists[i]) continue;
+    const std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
+    searchable[i] = std::find(identities.begin(), identities.end(), identity) == identities.end();
+    identities.push_back(identity);
+  }
+
   std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
   std::vector<std::unordered_set<std::string>> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
-    flag.file = model.keep(find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, static_libs,
+    flag.file = model.keep(find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, searchable,
+                                             static_libs,
                                              [&](size_t dir, const std::string& name, bool found) {
                                                if (!probed[dir].insert(name).second) return;
                                                consulted[dir].probes.push_back(model.keep(name));
@@ -97,8 +115,7 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
     if (consulted[i].probes.empty()) continue;
     consulted[i].path = model.keep(dirs[i]);
     consulted[i].role = AnswerModel::InputDirectory::Role::library;
-    struct stat info;
-    consulted[i].exists = stat_path(engine.io, dirs[i].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    consulted[i].exists = exists[i];
     model.input_directories.push_back(std::move(consulted[i]));
   }
 }

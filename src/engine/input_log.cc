@@ -3,18 +3,18 @@
 namespace lodex::impl {
 
 void InputLog::add_file(const std::string& path, const FileStamp& stamp) {
-  if (!on || !seen_.insert(path).second) return;
+  if (!on || !seen_files_.insert(path).second) return;
   files.push_back({path, stamp});
 }
 
 void InputLog::add_probe(size_t dir, std::string_view name, Found found) {
   if (!on) return;
-  std::string key(1, '\0');  // no path holds a zero byte
-  key += std::to_string(dir);
-  key.push_back('/');
-  key.append(name);
-  if (!seen_.insert(std::move(key)).second) return;
-  dirs[dir].probes.push_back({std::string(name), found});
+  if (seen_probes_.size() <= dir) seen_probes_.resize(dir + 1);
+  std::unordered_set<std::string_view>& seen = seen_probes_[dir];
+  if (seen.count(name)) return;
+  std::deque<Probe>& probes = dirs[dir].probes;
+  probes.push_back({std::string(name), found});
+  seen.insert(probes.back().name);
 }
 
 }  // namespace lodex::impl

@@ -3,6 +3,7 @@
 // A file added, removed or changed anywhere else cannot change them.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,7 +34,7 @@ struct InputLog {
     bool consulted = false;  // the search reached it
     bool opened = false;     // it could be opened (otherwise it was not there for lodex)
     bool listed = false;     // its entries were read: any entry may matter
-    std::vector<Probe> probes;  // entry names looked for in it, in order
+    std::deque<Probe> probes;  // entry names looked for in it, in order (they stay in place)
   };
 
   // Off unless an answer is to hand its inputs out.
@@ -41,12 +42,17 @@ struct InputLog {
   std::vector<File> files;       // in the order they were read
   std::vector<Directory> dirs;   // one per search directory, in search order
 
+  InputLog() = default;
+  InputLog(const InputLog&) = delete;
+  InputLog& operator=(const InputLog&) = delete;
+
   // Each file and each probe once.
   void add_file(const std::string& path, const FileStamp& stamp);
   void add_probe(size_t dir, std::string_view name, Found found);
 
  private:
-  std::unordered_set<std::string> seen_;  // file paths, and a zero byte + "DIR-INDEX/NAME" of probes
+  std::unordered_set<std::string> seen_files_;
+  std::vector<std::unordered_set<std::string_view>> seen_probes_;  // of each directory: its probes' names
 };
 
 }  // namespace lodex::impl

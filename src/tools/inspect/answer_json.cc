@@ -1,6 +1,5 @@
 #include "tools/inspect/answer_json.h"
 
-#include <cstdio>
 
 #include "tools/inspect/json_writer.h"
 
@@ -32,12 +31,29 @@ std::string iso_time(int64_t ns) {
   const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const int64_t year = year_of_era + era * 400 + (month <= 2);
   // Room for seven numbers of any size, so that no compiler sees a cut.
-  char buffer[160];
-  snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09lldZ", static_cast<long long>(year),
-           static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),
-           static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60),
-           static_cast<long long>(fraction));
-  return buffer;
+  // YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ (nanoseconds since 1970 in 64 bits span
+  // the years 1677 to 2262).
+  std::string text;
+  auto digits = [&text](int64_t value, int count) {
+    char field[9];
+    for (int i = count - 1; i >= 0; --i, value /= 10) field[i] = static_cast<char>('0' + value % 10);
+    text.append(field, static_cast<size_t>(count));
+  };
+  digits(year, 4);
+  text += '-';
+  digits(month, 2);
+  text += '-';
+  digits(day, 2);
+  text += 'T';
+  digits(second_of_day / 3600, 2);
+  text += ':';
+  digits(second_of_day / 60 % 60, 2);
+  text += ':';
+  digits(second_of_day % 60, 2);
+  text += '.';
+  digits(fraction, 9);
+  text += 'Z';
+  return text;
 }
 
 void write_packages(JsonWriter& json, const Answer& answer) {

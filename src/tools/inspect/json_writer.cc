@@ -1,6 +1,7 @@
 #include "tools/inspect/json_writer.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 
 
@@ -221,7 +222,9 @@ void JsonWriter::strings(const std::vector<std::string_view>& texts) {
 
 void JsonWriter::number(int64_t value) {
   value_start();
-  text_.append(std::to_string(value));
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  text_.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
 }  // namespace lodex::inspect
