@@ -8,12 +8,8 @@ set -euo pipefail
 lodex="$1" src="$2" build="$3"
 inspect="$build/lodex-inspect"
 
-# A Python with jsonschema (Debian's python3-jsonschema).
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import jsonschema' 2>/dev/null; then python="$candidate"; break; fi
-done
-if [ -z "$python" ]; then
+source "$src/tests/integration/jsonschema_python.sh"
+if ! jsonschema_python; then
   echo "SKIPPED: no Python with jsonschema (Debian package python3-jsonschema)"
   exit 77
 fi

@@ -9,11 +9,8 @@ set -euo pipefail
 lodex="$1" src="$2" build="$3"
 inspect="$build/lodex-inspect"
 
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import jsonschema' 2>/dev/null; then python="$candidate"; break; fi
-done
-if [ -z "$python" ] || ! command -v dot >/dev/null; then
+source "$src/tests/integration/jsonschema_python.sh"
+if ! jsonschema_python || ! command -v dot >/dev/null; then
   echo "SKIPPED: needs a Python with jsonschema and Graphviz's dot (python3-jsonschema, graphviz)"
   exit 77
 fi

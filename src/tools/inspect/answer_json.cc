@@ -211,6 +211,21 @@ void write_inputs(JsonWriter& json, const Answer& answer) {
 
 }  // namespace
 
+void begin_document(JsonWriter& json, const char* schema, const Question& question, int status) {
+  json.begin_object();
+  json.key("schema");
+  json.string(schema);
+  json.key("question");
+  json.begin_object();
+  json.key("modules");
+  json.string(question.modules);
+  json.key("static");
+  json.boolean(question.static_libs);
+  json.end_object();
+  json.key("status");
+  json.number(status);
+}
+
 const char* flag_kind_name(int kind) {
   switch (kind) {
     case LODEX_FLAG_INCLUDE_DIR: return "include-dir";
@@ -223,18 +238,7 @@ const char* flag_kind_name(int kind) {
 
 bool write_answer_json(const Question& question, const Answer& answer, JsonWriter::Flush flush, void* context) {
   JsonWriter json(flush, context);
-  json.begin_object();
-  json.key("schema");
-  json.string("lodex-answer/1");
-  json.key("question");
-  json.begin_object();
-  json.key("modules");
-  json.string(question.modules);
-  json.key("static");
-  json.boolean(question.static_libs);
-  json.end_object();
-  json.key("status");
-  json.number(answer.status());
+  begin_document(json, "lodex-answer/1", question, answer.status());
   json.key("messages");
   json.string(answer.err());
   write_packages(json, answer);

@@ -16,6 +16,10 @@ struct Question {
   bool static_libs = false;
 };
 
+// Opens a document of lodex-inspect's: its schema name, the question and
+// the status, the members every document begins with.
+void begin_document(JsonWriter& json, const char* schema, const Question& question, int status);
+
 // The name a flag kind has in the document: "include-dir", "cflags-other",
 // "lib-dir", "lib" or "libs-other".
 const char* flag_kind_name(int kind);

@@ -27,18 +27,7 @@ const char* kind_name(Graph::Edge::Kind kind) {
 bool write_graph_json(const Question& question, int status, const Graph& graph, JsonWriter::Flush flush,
                       void* context) {
   JsonWriter json(flush, context);
-  json.begin_object();
-  json.key("schema");
-  json.string("lodex-graph/1");
-  json.key("question");
-  json.begin_object(true);
-  json.key("modules");
-  json.string(question.modules);
-  json.key("static");
-  json.boolean(question.static_libs);
-  json.end_object();
-  json.key("status");
-  json.number(status);
+  begin_document(json, "lodex-graph/1", question, status);
   json.key("nodes");
   json.begin_array();
   for (const Graph::Node& node : graph.nodes) {

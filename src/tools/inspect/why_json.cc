@@ -187,18 +187,7 @@ void write_module(JsonWriter& json, const ModuleExplanation& facts) {
 bool write_why_json(const Question& question, int status, const std::vector<ModuleExplanation>& explanations,
                     JsonWriter::Flush flush, void* context) {
   JsonWriter json(flush, context);
-  json.begin_object();
-  json.key("schema");
-  json.string("lodex-why/1");
-  json.key("question");
-  json.begin_object(true);
-  json.key("modules");
-  json.string(question.modules);
-  json.key("static");
-  json.boolean(question.static_libs);
-  json.end_object();
-  json.key("status");
-  json.number(status);
+  begin_document(json, "lodex-why/1", question, status);
   json.key("modules");
   json.begin_array();
   for (const ModuleExplanation& facts : explanations) write_module(json, facts);
