@@ -272,6 +272,10 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
 }
 
 void Run::add_environment_inputs(AnswerModel& model) const {
+  if (profile_) {
+    model.target = model.keep(profile_->target);
+    if (!profile_->file.empty()) model.target_profile = model.keep(profile_->file);
+  }
   // The search path, each directory with where it came from.
   for (size_t i = 0; i < engine_.search_dirs.size() && i < search_sources_.size(); ++i)
     model.search_path.push_back({model.keep(engine_.search_dirs[i]), search_sources_[i]});

@@ -95,6 +95,10 @@ struct AnswerModel {
   std::vector<InputDirectory> input_directories;
   std::vector<InputVariable> input_variables;
   std::vector<SearchDirectory> search_path;  // in order
+  // The target the run answered for, and the profile file it used (none:
+  // the profile derived for a Debian triplet); none without a target.
+  Text target = nullptr;
+  Text target_profile = nullptr;
   // Why the question failed, when it did.
   Failure failure;
 

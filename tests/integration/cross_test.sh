@@ -129,7 +129,9 @@ inputs="$("$work/bin/$triplet-lodex-inspect" inputs demo)"
 grep -qxF "file	$work/targets/$triplet.lxtarget" <<<"$inputs" && ok "the profile is an input of the answer" ||
   { fail "the profile is not among the inputs:"; echo "$inputs"; }
 why="$("$work/bin/$triplet-lodex-inspect" why demo)"
-grep -qxF "    1. $libdir/lodex  (target profile)" <<<"$why" && ok "why names the target profile as the source" ||
+grep -qxF "    1. $libdir/lodex  (target profile)" <<<"$why" &&
+  grep -qxF "  target: $triplet, profile $work/targets/$triplet.lxtarget" <<<"$why" &&
+  ok "why names the target's profile, the source of the search path" ||
   { fail "why for the target:"; echo "$why"; }
 # The table of Debian's triplets is dpkg's.
 status=0

@@ -194,6 +194,8 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
   }
   const AnswerModel& model = output->model;
   facts.messages = output->err;
+  if (model.target) facts.target = model.target;
+  if (model.target_profile) facts.target_profile = model.target_profile;
   facts.failure = model.failure;
   const Failure& failure = facts.failure;
   if (facts.malformed) return facts;

@@ -58,6 +58,8 @@ struct ModuleExplanation {
   std::optional<std::string> found_version;
   std::vector<lodex::impl::Failure::Requirement> requires;  // of a package found: what it requires directly
   std::string messages;                // what lodex prints for it
+  std::string target;                  // the target answered for; empty: none
+  std::string target_profile;          // its profile file; empty: the profile derived for a Debian triplet
 };
 
 // How the client that answers is set up.

@@ -145,6 +145,17 @@ void write_module(JsonWriter& json, const ModuleExplanation& facts) {
   json.string(result_name(facts));
   json.key("messages");
   json.string(facts.messages);
+  json.key("target");
+  if (facts.target.empty()) {
+    json.null();
+  } else {
+    json.begin_object(true);
+    json.key("name");
+    json.string(facts.target);
+    json.key("profile");
+    json.string_or_null(view_unless_empty(facts.target_profile));
+    json.end_object();
+  }
   json.key("subject");
   json.string_or_null(view_unless_empty(facts.subject));
   json.key("found");

@@ -148,6 +148,11 @@ std::string why_text(const std::vector<ModuleExplanation>& explanations, bool co
         start = end + 1;
       }
     }
+    if (!facts.target.empty())
+      out += "  target: " + facts.target + ", " +
+             (facts.target_profile.empty() ? std::string("the profile derived for its Debian triplet")
+                                           : "profile " + facts.target_profile) +
+             "\n";
     if (facts.status == 0 && !facts.requires.empty()) {
       std::string public_list, private_list;
       for (const Failure::Requirement& requirement : facts.requires) {
