@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +20,33 @@ namespace name_index {
 
 constexpr uint32_t npos = UINT32_MAX;
 
-// FNV-1a: package and variable names are short, and this is cheap for them.
+// Package and variable names are short: they are hashed eight bytes at a
+// time, the last (or only) word made of two loads that may overlap, each
+// word mixed in by a multiplication.
 inline uint32_t hash_of(std::string_view key) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data());
+  size_t n = key.size();
+  constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+  uint64_t h = n * kMultiplier;
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  };
+  for (; n > 8; p += 8, n -= 8) {
+    uint64_t word;
+    memcpy(&word, p, 8);
+    mix(word);
+  }
+  uint64_t word = 0;
+  if (n >= 4) {
+    uint32_t first, last;
+    memcpy(&first, p, 4);
+    memcpy(&last, p + n - 4, 4);
+    word = static_cast<uint64_t>(first) << 32 | last;
+  } else if (n > 0) {
+    word = static_cast<uint64_t>(p[0]) << 16 | static_cast<uint64_t>(p[n / 2]) << 8 | p[n - 1];
+  }
+  mix(word);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -41,16 +65,21 @@ inline void place(uint64_t* slots, size_t size, uint32_t hash, uint32_t position
   slots[i] = (static_cast<uint64_t>(hash) << 32) | (static_cast<uint64_t>(position) + 1);
 }
 
+// The position of a key whose hash the caller has, or npos.
 template <typename KeyAt>
-uint32_t find(const uint64_t* slots, size_t size, std::string_view key, KeyAt key_at) {
+uint32_t find_hashed(const uint64_t* slots, size_t size, uint32_t hash, std::string_view key, KeyAt key_at) {
   if (size == 0) return npos;
   const size_t mask = size - 1;
-  const uint32_t hash = hash_of(key);
   for (size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
     const uint32_t position = static_cast<uint32_t>(slots[i]) - 1;
     if (static_cast<uint32_t>(slots[i] >> 32) == hash && key_at(position) == key) return position;
   }
   return npos;
+}
+
+template <typename KeyAt>
+uint32_t find(const uint64_t* slots, size_t size, std::string_view key, KeyAt key_at) {
+  return size == 0 ? npos : find_hashed(slots, size, hash_of(key), key, key_at);
 }
 
 }  // namespace name_index

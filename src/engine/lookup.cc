@@ -233,9 +233,10 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         // that is not gets a nested lookup.
         while (lookup.next < specs.size()) {
           const VersionRequirement& spec = specs[lookup.next];
-          diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
-                                            : "Searching for '%s' requirement '%s'\n",
-                                 package->key, spec.name);
+          if (diagnostics.want_debug_spew)
+            diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
+                                              : "Searching for '%s' requirement '%s'\n",
+                                   package->key, spec.name);
           KnownName* known = set.find(spec.name_view());
           if (known == nullptr || known->package == nullptr) break;
           if (known->package->loading) set.reusable = false;

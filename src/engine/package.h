@@ -73,6 +73,7 @@ struct Package {
 
   int32_t path_position = 0;  // position of the search directory, from 1
   uint32_t walk_mark = 0;     // the last fast walk that entered it
+  uint32_t written_at = 0;    // set with walk_mark by verification: see verify.cc
   bool uninstalled = false;   // read from an uninstalled variant
   bool in_requires_chain = false;  // set while the literal walk is inside it
   bool loading = false;       // registered, its requirements not all resolved

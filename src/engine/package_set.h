@@ -35,6 +35,7 @@ struct KnownName {
 
   const char* key = nullptr;
   Package* package = nullptr;
+  uint32_t key_length = 0;
   Where where = Where::unknown;
   uint32_t dir = 0;      // the search directory of the file, when found
   int32_t position = 0;  // and its path position
@@ -57,7 +58,7 @@ class PackageSet {
   PackageSet& operator=(const PackageSet&) = delete;
 
   uint32_t position_of(std::string_view key) const {
-    return index.find(key, [this](uint32_t i) -> std::string_view { return names[i].key; });
+    return index.find(key, [this](uint32_t i) { return std::string_view(names[i].key, names[i].key_length); });
   }
   KnownName* find(std::string_view key) {
     const uint32_t position = position_of(key);
@@ -67,6 +68,7 @@ class PackageSet {
     if (KnownName* known = find(key)) return *known;
     names.emplace_back();
     names.back().key = arena.store(key);
+    names.back().key_length = static_cast<uint32_t>(key.size());
     index.insert(names.back().key, static_cast<uint32_t>(names.size() - 1));
     return names.back();
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/version.h"
@@ -30,11 +31,56 @@ void check_mandatory_fields(Engine& engine, const Package& package) {
   }
 }
 
+// Whether a requirement names the key: a package found under the name
+// written (not an uninstalled variant or a file standing in for it).
+bool names_key(const VersionRequirement& requirement, const char* key) {
+  // The name holds no NUL byte, so a shorter key differs before its end.
+  for (uint32_t i = 0; i < requirement.name_length; ++i)
+    if (key[i] != requirement.name[i]) return false;
+  return key[requirement.name_length] == '\0';
+}
+
 void check_required_versions(Engine& engine, const Package& package) {
   Diagnostics& diagnostics = engine.diagnostics;
-  for (const Package* required : package.requires_private_pkgs()) {
-    const VersionRequirement* req = package.file->requirement_for(required->key);
-    if (req == nullptr) continue;
+  // Each required package is tested against the last requirement written
+  // for its key, Requires.private counting after Requires. Most packages
+  // were found under the name written at their place: walking the
+  // requirements from the last, the first place of a package whose name is
+  // its key is the one that counts, noted in the package itself.
+  const PackageFile& file = *package.file;
+  const Span<const VersionRequirement> written_public = file.requires_specs();
+  const Span<const VersionRequirement> written_private = file.requires_private_specs();
+  const uint32_t public_count = static_cast<uint32_t>(written_public.size());
+  const uint32_t count = public_count + static_cast<uint32_t>(written_private.size());
+  // Place r counts Requires first, as the record does.
+  auto written = [&](uint32_t r) -> const VersionRequirement& {
+    return r < public_count ? written_public[r] : written_private[r - public_count];
+  };
+  auto package_at = [&](uint32_t r) {
+    return r < public_count ? package.public_pkgs[r] : package.private_pkgs[r - public_count];
+  };
+  const uint32_t mark = engine.new_walk_mark();
+  for (uint32_t r = count; r-- > 0;) {
+    Package* required = package_at(r);
+    if (required->walk_mark != mark && names_key(written(r), required->key)) {
+      required->walk_mark = mark;
+      required->written_at = r;
+    }
+  }
+  std::optional<RequirementsByName> by_name;  // for the others, made when one is met
+
+  // The packages of Requires.private, then those of Requires.
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t r = i < package.private_count ? public_count + i : i - package.private_count;
+    const Package* required = package_at(r);
+    const VersionRequirement* req;
+    if (names_key(written(r), required->key)) {
+      req = &written(required->written_at);
+    } else {
+      if (!by_name) by_name.emplace(file);
+      req = by_name->find(required->key);
+      if (req == nullptr) continue;
+    }
     // A package met again inside a requirement cycle may not be complete
     // yet; its own verification reports a missing Version field.
     const char* version = required->file->version;

@@ -10,27 +10,31 @@ namespace lodex::impl {
 
 namespace {
 
-void set_simple_field(uint32_t& field, const char* keyword, ReadContext& file, std::string_view value) {
+// The field set to the value, trimmed and expanded; a description the record
+// does not keep is still expanded (it may name an undefined variable) and
+// kept as the empty text.
+void set_simple_field(uint32_t& field, const char* keyword, ReadContext& file, std::string_view value,
+                      bool kept = true) {
   if (field != PackageBuilder::none) file.refuse_second_line(keyword);
-  std::string& text = file.buffers().value;
-  trim_and_sub_into(text, file, value);
-  field = file.package().add_text(text);
+  PackageBuilder& package = file.package();
+  const uint32_t offset = package.begin_text();
+  append_trimmed_and_substituted(package.bytes(), file, value);
+  if (!kept) package.drop_text(offset);
+  package.end_text(offset);
+  field = offset;
 }
 
 void fill_module_list(std::vector<PackageBuilder::Requirement>& field, const char* keyword, ReadContext& file,
                       std::string_view value) {
   if (!field.empty()) file.refuse_second_line(keyword);
-  std::string& text = file.buffers().value;
-  trim_and_sub_into(text, file, value);
-  std::vector<ModuleItem>& items = file.buffers().items;
-  parse_module_list(file.diagnostics(), text, file.path, items);
+  const std::string_view text = trim_and_sub(file, value, file.buffers().value);
   PackageBuilder& package = file.package();
-  field.reserve(items.size());
-  for (const ModuleItem& item : items) {
+  const ParsedItem problem = read_module_items(text, [&](const ModuleItem& item) {
     const uint32_t name = package.add_text(item.name);
     const uint32_t version = item.version.empty() ? PackageBuilder::none : package.add_text(item.version);
-    field.push_back({name, version, item.comparison});
-  }
+    field.push_back({name, static_cast<uint32_t>(item.name.size()), version, item.comparison});
+  });
+  if (problem.problem != ParsedItem::Problem::none) refuse_module_item(file.diagnostics(), problem, file.path);
 }
 
 }  // namespace
@@ -40,7 +44,7 @@ void parse_name(ReadContext& file, std::string_view value) {
 }
 
 void parse_description(ReadContext& file, std::string_view value) {
-  set_simple_field(file.package().description, "Description", file, value);
+  set_simple_field(file.package().description, "Description", file, value, file.package().keep().description);
 }
 
 void parse_version(ReadContext& file, std::string_view value) {

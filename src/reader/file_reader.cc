@@ -25,7 +25,7 @@ std::string_view path_get_dirname(std::string_view path) {
 }
 
 PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitches switches, bool may_block,
-                                  FileStamp* stamp) {
+                                  FileStamp* stamp, Arena* arena) {
   Diagnostics& diagnostics = reader.diagnostics;
   const int fd = open_for_reading(reader.io, path, may_block);
   if (fd < 0) {
@@ -67,19 +67,19 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
     diagnostics.verbose_error("Failed to read '%s': %s\n", path, error_text(error).c_str());
     return nullptr;
   }
-  return parse_package_bytes(reader, content, path, switches);
+  return parse_package_bytes(reader, content, path, switches, arena);
 }
 
 PackageFilePtr parse_package_bytes(Reader& reader, std::string& content, const char* path,
-                                   ReaderSwitches switches) {
+                                   ReaderSwitches switches, Arena* arena) {
   ReaderBuffers& buffers = reader.buffers;
-  buffers.package.reset(path_get_dirname(path));
+  buffers.package.reset(path_get_dirname(path), switches.keep);
   ReadContext file{reader, path, switches};
   ByteSource source{content.data(), content.data() + content.size()};
   std::string_view line;
-  while (read_one_line(source, buffers.line, line)) parse_line(file, line.data());
+  while (read_one_line(source, buffers.line, line)) parse_line(file, text_of_line(source, line));
   if (content.empty()) reader.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
-  return buffers.package.freeze(switches.keep);
+  return arena ? buffers.package.freeze(*arena) : buffers.package.freeze();
 }
 
 }  // namespace lodex::impl

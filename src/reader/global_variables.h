@@ -17,6 +17,8 @@ class GlobalVariables {
  public:
   // The value, or null when the name is not defined.
   const char* lookup(std::string_view name) const;
+  // The same as a view, whose data() is null when the name is not defined.
+  std::string_view value(std::string_view name) const;
   bool contains(std::string_view name) const { return find(name) != NameIndex::npos; }
   // Defines a name that is not defined yet.
   void define(std::string_view name, std::string_view value);

@@ -17,10 +17,21 @@ class TextBuffer {
   void clear() { size_ = 0; }
   void shrink_to(size_t size) { size_ = size; }
   void pop_back() { --size_; }
-  void push_back(char c) { *extend(1) = c; }
+  void push_back(char c) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = c;
+  }
+  // The text may lie in this buffer itself (a value made of others).
   void append(const char* text, size_t length) {
-    char* at = extend(length);
-    if (length) memcpy(at, text, length);
+    if (size_ + length > capacity_) {
+      const char* base = data_.get();
+      const bool inside = base != nullptr && text >= base && text < base + size_;
+      const size_t offset = inside ? static_cast<size_t>(text - base) : 0;
+      grow(size_ + length);
+      if (inside) text = data_.get() + offset;
+    }
+    if (length) memcpy(data_.get() + size_, text, length);
+    size_ += length;
   }
   void append(std::string_view text) { append(text.data(), text.size()); }
   // Makes room for length more bytes at the end, and returns them.

@@ -15,8 +15,8 @@ void PackageGraph::remake(Package* package) {
   PackageBuilder builder;
   builder.reset_without_file();
   if (contents.version) builder.version = builder.add_text(*contents.version);
-  for (const auto& [type, arg] : contents.libs) builder.libs.push_back({builder.add_text(arg), type});
-  for (const auto& [type, arg] : contents.cflags) builder.cflags.push_back({builder.add_text(arg), type});
+  for (const auto& [type, arg] : contents.libs) builder.add_flag(builder.libs, type, arg);
+  for (const auto& [type, arg] : contents.cflags) builder.add_flag(builder.cflags, type, arg);
   records_.push_back(builder.freeze());
   package->file = records_.back().get();
 }
