@@ -15,6 +15,7 @@ constexpr uint8_t kOperatorClass = 4;  // the characters of version operators: <
 constexpr uint8_t kLetterClass = 8;
 constexpr uint8_t kDigitClass = 16;
 constexpr uint8_t kKeywordClass = 32;  // what a keyword or variable name is made of: letters, digits, '_', '.'
+constexpr uint8_t kNulClass = 64;      // the zero byte that ends a text
 
 constexpr std::array<uint8_t, 256> make_char_classes() {
   std::array<uint8_t, 256> classes{};
@@ -27,6 +28,7 @@ constexpr std::array<uint8_t, 256> make_char_classes() {
   for (int c = '0'; c <= '9'; ++c) classes[c] |= kDigitClass;
   for (int c = 0; c < 256; ++c)
     if (classes[c] & (kLetterClass | kDigitClass)) classes[c] |= kKeywordClass;
+  classes[0] |= kNulClass;
   classes['_'] |= kKeywordClass;
   classes['.'] |= kKeywordClass;
   return classes;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/span.h"
+#include "base/text.h"
 
 namespace lodex::impl {
 
@@ -72,7 +73,7 @@ uint32_t find_hashed(const uint64_t* slots, size_t size, uint32_t hash, std::str
   const size_t mask = size - 1;
   for (size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
     const uint32_t position = static_cast<uint32_t>(slots[i]) - 1;
-    if (static_cast<uint32_t>(slots[i] >> 32) == hash && key_at(position) == key) return position;
+    if (static_cast<uint32_t>(slots[i] >> 32) == hash && same_text(key_at(position), key)) return position;
   }
   return npos;
 }

@@ -199,7 +199,6 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     SearchDir& dir = set.dirs[i];
     examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
-    const std::string path = file_path(set, static_cast<uint32_t>(i), name);
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
     if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
@@ -207,10 +206,13 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
       if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
     }
     if (dir.listing) {
-      const int type = dir.listing->type_of(std::string_view(path).substr(set.dir_names[i].size() + 1));
-      if (type >= 0 && is_regular_entry(engine, set, path, type)) return found(i);
+      const int type = dir.listing->type_of(std::string(name) + ".lx");
+      if (type == DT_REG) return found(i);
+      if (type >= 0 && is_regular_entry(engine, set, file_path(set, static_cast<uint32_t>(i), name), type))
+        return found(i);
       continue;
     }
+    const std::string path = file_path(set, static_cast<uint32_t>(i), name);
     struct stat info;
     if (stat_path(engine.io, path.c_str(), &info) == 0) {
       if (S_ISREG(info.st_mode)) return found(i);

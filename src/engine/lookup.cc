@@ -88,6 +88,7 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   KnownName& known = lookup.by_file_name ? *locate(engine, set, key_for_file_name(lookup.name), true)
                                          : *lookup.known;
   package->key = known.key;
+  package->key_length = known.key_length;
   package->path_position = known.where == KnownName::Where::found ? known.position : 0;
   diagnostics.debug_spew("Path position of '%s' is %d\n", package->key, package->path_position);
   diagnostics.debug_spew("Adding '%s' to list of known packages\n", package->key);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "base/span.h"
 #include "reader/flag.h"
@@ -57,6 +58,8 @@ class RequirementList {
 struct Package {
   const PackageFile* file = nullptr;
   const char* key = nullptr;  // name in the package table
+  uint32_t key_length = 0;
+  std::string_view key_view() const { return {key, key_length}; }
 
   // The flags: the file's, less those verification took out (then held
   // here: libs, then cflags).

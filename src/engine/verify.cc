@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/text.h"
 #include "engine/engine.h"
 #include "engine/version.h"
 #include "engine/walk.h"
@@ -33,11 +34,8 @@ void check_mandatory_fields(Engine& engine, const Package& package) {
 
 // Whether a requirement names the key: a package found under the name
 // written (not an uninstalled variant or a file standing in for it).
-bool names_key(const VersionRequirement& requirement, const char* key) {
-  // The name holds no NUL byte, so a shorter key differs before its end.
-  for (uint32_t i = 0; i < requirement.name_length; ++i)
-    if (key[i] != requirement.name[i]) return false;
-  return key[requirement.name_length] == '\0';
+bool names_key(const VersionRequirement& requirement, const Package& required) {
+  return same_text(requirement.name_view(), required.key_view());
 }
 
 void check_required_versions(Engine& engine, const Package& package) {
@@ -62,7 +60,7 @@ void check_required_versions(Engine& engine, const Package& package) {
   const uint32_t mark = engine.new_walk_mark();
   for (uint32_t r = count; r-- > 0;) {
     Package* required = package_at(r);
-    if (required->walk_mark != mark && names_key(written(r), required->key)) {
+    if (required->walk_mark != mark && names_key(written(r), *required)) {
       required->walk_mark = mark;
       required->written_at = r;
     }
@@ -74,7 +72,7 @@ void check_required_versions(Engine& engine, const Package& package) {
     const uint32_t r = i < package.private_count ? public_count + i : i - package.private_count;
     const Package* required = package_at(r);
     const VersionRequirement* req;
-    if (names_key(written(r), required->key)) {
+    if (names_key(written(r), *required)) {
       req = &written(required->written_at);
     } else {
       if (!by_name) by_name.emplace(file);
@@ -85,7 +83,7 @@ void check_required_versions(Engine& engine, const Package& package) {
     // yet; its own verification reports a missing Version field.
     const char* version = required->file->version;
     if (!version) continue;
-    if (version_test(req->comparison, version, req->version)) continue;
+    if (version_test(req->comparison, required->file->version_view(), req->version_view())) continue;
     diagnostics.verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
                               package.key, required->key, comparison_to_str(req->comparison),
                               text_or(req->version, "(null)"), required->key, version);

@@ -32,7 +32,8 @@ void fill_module_list(std::vector<PackageBuilder::Requirement>& field, const cha
   const ParsedItem problem = read_module_items(text, [&](const ModuleItem& item) {
     const uint32_t name = package.add_text(item.name);
     const uint32_t version = item.version.empty() ? PackageBuilder::none : package.add_text(item.version);
-    field.push_back({name, static_cast<uint32_t>(item.name.size()), version, item.comparison});
+    field.push_back({name, static_cast<uint32_t>(item.name.size()), version, static_cast<uint32_t>(item.version.size()),
+                     item.comparison});
   });
   if (problem.problem != ParsedItem::Problem::none) refuse_module_item(file.diagnostics(), problem, file.path);
 }

@@ -59,12 +59,16 @@ uint32_t add_flags(PackageBuilder& package, std::vector<PackageBuilder::FlagItem
 }
 
 // Expands the value, splits it into arguments and makes their flags, unless
-// the value expands to nothing. Ends the run when splitting fails.
+// the value expands to nothing. Ends the run when splitting fails. Returns a
+// count that is 0 exactly when no flag is made: for flags the record does
+// not keep, a plain text (trimmed, so it starts with no blank) is known to
+// split into a word that makes a flag without being split.
 uint32_t add_field(ReadContext& file, std::string_view value, const char* keyword,
                    std::vector<PackageBuilder::FlagItem>* list, Classified (*classify)(std::string_view)) {
   ReaderBuffers& buffers = file.buffers();
   const std::string_view text = trim_and_sub(file, value, buffers.value);
   if (text.empty()) return 0;
+  if (list == nullptr && is_plain_shell_text(text)) return 1;
   std::vector<std::string_view>& arguments = buffers.words;
   arguments.clear();
   std::string error;

@@ -1,5 +1,6 @@
 #include "reader/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -115,15 +116,21 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
 }
 
 bool split_line(std::string_view untrimmed, LineParts& parts) {
-  const std::string_view line = trim_view(untrimmed);
-  size_t pos = 0;
-  while (pos < line.size() && is_keyword_char(line[pos])) pos++;
-  parts.keyword = line.substr(0, pos);
-  while (pos < line.size() && is_blank(line[pos])) pos++;
-  if (pos == line.size()) return false;
-  parts.separator = line[pos++];
-  while (pos < line.size() && is_blank(line[pos])) pos++;
-  parts.value = line.substr(pos);
+  // The zero byte after the line stops every forward run.
+  const char* p = untrimmed.data();
+  const char* const end = p + untrimmed.size();
+  while (is_blank(*p)) p++;
+  const char* const keyword = p;
+  while (is_keyword_char(*p)) p++;
+  parts.keyword = std::string_view(keyword, static_cast<size_t>(p - keyword));
+  while (is_blank(*p)) p++;
+  if (p >= end) return false;
+  parts.separator = *p++;
+  while (is_blank(*p)) p++;
+  // The value ends where the line's trailing blanks start.
+  const char* value_end = end;
+  while (value_end > p && is_blank(value_end[-1])) value_end--;
+  parts.value = std::string_view(p, static_cast<size_t>(std::max(value_end, p) - p));
   return true;
 }
 

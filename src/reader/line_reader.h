@@ -38,7 +38,7 @@ struct LineParts {
   std::string_view value;
 };
 // False for a line that holds no separator (an empty line, or a keyword
-// alone).
+// alone). A zero byte must follow the line, and none be in it.
 bool split_line(std::string_view line, LineParts& parts);
 
 }  // namespace lodex::impl

@@ -36,7 +36,9 @@ ParsedItem parse_module_item(std::string_view item);
 // Reads the items of the text in one pass, with the answers that cutting it
 // (split_module_list) and reading each item (parse_module_item) give:
 // emit(item) for each item in order, up to the first malformed one, which
-// is returned (Problem::none when there is none).
+// is returned (Problem::none when there is none). The text holds no NUL
+// byte, and the byte after it is a NUL, a blank or a comma (a zero-
+// terminated text, or one trimmed in place): it ends every word.
 template <typename Emit>
 ParsedItem read_module_items(std::string_view text, Emit emit);
 
@@ -59,6 +61,7 @@ ParsedItem read_module_items(std::string_view text, Emit emit) {
   const char* p = text.data();
   auto is_op = [](char c) { return (char_class(c) & kOperatorClass) != 0; };
   auto separates = [](char c) { return (char_class(c) & (kBlankClass | kCommaClass)) != 0; };
+  auto ends_word = [](char c) { return (char_class(c) & (kBlankClass | kCommaClass | kNulClass)) != 0; };
   auto view = [](const char* from, const char* to) { return std::string_view(from, static_cast<size_t>(to - from)); };
   ParsedItem problem;
   if (p == end) return problem;
@@ -70,7 +73,7 @@ ParsedItem read_module_items(std::string_view text, Emit emit) {
       return problem;
     }
     const char* const name = p++;
-    while (p < end && !separates(*p)) p++;
+    while (!ends_word(*p)) p++;
     ModuleItem item;
     item.name = view(name, p);
     const char* op = p;
@@ -103,7 +106,7 @@ ParsedItem read_module_items(std::string_view text, Emit emit) {
     }
     while (p < end && is_blank(*p)) p++;
     const char* const version = p;
-    while (p < end && !separates(*p)) p++;
+    while (!ends_word(*p)) p++;
     item.version = view(version, p);
     if (item.version.empty()) {
       problem = {item, ParsedItem::Problem::missing_version, view(op, op_chars_end)};

@@ -125,6 +125,35 @@ TEST_F(ModuleListTest, OnePassReadsAsTheStateMachineCuts) {
   EXPECT_EQ(compared, 200000);
 }
 
+TEST_F(ModuleListTest, OperatorsAreTheSixExactly) {
+  const std::pair<const char*, Comparison> six[] = {{"<", Comparison::lt},  {">", Comparison::gt},
+                                                    {"<=", Comparison::le}, {">=", Comparison::ge},
+                                                    {"=", Comparison::eq},  {"!=", Comparison::ne}};
+  const std::string characters = "<>=!a";
+  std::vector<std::string> texts = {""};
+  for (char first : characters) {
+    texts.push_back(std::string(1, first));
+    for (char second : characters) texts.push_back(std::string{first, second});
+  }
+  texts.push_back("<==");
+  for (const std::string& text : texts) {
+    Comparison comparison = Comparison::any;
+    const bool named = comparison_from_str(text, comparison);
+    Comparison expected = Comparison::any;
+    bool known = false;
+    for (const auto& [op, value] : six)
+      if (text == op) {
+        known = true;
+        expected = value;
+      }
+    EXPECT_EQ(named, known) << "'" << text << "'";
+    EXPECT_EQ(comparison, expected) << "'" << text << "'";
+    if (known) {
+      EXPECT_STREQ(comparison_to_str(comparison), text.c_str());
+    }
+  }
+}
+
 TEST_F(ModuleListTest, MalformedItemsEndTheRun) {
   struct Case {
     std::string text;

@@ -97,6 +97,7 @@ PackageFile* PackageBuilder::write_record(char* block, const PackageFile::Counts
 
   record->name = text(name);
   record->version = text(version);
+  record->version_length = version == none ? 0 : static_cast<uint32_t>(strlen(record->version));
   record->description = text(description);
   record->url = text(url);
   record->file_dir = text(file_dir);
@@ -105,7 +106,8 @@ PackageFile* PackageBuilder::write_record(char* block, const PackageFile::Counts
   size_t next = 0;
   for (const auto* list : {&requires_specs, &requires_private_specs, &conflict_specs})
     for (const Requirement& item : *list)
-      new (requirements + next++) VersionRequirement{texts + item.name, text(item.version), item.comparison, item.name_length};
+      new (requirements + next++) VersionRequirement{texts + item.name, text(item.version), item.comparison,
+                                                     item.name_length, item.version_length};
 
   auto* flags = reinterpret_cast<Flag*>(block + layout.flags);
   next = 0;

@@ -29,6 +29,7 @@ class PackageBuilder {
     uint32_t name;
     uint32_t name_length;
     uint32_t version;  // none without a version
+    uint32_t version_length;
     Comparison comparison;
   };
   struct FlagItem {
@@ -55,7 +56,7 @@ class PackageBuilder {
   uint32_t add_text(std::string_view text) {
     const uint32_t at = static_cast<uint32_t>(texts_.size());
     char* place = texts_.extend(text.size() + 1);
-    if (!text.empty()) memcpy(place, text.data(), text.size());
+    TextBuffer::copy(place, text.data(), text.size());
     place[text.size()] = '\0';
     return at;
   }

@@ -39,6 +39,8 @@ struct PackageFile {
   const char* description = nullptr;
   const char* url = nullptr;
   const char* file_dir = nullptr;  // directory of the package file
+  uint32_t version_length = 0;
+  std::string_view version_view() const { return {version, version_length}; }
 
   Span<const VersionRequirement> requires_specs() const { return {requirements(), counts.requires}; }
   Span<const VersionRequirement> requires_private_specs() const {

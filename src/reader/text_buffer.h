@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -30,7 +31,7 @@ class TextBuffer {
       grow(size_ + length);
       if (inside) text = data_.get() + offset;
     }
-    if (length) memcpy(data_.get() + size_, text, length);
+    copy(data_.get() + size_, text, length);
     size_ += length;
   }
   void append(std::string_view text) { append(text.data(), text.size()); }
@@ -42,6 +43,30 @@ class TextBuffer {
     return at;
   }
   char* at(size_t offset) { return data_.get() + offset; }
+
+  // Copies length bytes; the short texts of package files (names, versions,
+  // flags) by two moves that may overlap, without a call.
+  static void copy(char* to, const char* from, size_t length) {
+    if (length > 16) {
+      memcpy(to, from, length);
+    } else if (length >= 8) {
+      uint64_t head, tail;
+      memcpy(&head, from, 8);
+      memcpy(&tail, from + length - 8, 8);
+      memcpy(to, &head, 8);
+      memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+      uint32_t head, tail;
+      memcpy(&head, from, 4);
+      memcpy(&tail, from + length - 4, 4);
+      memcpy(to, &head, 4);
+      memcpy(to + length - 4, &tail, 4);
+    } else if (length > 0) {
+      to[0] = from[0];
+      to[length / 2] = from[length / 2];
+      to[length - 1] = from[length - 1];
+    }
+  }
 
  private:
   void grow(size_t needed);
