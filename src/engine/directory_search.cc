@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "engine/engine.h"
@@ -170,12 +171,10 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
 }  // namespace
 
-std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key) {
+void file_path(const PackageSet& set, uint32_t dir, std::string_view key, std::string& path) {
   const std::string& dir_name = set.dir_names[dir];
-  std::string path;
   path.reserve(dir_name.size() + key.size() + 4);
-  path.append(dir_name).append("/").append(key).append(".lx");
-  return path;
+  path.assign(dir_name).append("/").append(key).append(".lx");
 }
 
 KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool keep_absent) {
@@ -195,6 +194,11 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   };
   // A directory entry never holds a '/'; the scan finds only entries.
   if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return absent();
+  // NAME.lx, for a listing; names are short, so it is made on the stack.
+  char entry_bytes[96];
+  std::string long_entry;
+  std::string_view entry;
+  std::string path;
   for (size_t i = 0; i < set.dirs.size(); ++i) {
     SearchDir& dir = set.dirs[i];
     examine_dir(engine, set, i);
@@ -206,13 +210,23 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
       if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
     }
     if (dir.listing) {
-      const int type = dir.listing->type_of(std::string(name) + ".lx");
+      if (entry.empty()) {
+        if (name.size() + 3 <= sizeof entry_bytes) {
+          memcpy(entry_bytes, name.data(), name.size());
+          memcpy(entry_bytes + name.size(), ".lx", 3);
+          entry = std::string_view(entry_bytes, name.size() + 3);
+        } else {
+          entry = long_entry.assign(name).append(".lx");
+        }
+      }
+      const int type = dir.listing->type_of(entry);
       if (type == DT_REG) return found(i);
-      if (type >= 0 && is_regular_entry(engine, set, file_path(set, static_cast<uint32_t>(i), name), type))
-        return found(i);
+      if (type < 0) continue;
+      file_path(set, static_cast<uint32_t>(i), name, path);
+      if (is_regular_entry(engine, set, path, type)) return found(i);
       continue;
     }
-    const std::string path = file_path(set, static_cast<uint32_t>(i), name);
+    file_path(set, static_cast<uint32_t>(i), name, path);
     struct stat info;
     if (stat_path(engine.io, path.c_str(), &info) == 0) {
       if (S_ISREG(info.st_mode)) return found(i);

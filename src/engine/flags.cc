@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "engine/engine.h"
 #include "engine/walk.h"
 
@@ -63,7 +64,7 @@ void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
   FlagList kept;
   kept.reserve(flags.size());
   for (const Flag* flag : flags) {
-    if (!kept.empty() && kept.back()->type == flag->type && strcmp(kept.back()->arg, flag->arg) == 0) {
+    if (!kept.empty() && kept.back()->type == flag->type && same_text(kept.back()->text(), flag->text())) {
       engine.diagnostics.debug_spew(" removing duplicate \"%s\"\n", flag->arg);
       continue;
     }
@@ -77,7 +78,7 @@ void flag_list_to_string(const Engine& engine, const FlagList& flags, std::strin
   size_t size = text.size();
   const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
   for (const Flag* flag : flags)
-    size += strlen(flag->arg) + 1 + ((flag->type == LIBS_L || flag->type == CFLAGS_I) ? sysroot : 0);
+    size += flag->length + 1 + ((flag->type == LIBS_L || flag->type == CFLAGS_I) ? sysroot : 0);
   text.reserve(size);
   for (const Flag* flag : flags) {
     append_flag_text(engine, *flag, text);
@@ -146,9 +147,9 @@ void append_flag_text(const Engine& engine, const Flag& flag, std::string& text)
   if (engine.lxsysrootdir && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
     text.append(flag.arg, 2);
     text += *engine.lxsysrootdir;
-    text.append(flag.arg + 2);
+    text.append(flag.arg + 2, flag.length - 2);
   } else {
-    text.append(flag.arg);
+    text.append(flag.arg, flag.length);
   }
 }
 

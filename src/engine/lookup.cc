@@ -31,13 +31,11 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
   FileStamp stamp;
-  PackageFilePtr file =
-      parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr);
+  // Without a store, the record lives and goes with the set.
+  PackageFilePtr file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name,
+                                           store ? &stamp : nullptr, store ? nullptr : &set.arena);
   if (!file) return nullptr;
-  if (!store) {
-    set.own_files.push_back(std::move(file));
-    return set.own_files.back().get();
-  }
+  if (!store) return file.release();
   engine.observe(set, path, stamp);
   // A file that made the reader say something is read again, so that the
   // message is said again.
@@ -199,7 +197,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
             finish(nullptr);
             break;
           }
-          location = file_path(set, lookup.known->dir, lookup.known->key);
+          file_path(set, lookup.known->dir, lookup.known->key, location);
         }
         diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown, location.c_str());
         const PackageFile* file = load_file(engine, set, location, lookup.by_file_name);

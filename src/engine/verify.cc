@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "base/text.h"
 #include "engine/engine.h"
@@ -57,10 +59,20 @@ void check_required_versions(Engine& engine, const Package& package) {
   auto package_at = [&](uint32_t r) {
     return r < public_count ? package.public_pkgs[r] : package.private_pkgs[r - public_count];
   };
+  // Which places name the key of their package, one bit each.
+  uint64_t named_bits[4] = {};
+  std::vector<uint64_t> more_bits;
+  uint64_t* named = named_bits;
+  if (count > 64 * std::size(named_bits)) {
+    more_bits.assign((count + 63) / 64, 0);
+    named = more_bits.data();
+  }
   const uint32_t mark = engine.new_walk_mark();
   for (uint32_t r = count; r-- > 0;) {
     Package* required = package_at(r);
-    if (required->walk_mark != mark && names_key(written(r), *required)) {
+    if (!names_key(written(r), *required)) continue;
+    named[r / 64] |= uint64_t(1) << (r % 64);
+    if (required->walk_mark != mark) {
       required->walk_mark = mark;
       required->written_at = r;
     }
@@ -72,7 +84,7 @@ void check_required_versions(Engine& engine, const Package& package) {
     const uint32_t r = i < package.private_count ? public_count + i : i - package.private_count;
     const Package* required = package_at(r);
     const VersionRequirement* req;
-    if (names_key(written(r), *required)) {
+    if ((named[r / 64] >> (r % 64)) & 1) {
       req = &written(required->written_at);
     } else {
       if (!by_name) by_name.emplace(file);

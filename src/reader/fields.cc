@@ -28,14 +28,24 @@ void fill_module_list(std::vector<PackageBuilder::Requirement>& field, const cha
                       std::string_view value) {
   if (!field.empty()) file.refuse_second_line(keyword);
   const std::string_view text = trim_and_sub(file, value, file.buffers().value);
+  // The items are read from the record's own copy of the text, and their
+  // names and versions ended in place once all are read: the blank, comma
+  // or zero byte after each is no part of any.
   PackageBuilder& package = file.package();
-  const ParsedItem problem = read_module_items(text, [&](const ModuleItem& item) {
-    const uint32_t name = package.add_text(item.name);
-    const uint32_t version = item.version.empty() ? PackageBuilder::none : package.add_text(item.version);
-    field.push_back({name, static_cast<uint32_t>(item.name.size()), version, static_cast<uint32_t>(item.version.size()),
-                     item.comparison});
+  const uint32_t base = package.add_text(text);
+  const char* const copy = package.c_str(base);
+  auto offset = [&](std::string_view part) { return base + static_cast<uint32_t>(part.data() - copy); };
+  const ParsedItem problem = read_module_items(std::string_view(copy, text.size()), [&](const ModuleItem& item) {
+    const uint32_t version = item.version.empty() ? PackageBuilder::none : offset(item.version);
+    field.push_back({offset(item.name), static_cast<uint32_t>(item.name.size()), version,
+                     static_cast<uint32_t>(item.version.size()), item.comparison});
   });
   if (problem.problem != ParsedItem::Problem::none) refuse_module_item(file.diagnostics(), problem, file.path);
+  char* const bytes = package.bytes().at(0);
+  for (const PackageBuilder::Requirement& item : field) {
+    bytes[item.name + item.name_length] = '\0';
+    if (item.version != PackageBuilder::none) bytes[item.version + item.version_length] = '\0';
+  }
 }
 
 }  // namespace

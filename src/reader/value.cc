@@ -29,12 +29,14 @@ void append_trimmed_and_substituted(Out& result, const ReadContext& file, std::s
 template void append_trimmed_and_substituted(std::string&, const ReadContext&, std::string_view);
 template void append_trimmed_and_substituted(TextBuffer&, const ReadContext&, std::string_view);
 
-std::string_view trim_and_sub(const ReadContext& file, std::string_view value, std::string& scratch) {
+std::string_view trim_and_sub(const ReadContext& file, std::string_view value, TextBuffer& scratch) {
   const std::string_view trimmed = trim_view(value);
   if (trimmed.empty() || memchr(trimmed.data(), '$', trimmed.size()) == nullptr) return trimmed;
   scratch.clear();
   append_trimmed_and_substituted(scratch, file, trimmed);
-  return scratch;
+  const size_t size = scratch.size();
+  scratch.push_back('\0');
+  return std::string_view(scratch.data(), size);
 }
 
 void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value) {

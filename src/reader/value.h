@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "reader/text_buffer.h"
 #include "reader/variable_scope.h"
 
 namespace lodex::impl {
@@ -65,9 +66,9 @@ template <typename Out>
 void append_trimmed_and_substituted(Out& result, const ReadContext& file, std::string_view value);
 
 // The value trimmed and expanded: the trimmed value itself when it names no
-// variable, else its expansion in scratch. An undefined variable ends the
-// run.
-std::string_view trim_and_sub(const ReadContext& file, std::string_view value, std::string& scratch);
+// variable, else its expansion in scratch (followed by a zero byte). An
+// undefined variable ends the run.
+std::string_view trim_and_sub(const ReadContext& file, std::string_view value, TextBuffer& scratch);
 
 // The same, always into result.
 void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value);
