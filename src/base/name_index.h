@@ -97,10 +97,17 @@ class NameIndex {
     return name_index::find(slots_.data(), slots_.size(), key, key_at);
   }
 
+  // The same for a key whose hash the caller has.
+  template <typename KeyAt>
+  uint32_t find_hashed(uint32_t hash, std::string_view key, KeyAt key_at) const {
+    return name_index::find_hashed(slots_.data(), slots_.size(), hash, key, key_at);
+  }
+
   // Adds a key that is not in the index yet.
-  void insert(std::string_view key, uint32_t position) {
+  void insert(std::string_view key, uint32_t position) { insert_hashed(name_index::hash_of(key), position); }
+  void insert_hashed(uint32_t hash, uint32_t position) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    name_index::place(slots_.data(), slots_.size(), name_index::hash_of(key), position);
+    name_index::place(slots_.data(), slots_.size(), hash, position);
     count_++;
   }
 

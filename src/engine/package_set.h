@@ -65,11 +65,14 @@ class PackageSet {
     return position == NameIndex::npos ? nullptr : &names[position];
   }
   KnownName& find_or_add(std::string_view key) {
-    if (KnownName* known = find(key)) return *known;
+    const uint32_t hash = name_index::hash_of(key);
+    const uint32_t position =
+        index.find_hashed(hash, key, [this](uint32_t i) { return std::string_view(names[i].key, names[i].key_length); });
+    if (position != NameIndex::npos) return names[position];
     names.emplace_back();
     names.back().key = arena.store(key);
     names.back().key_length = static_cast<uint32_t>(key.size());
-    index.insert(names.back().key, static_cast<uint32_t>(names.size() - 1));
+    index.insert_hashed(hash, static_cast<uint32_t>(names.size() - 1));
     return names.back();
   }
 

@@ -65,6 +65,7 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
   // only the last occurrence of each key kept.
   struct Level {
     Package* package;
+    RequirementList requirements;
     size_t remaining;
   };
   const uint32_t mark = engine.new_walk_mark();
@@ -73,14 +74,15 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
   auto enter = [&](Package* p) {
     if (p->walk_mark == mark) return;
     p->walk_mark = mark;
-    path.push_back({p, requirements_of(p, include_private).size()});
+    const RequirementList requirements = requirements_of(p, include_private);
+    path.push_back({p, requirements, requirements.size()});
   };
   for (auto it = packages.rbegin(); it != packages.rend(); ++it) {
     enter(*it);
     while (!path.empty()) {
       Level& level = path.back();
       if (level.remaining > 0) {
-        enter(requirements_of(level.package, include_private)[--level.remaining]);
+        enter(level.requirements[--level.remaining]);
       } else {
         exits.push_back(level.package);
         path.pop_back();
@@ -93,9 +95,10 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
   std::vector<Package*> closure;
   closure.reserve(exits.size());
   for (Package* package : exits) {
-    auto key_at = [&closure](uint32_t i) -> std::string_view { return closure[i]->key; };
-    if (keys.find(package->key, key_at) != NameIndex::npos) continue;
-    keys.insert(package->key, static_cast<uint32_t>(closure.size()));
+    auto key_at = [&closure](uint32_t i) { return closure[i]->key_view(); };
+    const uint32_t hash = name_index::hash_of(package->key_view());
+    if (keys.find_hashed(hash, package->key_view(), key_at) != NameIndex::npos) continue;
+    keys.insert_hashed(hash, static_cast<uint32_t>(closure.size()));
     closure.push_back(package);
   }
   std::reverse(closure.begin(), closure.end());

@@ -38,20 +38,10 @@ void PackageBuilder::add_flag(std::vector<FlagItem>& list, uint8_t type, std::st
   list.push_back({add_text(arg), static_cast<uint32_t>(arg.size()), type});
 }
 
-uint32_t PackageBuilder::find_variable(std::string_view wanted) const {
-  auto name_at = [this](uint32_t i) {
+uint32_t PackageBuilder::find_indexed_variable(std::string_view wanted) const {
+  return variable_index_.find(wanted, [this](uint32_t i) {
     return std::string_view(vars_.data() + variables[i].name, variables[i].name_length);
-  };
-  if (variable_index_.size() > 0) return variable_index_.find(wanted, name_at);
-  for (uint32_t i = 0; i < variables.size(); ++i)
-    if (variables[i].name_length == wanted.size() && name_at(i) == wanted) return i;
-  return NameIndex::npos;
-}
-
-std::string_view PackageBuilder::own_variable(std::string_view wanted) const {
-  const uint32_t position = find_variable(wanted);
-  if (position == NameIndex::npos) return {};
-  return std::string_view(vars_.data() + variables[position].value, variables[position].value_length);
+  });
 }
 
 void PackageBuilder::add_variable(std::string_view variable_name, std::string_view value) {

@@ -15,6 +15,7 @@
 
 #include "base/arena.h"
 #include "base/name_index.h"
+#include "base/text.h"
 #include "reader/package_file.h"
 #include "reader/reader_switches.h"
 #include "reader/text_buffer.h"
@@ -81,7 +82,11 @@ class PackageBuilder {
 
   // The file's own variable (a view with a null data() when there is
   // none); valid until the next text or variable is stored.
-  std::string_view own_variable(std::string_view name) const;
+  std::string_view own_variable(std::string_view name) const {
+    const uint32_t position = find_variable(name);
+    if (position == NameIndex::npos) return {};
+    return std::string_view(vars_.data() + variables[position].value, variables[position].value_length);
+  }
   bool has_variable(std::string_view name) const { return find_variable(name) != NameIndex::npos; }
   void add_variable(std::string_view name, std::string_view value);
   // Adds a variable whose value write(buffer) appends to the buffer given;
@@ -126,7 +131,14 @@ class PackageBuilder {
   PackageFilePtr freeze(Arena& arena) const;
 
  private:
-  uint32_t find_variable(std::string_view name) const;
+  // Few variables are searched one by one; many get an index.
+  uint32_t find_variable(std::string_view name) const {
+    if (variable_index_.size() > 0) return find_indexed_variable(name);
+    for (uint32_t i = 0; i < variables.size(); ++i)
+      if (same_text(std::string_view(vars_.data() + variables[i].name, variables[i].name_length), name)) return i;
+    return NameIndex::npos;
+  }
+  uint32_t find_indexed_variable(std::string_view name) const;
   void push_variable(const VariableItem& item);
   PackageFile::Counts counts() const;
   size_t text_bytes() const { return texts_.size() + (keep_.variables ? vars_.size() : 0); }
