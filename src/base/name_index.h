@@ -112,6 +112,11 @@ class NameIndex {
   }
 
   size_t size() const { return count_; }
+  // Makes room for count keys in all, so that adding them does not grow the
+  // slots step by step.
+  void reserve(size_t count) {
+    if (count * 2 > slots_.size()) rehash(name_index::slots_for(count));
+  }
   // Forgets every key; the memory is kept for the next ones.
   void clear() {
     slots_.clear();
@@ -119,10 +124,11 @@ class NameIndex {
   }
 
  private:
-  void grow() {
+  void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+  void rehash(size_t size) {
     std::vector<uint64_t> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+    slots_.assign(size, 0);
     for (uint64_t slot : old)
       if (slot != 0)
         name_index::place(slots_.data(), slots_.size(), static_cast<uint32_t>(slot >> 32),

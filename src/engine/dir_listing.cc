@@ -4,14 +4,23 @@ namespace lodex::impl {
 
 void DirListing::add(std::string_view name, uint8_t type) {
   // A directory entry's name is at most 255 bytes long.
-  const uint32_t at = static_cast<uint32_t>(entries_.size());
   const uint16_t length = static_cast<uint16_t>(name.size());
   char* header = entries_.extend(kHeader);
   header[0] = static_cast<char>(type);
   memcpy(header + 1, &length, sizeof length);
   entries_.append(name);
   entries_.push_back('\0');
-  index_.insert(name, at);
+  count_++;
+}
+
+void DirListing::finish() {
+  entries_.shrink_to_fit();
+  index_.reserve(count_);
+  for (size_t at = 0; at < entries_.size();) {
+    const std::string_view name = name_at(static_cast<uint32_t>(at));
+    index_.insert(name, static_cast<uint32_t>(at));
+    at += kHeader + name.size() + 1;
+  }
 }
 
 int DirListing::type_of(std::string_view name) const {

@@ -16,7 +16,11 @@ namespace lodex::impl {
 // without a stat.
 class DirListing {
  public:
+  // Entries are added in the directory's order; the last one is followed by
+  // finish(), which indexes them all at once.
   void add(std::string_view name, uint8_t type);
+  void finish();
+  size_t size() const { return count_; }
   // The type of the entry of that name (DT_UNKNOWN when the system did not
   // say), or -1 when there is none.
   int type_of(std::string_view name) const;
@@ -42,6 +46,7 @@ class DirListing {
   }
 
   TextBuffer entries_;
+  size_t count_ = 0;
   NameIndex index_;  // name -> offset of its entry
 };
 

@@ -15,8 +15,19 @@ namespace lodex::impl {
 
 namespace {
 
-// Names probed in one directory before it is read whole instead.
-constexpr uint32_t kProbesBeforeListing = 16;
+// Reading a directory costs about a quarter of a stat per entry, and one
+// entry takes some 32 bytes of the directory's size. A question that probes
+// a directory much is likely to probe it more: the directory is read once
+// its probes reach 16 and five times the square root of its entries, which
+// for a few hundred entries is most of what reading costs, and for a
+// hundred thousand a small part of it.
+uint32_t probes_before_listing(off_t size) {
+  const uint64_t entries = size > 0 ? static_cast<uint64_t>(size) / 32 : 0;
+  uint64_t root = 0;  // the integer square root, bit by bit
+  for (uint64_t bit = uint64_t(1) << 31; bit > 0; bit >>= 1)
+    if ((root + bit) * (root + bit) <= entries) root += bit;
+  return static_cast<uint32_t>(16 + 5 * root);
+}
 
 [[noreturn]] void fail_stat(Engine& engine, const std::string& path, int error) {
   engine.diagnostics.error("Failed to stat '%s': %s\n", path.c_str(), error_text(error).c_str());
@@ -69,9 +80,12 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
   while (set.examined_dirs <= index) {
     const size_t k = set.examined_dirs;
     const std::string& shortened = set.dir_names[k];
-    if (OpenDir(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)).get()) {
+    if (const OpenDir handle(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)); handle.get()) {
       set.dirs[k].state = SearchDir::State::open;
       set.dirs[k].position = ++set.opened_dirs;
+      struct stat info;
+      if (engine.io.fstat(dirfd(handle.get()), &info) == 0)
+        set.dirs[k].probes_before_listing = probes_before_listing(info.st_size);
     } else {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
@@ -103,8 +117,44 @@ std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, cons
     }
     listing->add(entry->d_name, entry->d_type);
   }
+  listing->finish();
   if (cache) cache->keep_listing(dir, stamp, engine.trusted(stamp), listing);
   return listing;
+}
+
+// The set will know at most that many more names: room for them at once,
+// rather than step by step.
+void make_room(PackageSet& set, const DirListing& listing) {
+  set.names.reserve(set.names.size() + listing.size());
+  set.index.reserve(set.names.size() + listing.size());
+  set.packages.reserve(set.packages.size() + listing.size());
+}
+
+// Takes the package files of a listed directory into the set, when no
+// directory before it is left to provide a name first: each regular NAME.lx
+// becomes a name found there (as the scan would find it), and the listing
+// keeps only the entries that need a stat to tell (links, and entries of
+// unknown type). A name the set knows already keeps what it knows.
+void absorb_listing(PackageSet& set, size_t index) {
+  SearchDir& dir = set.dirs[index];
+  for (size_t j = 0; j < index; ++j)
+    if (set.dirs[j].state != SearchDir::State::closed && !set.dirs[j].absorbed) return;
+  auto rest = std::make_shared<DirListing>();
+  dir.listing->for_each([&](std::string_view name, uint8_t type) {
+    if (!ends_in_dotlx(name)) return;
+    if (type != DT_REG) {
+      rest->add(name, type);
+      return;
+    }
+    KnownName& known = set.find_or_add(name.substr(0, name.size() - 3));
+    if (known.where != KnownName::Where::unknown) return;
+    known.where = KnownName::Where::found;
+    known.dir = static_cast<uint32_t>(index);
+    known.position = dir.position;
+  });
+  rest->finish();
+  dir.listing = std::move(rest);
+  dir.absorbed = true;
 }
 
 // Whether the entry at path is a regular file, as the scan's test (stat,
@@ -134,6 +184,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
   const int32_t position = ++set.opened_dirs;
   const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname);
+  make_room(set, *listing);
   set.dirs[index] = {SearchDir::State::open, position, 0, listing};
 
   std::string path = dirname + "/";
@@ -205,9 +256,15 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     if (dir.state != SearchDir::State::open) continue;
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
-    if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
+    if (!dir.listing && ++dir.probes + set.probes_wanted > dir.probes_before_listing) {
       const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
-      if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
+      if (handle.get()) {
+        dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
+        make_room(set, *dir.listing);
+        absorb_listing(set, i);
+        // The set may know the name now.
+        if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;
+      }
     }
     if (dir.listing) {
       if (entry.empty()) {

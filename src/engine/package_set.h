@@ -43,12 +43,16 @@ struct KnownName {
 
 // A directory of the search path: whether it could be opened, and its
 // position when it could; once many names were probed in it, its listing.
+// A listing taken into the set (absorbed) holds only the entries whose type
+// takes a stat to tell.
 struct SearchDir {
   enum class State : uint8_t { unknown, open, closed };
   State state = State::unknown;
   int32_t position = 0;
   uint32_t probes = 0;
   std::shared_ptr<const DirListing> listing;
+  uint32_t probes_before_listing = 16;  // from the directory's size
+  bool absorbed = false;
 };
 
 class PackageSet {
@@ -97,6 +101,9 @@ class PackageSet {
   // recently that its stamp proves nothing.
   bool reusable = true;
   uint32_t last_walk_mark = 0;
+  // The probes the requirement list at hand is about to make: a directory
+  // that many probes would pay for is read at once.
+  uint32_t probes_wanted = 0;
 
   // Flags texts already assembled, by the question (the packages, the
   // types, whether private linker flags count): a set that does not change

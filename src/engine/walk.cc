@@ -65,7 +65,6 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
   // only the last occurrence of each key kept.
   struct Level {
     Package* package;
-    RequirementList requirements;
     size_t remaining;
   };
   const uint32_t mark = engine.new_walk_mark();
@@ -74,15 +73,14 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
   auto enter = [&](Package* p) {
     if (p->walk_mark == mark) return;
     p->walk_mark = mark;
-    const RequirementList requirements = requirements_of(p, include_private);
-    path.push_back({p, requirements, requirements.size()});
+    path.push_back({p, requirements_of(p, include_private).size()});
   };
   for (auto it = packages.rbegin(); it != packages.rend(); ++it) {
     enter(*it);
     while (!path.empty()) {
       Level& level = path.back();
       if (level.remaining > 0) {
-        enter(level.requirements[--level.remaining]);
+        enter(requirements_of(level.package, include_private)[--level.remaining]);
       } else {
         exits.push_back(level.package);
         path.pop_back();
@@ -90,19 +88,33 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
     }
   }
 
-  // Distinct packages may share a key (a file read twice by name).
+  // Distinct packages share a key only when one took the place of another
+  // in the set (a file read twice by name): when each is still the package
+  // its key names, the keys are distinct.
+  PackageSet& set = engine.packages();
+  const bool distinct = std::all_of(exits.begin(), exits.end(), [&set](const Package* package) {
+    const KnownName* known = set.find(package->key_view());
+    return known != nullptr && known->package == package;
+  });
+  if (distinct) {
+    std::reverse(exits.begin(), exits.end());
+    return exits;
+  }
+  // Otherwise the last exit of each key is kept, gathered at the front of
+  // the exits themselves.
   NameIndex keys;
-  std::vector<Package*> closure;
-  closure.reserve(exits.size());
+  keys.reserve(exits.size());
+  size_t kept = 0;
+  auto key_at = [&exits](uint32_t i) { return exits[i]->key_view(); };
   for (Package* package : exits) {
-    auto key_at = [&closure](uint32_t i) { return closure[i]->key_view(); };
     const uint32_t hash = name_index::hash_of(package->key_view());
     if (keys.find_hashed(hash, package->key_view(), key_at) != NameIndex::npos) continue;
-    keys.insert_hashed(hash, static_cast<uint32_t>(closure.size()));
-    closure.push_back(package);
+    keys.insert_hashed(hash, static_cast<uint32_t>(kept));
+    exits[kept++] = package;
   }
-  std::reverse(closure.begin(), closure.end());
-  return closure;
+  exits.resize(kept);
+  std::reverse(exits.begin(), exits.end());
+  return exits;
 }
 
 }  // namespace lodex::impl

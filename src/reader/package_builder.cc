@@ -13,7 +13,10 @@ constexpr size_t kLinearLimit = 8;
 
 void PackageBuilder::reset(std::string_view dir, const KeptParts& keep) {
   reset_without_file(keep);
-  file_dir = add_text(dir);
+  // What ${lxfiledir} stands for goes with the variables.
+  file_dir = static_cast<uint32_t>(vars_.size());
+  vars_.append(dir);
+  vars_.push_back('\0');
   file_dir_length = static_cast<uint32_t>(dir.size());
 }
 
@@ -82,7 +85,7 @@ PackageFile* PackageBuilder::write_record(char* block, const PackageFile::Counts
   char* const texts = block + layout.texts;
   if (!texts_.empty()) memcpy(texts, texts_.data(), texts_.size());
   char* const vars = texts + texts_.size();
-  if (counts.variables > 0) memcpy(vars, vars_.data(), vars_.size());
+  if (keep_.variables && !vars_.empty()) memcpy(vars, vars_.data(), vars_.size());
   auto text = [texts](uint32_t offset) -> const char* { return offset == none ? nullptr : texts + offset; };
 
   record->name = text(name);
@@ -90,7 +93,7 @@ PackageFile* PackageBuilder::write_record(char* block, const PackageFile::Counts
   record->version_length = version == none ? 0 : static_cast<uint32_t>(strlen(record->version));
   record->description = text(description);
   record->url = text(url);
-  record->file_dir = text(file_dir);
+  record->file_dir = keep_.variables && file_dir != none ? vars + file_dir : nullptr;
 
   auto* requirements = reinterpret_cast<VersionRequirement*>(block + layout.requirements);
   size_t next = 0;

@@ -105,14 +105,14 @@ class PackageBuilder {
   }
   // The directory of the file, for "lxfiledir"; a null data() without one.
   std::string_view file_dir_text() const {
-    return file_dir == none ? std::string_view() : std::string_view(texts_.data() + file_dir, file_dir_length);
+    return file_dir == none ? std::string_view() : std::string_view(vars_.data() + file_dir, file_dir_length);
   }
 
   uint32_t name = none;
   uint32_t version = none;
   uint32_t description = none;
   uint32_t url = none;
-  uint32_t file_dir = none;
+  uint32_t file_dir = none;  // in the variables' buffer
   uint32_t file_dir_length = 0;
   std::vector<Requirement> requires_specs;
   std::vector<Requirement> requires_private_specs;

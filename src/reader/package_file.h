@@ -38,7 +38,7 @@ struct PackageFile {
   const char* version = nullptr;
   const char* description = nullptr;
   const char* url = nullptr;
-  const char* file_dir = nullptr;  // directory of the package file
+  const char* file_dir = nullptr;  // directory of the package file, kept with the variables
   uint32_t version_length = 0;
   std::string_view version_view() const { return {version, version_length}; }
 

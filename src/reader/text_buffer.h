@@ -43,6 +43,8 @@ class TextBuffer {
     return at;
   }
   char* at(size_t offset) { return data_.get() + offset; }
+  // Gives back the room beyond the bytes held.
+  void shrink_to_fit();
 
   // Copies length bytes; the short texts of package files (names, versions,
   // flags) by two moves that may overlap, without a call.

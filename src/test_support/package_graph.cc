@@ -5,7 +5,7 @@ namespace lodex::impl {
 Package* PackageGraph::add(const std::string& key) {
   Package* package = arena_.make<Package>();
   package->key = arena_.store(key);
-  package->key_length = static_cast<uint32_t>(key.size());
+  package->key_length = static_cast<uint16_t>(key.size());
   contents_[package];
   remake(package);
   return package;
