@@ -80,11 +80,12 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
   while (set.examined_dirs <= index) {
     const size_t k = set.examined_dirs;
     const std::string& shortened = set.dir_names[k];
-    if (const OpenDir handle(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)); handle.get()) {
+    if (DIR* handle = open_search_dir(engine, engine.search_dirs[k], shortened)) {
       set.dirs[k].state = SearchDir::State::open;
       set.dirs[k].position = ++set.opened_dirs;
+      set.dirs[k].handle = handle;
       struct stat info;
-      if (engine.io.fstat(dirfd(handle.get()), &info) == 0)
+      if (engine.io.fstat(dirfd(handle), &info) == 0)
         set.dirs[k].probes_before_listing = probes_before_listing(info.st_size);
     } else {
       set.dirs[k].state = SearchDir::State::closed;
@@ -175,6 +176,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   const std::string& dir = engine.search_dirs[index];
   const std::string& dirname = set.dir_names[index];
 
+  close_search_dir(engine, set.dirs[index]);
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
   if (handle.get() == nullptr) {
@@ -222,10 +224,20 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
 }  // namespace
 
+void close_search_dir(Engine& engine, SearchDir& dir) {
+  if (dir.handle) engine.io.closedir(dir.handle);
+  dir.handle = nullptr;
+}
+
 void file_path(const PackageSet& set, uint32_t dir, std::string_view key, std::string& path) {
   const std::string& dir_name = set.dir_names[dir];
-  path.reserve(dir_name.size() + key.size() + 4);
-  path.assign(dir_name).append("/").append(key).append(".lx");
+  path.resize(dir_name.size() + key.size() + 4);
+  char* at = &path[0];
+  memcpy(at, dir_name.data(), dir_name.size());
+  at += dir_name.size();
+  *at++ = '/';
+  memcpy(at, key.data(), key.size());
+  memcpy(at + key.size(), ".lx", 3);
 }
 
 KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool keep_absent) {
@@ -249,33 +261,34 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   char entry_bytes[96];
   std::string long_entry;
   std::string_view entry;
-  std::string path;
+  std::string& path = set.probe_path;
   for (size_t i = 0; i < set.dirs.size(); ++i) {
     SearchDir& dir = set.dirs[i];
     examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
-    if (!dir.listing && ++dir.probes + set.probes_wanted > dir.probes_before_listing) {
-      const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
-      if (handle.get()) {
-        dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
+    if (!dir.listing && ++dir.probes + set.names_pending > dir.probes_before_listing) {
+      // The directory held open is read once (a set used again opens it anew).
+      const OpenDir reopened(engine.io, dir.handle ? nullptr : open_dir(engine.io, set.dir_names[i]));
+      if (DIR* handle = dir.handle ? dir.handle : reopened.get()) {
+        dir.listing = read_entries(engine, handle, set.dir_names[i]);
         make_room(set, *dir.listing);
         absorb_listing(set, i);
         // The set may know the name now.
         if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;
       }
     }
-    if (dir.listing) {
-      if (entry.empty()) {
-        if (name.size() + 3 <= sizeof entry_bytes) {
-          memcpy(entry_bytes, name.data(), name.size());
-          memcpy(entry_bytes + name.size(), ".lx", 3);
-          entry = std::string_view(entry_bytes, name.size() + 3);
-        } else {
-          entry = long_entry.assign(name).append(".lx");
-        }
+    if (entry.empty()) {
+      if (name.size() + 4 <= sizeof entry_bytes) {
+        memcpy(entry_bytes, name.data(), name.size());
+        memcpy(entry_bytes + name.size(), ".lx", 4);
+        entry = std::string_view(entry_bytes, name.size() + 3);
+      } else {
+        entry = long_entry.assign(name).append(".lx");
       }
+    }
+    if (dir.listing) {
       const int type = dir.listing->type_of(entry);
       if (type == DT_REG) return found(i);
       if (type < 0) continue;
@@ -283,19 +296,24 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
       if (is_regular_entry(engine, set, path, type)) return found(i);
       continue;
     }
-    file_path(set, static_cast<uint32_t>(i), name, path);
+    // The name is asked of the directory held open, when there is one; the
+    // path is made only to be shown or noted.
     struct stat info;
-    if (stat_path(engine.io, path.c_str(), &info) == 0) {
-      if (S_ISREG(info.st_mode)) return found(i);
+    const bool exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
+                                   : (file_path(set, static_cast<uint32_t>(i), name, path),
+                                      stat_path(engine.io, path.c_str(), &info) == 0);
+    if (exists && S_ISREG(info.st_mode)) return found(i);
+    const int error = errno;
+    if (dir.handle && (engine.store() || !exists)) file_path(set, static_cast<uint32_t>(i), name, path);
+    if (exists) {
       engine.observe(set, path, FileStamp::of(info));
       continue;
     }
-    const int error = errno;
     if (!is_absence(error)) fail_stat(engine, path, error);
     // A name that is not there at all shows in the directory's stamp; a
     // link whose target is missing does not.
-    struct stat entry;
-    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &entry) == 0))
+    struct stat link_info;
+    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &link_info) == 0))
       engine.observe(set, path, FileStamp::failed(error));
   }
   return absent();

@@ -9,7 +9,12 @@ namespace lodex::impl {
 Engine::Engine(Output& output_, const SystemDirs& system_dirs_, const Io& io_)
     : output(output_), diagnostics(output_), system_dirs(system_dirs_), io(io_), reader(diagnostics, globals, io_) {}
 
-Engine::~Engine() = default;
+Engine::~Engine() { close_search_dirs(); }
+
+void Engine::close_search_dirs() {
+  if (set_)
+    for (SearchDir& dir : set_->dirs) close_search_dir(*this, dir);
+}
 
 PackageSet& Engine::packages() {
   if (set_) return *set_;
@@ -50,6 +55,7 @@ bool Engine::trusted(const FileStamp& stamp) const {
 }
 
 void Engine::finish(bool completed) {
+  close_search_dirs();
   if (store_ == nullptr) {
     set_.reset();
     return;

@@ -78,6 +78,9 @@ class Engine {
   uint32_t new_walk_mark();
 
  private:
+  // Closes the search directories the run held open.
+  void close_search_dirs();
+
   std::unique_ptr<PackageSet> set_;
   PackageStore* store_ = nullptr;
 };

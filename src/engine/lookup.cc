@@ -20,7 +20,7 @@ namespace {
 // The record of a package file: the cache's while the file is unchanged,
 // otherwise read now. Null when the file cannot be read.
 const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string& path,
-                             bool by_file_name) {
+                             bool by_file_name, const NameInDir* in_dir) {
   PackageStore* store = engine.store();
   if (store) {
     const FileStamp stamp = stamp_of(engine.io, path);
@@ -33,7 +33,7 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   FileStamp stamp;
   // Without a store, the record lives and goes with the set.
   PackageFilePtr file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name,
-                                           store ? &stamp : nullptr, store ? nullptr : &set.arena);
+                                           store ? &stamp : nullptr, store ? nullptr : &set.arena, in_dir);
   if (!file) return nullptr;
   if (!store) return file.release();
   engine.observe(set, path, stamp);
@@ -211,7 +211,12 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           file_path(set, known->dir, known->key, location);
         }
         diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown, location.c_str());
-        const PackageFile* file = load_file(engine, set, location, lookup.by_file_name);
+        // A file of the search path is opened in its directory, held open.
+        DIR* const handle = known ? set.dirs[known->dir].handle : nullptr;
+        const std::string& dir_name = known ? set.dir_names[known->dir] : location;
+        const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
+                               handle ? location.c_str() + dir_name.size() + 1 : location.c_str()};
+        const PackageFile* file = load_file(engine, set, location, lookup.by_file_name, handle ? &in_dir : nullptr);
         if (!file) {
           diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());
           finish(nullptr);
@@ -236,6 +241,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
             is_private ? package->file->requires_private_specs() : package->file->requires_specs();
         if (lookup.waiting) {
           lookup.waiting = false;
+          set.names_pending -= specs.size() - lookup.next - 1;
           add_requirement(engine, package, specs[lookup.next], result, is_private);
           lookup.next++;
         }
@@ -254,9 +260,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           lookup.next++;
         }
         if (lookup.next < specs.size()) {
-          // Each name yet unknown costs a probe of its uninstalled variant
-          // and one of itself.
-          set.probes_wanted = 2 * static_cast<uint32_t>(specs.size() - lookup.next);
+          set.names_pending += specs.size() - lookup.next - 1;
           lookup.waiting = true;
           const bool nested_warn = lookup.warn;
           stack.emplace_back(specs[lookup.next].name_view(), nested_warn);

@@ -53,6 +53,9 @@ struct SearchDir {
   std::shared_ptr<const DirListing> listing;
   uint32_t probes_before_listing = 16;  // from the directory's size
   bool absorbed = false;
+  // Held open while the run probes it, so that names are asked of the
+  // directory itself; the engine closes it when the run ends.
+  DIR* handle = nullptr;
 };
 
 class PackageSet {
@@ -93,6 +96,7 @@ class PackageSet {
   bool scanned = false;                // every directory was read
   std::vector<uint32_t> scan_order;    // names the scan found, in its order
   std::vector<std::string> dir_names;  // shortened search directories
+  std::string probe_path;              // room for the path a probe stats
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
   // False once the set holds something a fresh run could see otherwise: a
@@ -101,9 +105,11 @@ class PackageSet {
   // recently that its stamp proves nothing.
   bool reusable = true;
   uint32_t last_walk_mark = 0;
-  // The probes the requirement list at hand is about to make: a directory
-  // that many probes would pay for is read at once.
-  uint32_t probes_wanted = 0;
+  // The requirement names the lookups under way have still to ask for,
+  // past the ones they are asking for: each may cost a probe of its
+  // uninstalled variant and one of itself, so that a directory that many
+  // probes would pay for is read at once.
+  uint64_t names_pending = 0;
 
   // Flags texts already assembled, by the question (the packages, the
   // types, whether private linker flags count): a set that does not change

@@ -149,10 +149,13 @@ void check_conflicts(Engine& engine, Package* package) {
   fail();
 }
 
-// The directory a -I or -L flag names, or null for a flag of another shape.
-const char* flag_directory(const char* arg, char letter) {
-  if (arg[0] != '-' || arg[1] != letter) return nullptr;
-  return arg[2] == ' ' ? arg + 3 : arg + 2;
+// The directory a -I or -L flag names; a view with a null data() for a flag
+// of another shape.
+std::string_view flag_directory(const Flag& flag, char letter) {
+  const char* arg = flag.arg;
+  if (flag.length < 2 || arg[0] != '-' || arg[1] != letter) return {};
+  const size_t skip = flag.length > 2 && arg[2] == ' ' ? 3 : 2;
+  return std::string_view(arg + skip, flag.length - skip);
 }
 
 // Takes out the -I (cflags) or -L (libs) flags that name one of the system
@@ -164,16 +167,17 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
   const uint8_t type = cflags ? CFLAGS_I : LIBS_L;
   const char* key = package.key;
 
-  // Mark first, keep the others after: the flags of the file stay as they
-  // are, shared with other runs.
-  std::vector<bool> removed;
+  // The flags of the file stay as they are, shared with other runs: once
+  // one is taken out, those that stay are copied.
+  Flag* kept = nullptr;
+  size_t count = 0;
   for (size_t i = 0; i < flags.size(); ++i) {
     const Flag& flag = flags[i];
-    if (!(flag.type & type)) continue;
-    const char* dir = flag_directory(flag.arg, cflags ? 'I' : 'L');
-    if (dir == nullptr) continue;
-    for (const std::string& system_dir : system_dirs) {
-      if (system_dir != dir) continue;
+    bool removed = false;
+    const std::string_view dir = (flag.type & type) ? flag_directory(flag, cflags ? 'I' : 'L') : std::string_view();
+    for (size_t k = 0; dir.data() != nullptr && k < system_dirs.size(); ++k) {
+      const std::string& system_dir = system_dirs[k];
+      if (!same_text(system_dir, dir)) continue;
       if (cflags)
         diagnostics.debug_spew("Package %s has %s in Cflags\n", key, flag.arg);
       else
@@ -183,22 +187,22 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
         diagnostics.debug_spew("Removing %s from cflags for %s\n", flag.arg, key);
       else
         diagnostics.debug_spew("Removing -L %s from libs for %s\n", system_dir.c_str(), key);
-      if (removed.empty()) removed.resize(flags.size(), false);
-      removed[i] = true;
+      removed = true;
       break;
     }
+    if (removed && kept == nullptr) {
+      kept = engine.packages().arena.make_array<Flag>(flags.size());
+      for (count = 0; count < i; ++count) kept[count] = flags[count];
+    } else if (!removed && kept != nullptr) {
+      kept[count++] = flag;
+    }
   }
-  if (removed.empty()) return;
-  Arena& arena = engine.packages().arena;
+  if (kept == nullptr) return;
   if (!package.filtered) {
-    package.filtered = arena.make_array<Span<const Flag>>(2);
+    package.filtered = engine.packages().arena.make_array<Span<const Flag>>(2);
     package.filtered[0] = package.file->libs();
     package.filtered[1] = package.file->cflags();
   }
-  Flag* kept = arena.make_array<Flag>(flags.size());
-  size_t count = 0;
-  for (size_t i = 0; i < flags.size(); ++i)
-    if (!removed[i]) kept[count++] = flags[i];
   package.filtered[cflags ? 1 : 0] = Span<const Flag>(kept, count);
 }
 

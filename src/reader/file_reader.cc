@@ -25,9 +25,9 @@ std::string_view path_get_dirname(std::string_view path) {
 }
 
 PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitches switches, bool may_block,
-                                  FileStamp* stamp, Arena* arena) {
+                                  FileStamp* stamp, Arena* arena, const NameInDir* in_dir) {
   Diagnostics& diagnostics = reader.diagnostics;
-  const int fd = open_for_reading(reader.io, path, may_block);
+  const int fd = open_for_reading(reader.io, path, may_block, in_dir);
   if (fd < 0) {
     const int error = errno;
     if (is_system_failure(error)) {
@@ -53,10 +53,13 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
       int fd;
       ~Closer() { close_fd(io, fd); }
     } closer{reader.io, fd};
+    // A file the caller found in a directory is a regular one: its size
+    // need not be asked, unless its stamp is.
     struct stat info;
     const bool known = stamp && reader.io.fstat(fd, &info) == 0;
     if (stamp) *stamp = known ? FileStamp::of(info) : FileStamp::failed(errno);
-    read = read_to_end(reader.io, fd, content, known ? &info : nullptr);
+    read = in_dir && !stamp ? read_regular_to_end(reader.io, fd, content)
+                            : read_to_end(reader.io, fd, content, known ? &info : nullptr);
     error = errno;
   }
   if (!read) {

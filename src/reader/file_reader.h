@@ -17,9 +17,13 @@ namespace lodex::impl {
 // itself ends the run. Errors in the contents end the run. A FIFO blocks
 // only when may_block is set. With stamp, also gives what fstat said of the
 // file before it was read. With arena, the record lies there (and goes
-// with it) instead of in a block of its own.
+// with it) instead of in a block of its own. With in_dir, the file is opened
+// as that name of a directory the caller holds open, where it found a
+// regular file (path still names it in messages and gives the record its
+// directory).
 PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitches switches,
-                                  bool may_block = true, FileStamp* stamp = nullptr, Arena* arena = nullptr);
+                                  bool may_block = true, FileStamp* stamp = nullptr, Arena* arena = nullptr,
+                                  const NameInDir* in_dir = nullptr);
 
 // The same for bytes already read from the file at path. The bytes serve as
 // the reader's working space and are changed.
