@@ -115,24 +115,17 @@ bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* 
   }
 }
 
-bool read_regular_to_end(const Io& io, int fd, std::string& content) {
-  const size_t old_size = content.size();
-  size_t filled = old_size;
-  content.resize(std::max(content.capacity(), old_size + 4096));
+bool read_regular_to_end(const Io& io, int fd, std::string& buffer, size_t& length) {
+  if (buffer.size() < 4096) buffer.resize(4096);
+  length = 0;
   for (;;) {
-    const size_t asked = content.size() - filled;
-    const ssize_t n = io.read(fd, &content[filled], asked);
+    const size_t asked = buffer.size() - length;
+    const ssize_t n = io.read(fd, &buffer[length], asked);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      content.resize(old_size);
-      return false;
-    }
-    filled += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < asked) {
-      content.resize(filled);
-      return true;
-    }
-    content.resize(content.size() * 2);
+    if (n < 0) return false;
+    length += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < asked) return true;
+    buffer.resize(buffer.size() * 2);
   }
 }
 

@@ -60,9 +60,10 @@ int open_for_reading(const Io& io, const char* path, bool may_block, const NameI
 // errno on failure. info is what fstat said of fd, if that is known.
 bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* info = nullptr);
 // The same for a file known to be a regular one, without asking its size:
-// reads into the room content has, until a read gives less than it asked
-// for, which for a regular file is its end.
-bool read_regular_to_end(const Io& io, int fd, std::string& content);
+// reads into buffer from its start, until a read gives less than it asked
+// for (which for a regular file is its end), and gives the length read. The
+// buffer only grows: what it held before is room, not filled in again.
+bool read_regular_to_end(const Io& io, int fd, std::string& buffer, size_t& length);
 // Writes all of data; false with errno on failure (a write that makes no
 // progress counts as ENOSPC).
 bool write_all(const Io& io, int fd, std::string_view data);

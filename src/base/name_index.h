@@ -23,7 +23,8 @@ constexpr uint32_t npos = UINT32_MAX;
 
 // Package and variable names are short: they are hashed eight bytes at a
 // time, the last (or only) word made of two loads that may overlap, each
-// word mixed in by a multiplication.
+// word mixed in by a multiplication; a last mixing (as in splitmix64)
+// spreads every byte into the low bits that pick a slot.
 inline uint32_t hash_of(std::string_view key) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data());
   size_t n = key.size();
@@ -48,7 +49,9 @@ inline uint32_t hash_of(std::string_view key) {
     word = static_cast<uint64_t>(p[0]) << 16 | static_cast<uint64_t>(p[n / 2]) << 8 | p[n - 1];
   }
   mix(word);
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  return static_cast<uint32_t>(h ^ (h >> 31));
 }
 
 // The number of slots for count keys: a power of two, at most half full.

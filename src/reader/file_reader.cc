@@ -14,6 +14,20 @@ namespace {
 // ends the run, rather than a file that cannot be a package file here.
 bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR; }
 
+// The record of the bytes at text, which a zero byte follows and which
+// serve as the reader's working space.
+PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* path, ReaderSwitches switches,
+                          Arena* arena) {
+  ReaderBuffers& buffers = reader.buffers;
+  buffers.package.reset(path_get_dirname(path), switches.keep);
+  ReadContext file{reader, path, switches};
+  ByteSource source{text, text + size};
+  std::string_view line;
+  while (read_one_line(source, buffers.line, line)) parse_line(file, text_of_line(source, line));
+  if (size == 0) reader.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
+  return arena ? buffers.package.freeze(*arena) : buffers.package.freeze();
+}
+
 }  // namespace
 
 std::string_view path_get_dirname(std::string_view path) {
@@ -42,7 +56,7 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
   // A read error is not the end of the file: what was read may be partial,
   // so nothing of it is used.
   std::string& content = reader.buffers.content;
-  content.clear();
+  size_t length = 0;
   bool read;
   int error;
   {
@@ -58,8 +72,13 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
     struct stat info;
     const bool known = stamp && reader.io.fstat(fd, &info) == 0;
     if (stamp) *stamp = known ? FileStamp::of(info) : FileStamp::failed(errno);
-    read = in_dir && !stamp ? read_regular_to_end(reader.io, fd, content)
-                            : read_to_end(reader.io, fd, content, known ? &info : nullptr);
+    if (in_dir && !stamp) {
+      read = read_regular_to_end(reader.io, fd, content, length);
+    } else {
+      content.clear();
+      read = read_to_end(reader.io, fd, content, known ? &info : nullptr);
+      length = content.size();
+    }
     error = errno;
   }
   if (!read) {
@@ -70,19 +89,15 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
     diagnostics.verbose_error("Failed to read '%s': %s\n", path, error_text(error).c_str());
     return nullptr;
   }
-  return parse_package_bytes(reader, content, path, switches, arena);
+  // The bytes read are followed by a zero byte, as the reader wants them.
+  if (content.size() == length) content.push_back('\0');
+  content[length] = '\0';
+  return parse_text(reader, &content[0], length, path, switches, arena);
 }
 
 PackageFilePtr parse_package_bytes(Reader& reader, std::string& content, const char* path,
                                    ReaderSwitches switches, Arena* arena) {
-  ReaderBuffers& buffers = reader.buffers;
-  buffers.package.reset(path_get_dirname(path), switches.keep);
-  ReadContext file{reader, path, switches};
-  ByteSource source{content.data(), content.data() + content.size()};
-  std::string_view line;
-  while (read_one_line(source, buffers.line, line)) parse_line(file, text_of_line(source, line));
-  if (content.empty()) reader.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
-  return arena ? buffers.package.freeze(*arena) : buffers.package.freeze();
+  return parse_text(reader, &content[0], content.size(), path, switches, arena);
 }
 
 }  // namespace lodex::impl
