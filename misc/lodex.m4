@@ -7,19 +7,32 @@
 #   LODEX_CHECK_MODULES([PNG], [libpng >= 1.6])
 #   LODEX_CHECK_EXISTS([zlib], [have_zlib=yes], [have_zlib=no])
 #
-# serial 1
+# serial 2
 
 # LODEX_PROG_LODEX([MIN-VERSION])
 # -------------------------------
 # Finds lodex, or takes the program the user named in LODEX, and checks that
 # it is at least MIN-VERSION (1.0 when not given). Leaves LODEX empty when no
-# suitable lodex is found.
+# suitable lodex is found. For --host=TRIPLET it looks for TRIPLET-lodex,
+# which answers for that target, as autoconf looks for other tools; without
+# one it takes lodex, with autoconf's warning about a tool not prefixed
+# with the host triplet.
 AC_DEFUN([LODEX_PROG_LODEX],
 [AC_ARG_VAR([LODEX], [path to the lodex program])dnl
 AC_ARG_VAR([LODEX_PATH], [directories searched first for lodex package files])dnl
 AC_ARG_VAR([LODEX_LIBDIR], [directories that replace the built-in lodex search path])dnl
+AC_ARG_VAR([LODEX_TARGET], [the target lodex answers for, when it is not named by --host])dnl
 if test -z "$LODEX"; then
-  AC_PATH_PROG([LODEX], [lodex])
+  AC_PATH_TOOL([LODEX], [lodex])
+  # Before a compiler check configure may not know yet that it cross-compiles,
+  # and autoconf then says nothing of an unprefixed lodex.
+  if test -n "$LODEX" && test -n "$host_alias" && test "x$host_alias" != "x$build_alias" &&
+     test "x$cross_compiling" = xmaybe; then
+    case `basename "$LODEX"` in
+      "$host_alias"-*) ;;
+      *) AC_MSG_WARN([using cross tools not prefixed with host triplet]) ;;
+    esac
+  fi
 fi
 if test -n "$LODEX"; then
   _lodex_min_version=m4_default([$1], [1.0])

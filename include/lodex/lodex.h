@@ -58,6 +58,7 @@
 #define LODEX_LODEX_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #if defined(LODEX_BUILDING) && defined(__GNUC__)
 #define LODEX_API __attribute__((visibility("default")))
@@ -131,6 +132,23 @@ LODEX_API int lodex_client_define_variable(lodex_client *client, const char *nam
 /* Whether the client keeps what it read for its next runs (on by default).
  * A program that runs once turns it off to save the bookkeeping. */
 LODEX_API int lodex_client_set_reuse(lodex_client *client, int reuse);
+
+/* The target runs answer for (cross-compiling), in place of LODEX_TARGET:
+ * "aarch64-linux-gnu" (the program named TRIPLET-lodex sets its TRIPLET
+ * when LODEX_TARGET is empty or not set). Runs then
+ * take the search path, sysroot, system directories and global variables
+ * of the target's profile (TRIPLET.lxtarget in the directories of
+ * LODEX_TARGET_PATH, then in the built-in one; or, without a file, the
+ * profile derived for a Debian multiarch triplet), and the environment
+ * still wins over it: LODEX_PATH comes first, LODEX_LIBDIR replaces its
+ * search path, LODEX_SYSROOT_DIR its sysroot, LODEX_SYSTEM_INCLUDE_PATH and
+ * LODEX_SYSTEM_LIBRARY_PATH its system directories; so do the settings
+ * above. "" means no target, whatever LODEX_TARGET says. The profile is
+ * read by each run: a target without a usable profile is not an error
+ * here; each run that needs the packages then ends with status 1 and says
+ * why on its standard error, with how to write a profile (--version and
+ * --atleast-lodex-version are still answered). */
+LODEX_API int lodex_client_set_target(lodex_client *client, const char *triplet);
 
 /* ------------------------------------------------------------------------
  * Runs
@@ -207,6 +225,17 @@ LODEX_API int lodex_query_variable(lodex_client *client, const char *modules, co
  * and description. */
 LODEX_API int lodex_query_list_all(lodex_client *client, int options, lodex_output **output);
 
+/* lodex --cflags --libs MODULES (with LODEX_OPTION_STATIC: --static), and
+ * the answer as data besides, read with the lodex_output_package_,
+ * _requirement_, _conflict_, _flag_ and _input_ functions below: the
+ * packages of the closure, the requirement edges, the flags typed in the
+ * order they are printed, and what the answer depended on. The package set
+ * is read afresh for it (nothing kept from earlier runs is used but the
+ * records of unchanged files). When the question fails, the output holds
+ * the messages of the program run and the inputs consulted until then. */
+LODEX_API int lodex_query_answer(lodex_client *client, const char *modules, int options,
+                                 lodex_output **output);
+
 /* ------------------------------------------------------------------------
  * Outputs
  * ------------------------------------------------------------------------ */
@@ -228,6 +257,100 @@ LODEX_API int lodex_output_item_kind(const lodex_output *output, size_t index);
 LODEX_API const char *lodex_output_item_text(const lodex_output *output, size_t index);
 LODEX_API const char *lodex_output_item_name(const lodex_output *output, size_t index);
 LODEX_API const char *lodex_output_item_description(const lodex_output *output, size_t index);
+
+/* The answer as data (after lodex_query_answer; elsewhere there is none).
+ * Indexes count from 0. A text that can be absent (a package file without a
+ * URL line, a requirement without operator) is NULL when it is; an index
+ * out of range gives "" for a text and 0 for a number. */
+
+/* Every package of the closure, private requirements included: each
+ * requested one in the order asked, followed depth first by what it
+ * requires, each package once. Its key (the name lodex knows it by), the
+ * Name, Version, Description and URL lines, the package file (NULL for the
+ * virtual package "lodex"), whether it is an uninstalled variant and
+ * whether the question named it, and its variables in file order. */
+LODEX_API size_t lodex_output_package_count(const lodex_output *output);
+LODEX_API const char *lodex_output_package_key(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_name(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_version(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_description(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_url(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_file(const lodex_output *output, size_t package);
+LODEX_API int lodex_output_package_uninstalled(const lodex_output *output, size_t package);
+LODEX_API int lodex_output_package_requested(const lodex_output *output, size_t package);
+LODEX_API size_t lodex_output_package_variable_count(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_variable_name(const lodex_output *output, size_t package,
+                                                         size_t variable);
+LODEX_API const char *lodex_output_package_variable_value(const lodex_output *output, size_t package,
+                                                          size_t variable);
+
+/* The requirement edges: those of the question first (from is NULL), then
+ * each package's Requires (private 0) and Requires.private (private 1)
+ * items in line order. to is the key of the package that meets it (an
+ * uninstalled variant's key ends in "-uninstalled"), name the package as
+ * written; operator ("<", "<=", "=", ">=", ">", "!=") and version are NULL
+ * for an item without a constraint. */
+LODEX_API size_t lodex_output_requirement_count(const lodex_output *output);
+LODEX_API const char *lodex_output_requirement_from(const lodex_output *output, size_t requirement);
+LODEX_API const char *lodex_output_requirement_to(const lodex_output *output, size_t requirement);
+LODEX_API const char *lodex_output_requirement_name(const lodex_output *output, size_t requirement);
+LODEX_API int lodex_output_requirement_private(const lodex_output *output, size_t requirement);
+LODEX_API const char *lodex_output_requirement_operator(const lodex_output *output, size_t requirement);
+LODEX_API const char *lodex_output_requirement_version(const lodex_output *output, size_t requirement);
+
+/* The Conflicts items of the packages: which package declares each, and
+ * the package name, operator and version as written. */
+LODEX_API size_t lodex_output_conflict_count(const lodex_output *output);
+LODEX_API const char *lodex_output_conflict_from(const lodex_output *output, size_t conflict);
+LODEX_API const char *lodex_output_conflict_name(const lodex_output *output, size_t conflict);
+LODEX_API const char *lodex_output_conflict_operator(const lodex_output *output, size_t conflict);
+LODEX_API const char *lodex_output_conflict_version(const lodex_output *output, size_t conflict);
+
+/* The flags, in the order lodex prints them: the printed texts, each
+ * followed by one blank, are the flags text. Each has its LODEX_FLAG_
+ * kind; its text as printed (escaped for a shell); the argv words it is
+ * (unescaped: one word, or two for "-framework NAME" and "-idirafter DIR",
+ * which a field keeps together); the key of the package it came from; and
+ * for a library (LODEX_FLAG_LIB) the file the linker would pick, searching
+ * the -L directories of the answer in order and then the system library
+ * directories, libNAME.so before libNAME.a (only libNAME.a with
+ * LODEX_OPTION_STATIC), or NULL when there is none. */
+LODEX_API size_t lodex_output_flag_count(const lodex_output *output);
+LODEX_API int lodex_output_flag_kind(const lodex_output *output, size_t flag);
+LODEX_API const char *lodex_output_flag_text(const lodex_output *output, size_t flag);
+LODEX_API size_t lodex_output_flag_word_count(const lodex_output *output, size_t flag);
+LODEX_API const char *lodex_output_flag_word(const lodex_output *output, size_t flag, size_t word);
+LODEX_API const char *lodex_output_flag_package(const lodex_output *output, size_t flag);
+LODEX_API const char *lodex_output_flag_file(const lodex_output *output, size_t flag);
+
+/* What the answer depended on; a file added, removed or changed anywhere
+ * else cannot change it. Package files read (and where a link among the
+ * names looked for leads when it leads to no regular file): path, whether
+ * it could be stat'ed (0: nothing is there yet), size in bytes and
+ * modification time in nanoseconds since the epoch. Directories consulted, in order:
+ * search directories (LODEX_DIRECTORY_SEARCH) and the directories libraries
+ * were looked for in (LODEX_DIRECTORY_LIBRARY); whether it exists; whether
+ * its entries were read whole (any entry may matter), and the entry names
+ * looked for in it, found or not (a name added later changes the answer).
+ * Environment variables the run read, with their values (NULL: not set). */
+#define LODEX_DIRECTORY_SEARCH 1
+#define LODEX_DIRECTORY_LIBRARY 2
+LODEX_API size_t lodex_output_input_file_count(const lodex_output *output);
+LODEX_API const char *lodex_output_input_file_path(const lodex_output *output, size_t file);
+LODEX_API int lodex_output_input_file_exists(const lodex_output *output, size_t file);
+LODEX_API int64_t lodex_output_input_file_size(const lodex_output *output, size_t file);
+LODEX_API int64_t lodex_output_input_file_mtime_ns(const lodex_output *output, size_t file);
+LODEX_API size_t lodex_output_input_directory_count(const lodex_output *output);
+LODEX_API const char *lodex_output_input_directory_path(const lodex_output *output, size_t directory);
+LODEX_API int lodex_output_input_directory_role(const lodex_output *output, size_t directory);
+LODEX_API int lodex_output_input_directory_exists(const lodex_output *output, size_t directory);
+LODEX_API int lodex_output_input_directory_listed(const lodex_output *output, size_t directory);
+LODEX_API size_t lodex_output_input_directory_probe_count(const lodex_output *output, size_t directory);
+LODEX_API const char *lodex_output_input_directory_probe(const lodex_output *output, size_t directory,
+                                                         size_t probe);
+LODEX_API size_t lodex_output_input_variable_count(const lodex_output *output);
+LODEX_API const char *lodex_output_input_variable_name(const lodex_output *output, size_t variable);
+LODEX_API const char *lodex_output_input_variable_value(const lodex_output *output, size_t variable);
 
 LODEX_API void lodex_output_free(lodex_output *output);
 

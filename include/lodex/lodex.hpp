@@ -17,10 +17,12 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lodex {
@@ -74,9 +76,134 @@ class Answer {
   };
   Items items() const { return Items(output_.get()); }
 
+  // The answer as data (Client::answer); texts live as long as the Answer,
+  // and an absent text is std::nullopt.
+  using Text = std::optional<std::string_view>;
+  struct Package {
+    std::string_view key;
+    Text name, version, description, url, file;
+    bool uninstalled, requested;
+    std::vector<std::pair<std::string_view, std::string_view>> variables;
+  };
+  struct Requirement {
+    Text from;  // none: the question
+    std::string_view to, name;
+    bool is_private;
+    Text op, version;
+  };
+  struct Conflict {
+    std::string_view from, name;
+    Text op, version;
+  };
+  struct Flag {
+    int kind;
+    std::string_view text;
+    std::vector<std::string_view> words;
+    std::string_view package;
+    Text file;
+  };
+  struct InputFile {
+    std::string_view path;
+    bool exists;
+    int64_t size, mtime_ns;
+  };
+  struct InputDirectory {
+    std::string_view path;
+    int role;  // LODEX_DIRECTORY_SEARCH or LODEX_DIRECTORY_LIBRARY
+    bool exists, listed;
+    std::vector<std::string_view> probes;
+  };
+  struct InputVariable {
+    std::string_view name;
+    Text value;
+  };
+
+  std::vector<Package> packages() const {
+    const lodex_output* o = output_.get();
+    std::vector<Package> list;
+    list.reserve(lodex_output_package_count(o));
+    for (size_t i = 0; i < lodex_output_package_count(o); ++i) {
+      Package package{lodex_output_package_key(o, i), text(lodex_output_package_name(o, i)),
+                      text(lodex_output_package_version(o, i)), text(lodex_output_package_description(o, i)),
+                      text(lodex_output_package_url(o, i)), text(lodex_output_package_file(o, i)),
+                      lodex_output_package_uninstalled(o, i) != 0, lodex_output_package_requested(o, i) != 0, {}};
+      package.variables.reserve(lodex_output_package_variable_count(o, i));
+      for (size_t k = 0; k < lodex_output_package_variable_count(o, i); ++k)
+        package.variables.emplace_back(lodex_output_package_variable_name(o, i, k),
+                                       lodex_output_package_variable_value(o, i, k));
+      list.push_back(std::move(package));
+    }
+    return list;
+  }
+  std::vector<Requirement> requirements() const {
+    const lodex_output* o = output_.get();
+    std::vector<Requirement> list;
+    list.reserve(lodex_output_requirement_count(o));
+    for (size_t i = 0; i < lodex_output_requirement_count(o); ++i)
+      list.push_back({text(lodex_output_requirement_from(o, i)), lodex_output_requirement_to(o, i),
+                      lodex_output_requirement_name(o, i), lodex_output_requirement_private(o, i) != 0,
+                      text(lodex_output_requirement_operator(o, i)), text(lodex_output_requirement_version(o, i))});
+    return list;
+  }
+  std::vector<Conflict> conflicts() const {
+    const lodex_output* o = output_.get();
+    std::vector<Conflict> list;
+    list.reserve(lodex_output_conflict_count(o));
+    for (size_t i = 0; i < lodex_output_conflict_count(o); ++i)
+      list.push_back({lodex_output_conflict_from(o, i), lodex_output_conflict_name(o, i),
+                      text(lodex_output_conflict_operator(o, i)), text(lodex_output_conflict_version(o, i))});
+    return list;
+  }
+  std::vector<Flag> flags() const {
+    const lodex_output* o = output_.get();
+    std::vector<Flag> list;
+    list.reserve(lodex_output_flag_count(o));
+    for (size_t i = 0; i < lodex_output_flag_count(o); ++i) {
+      Flag flag{lodex_output_flag_kind(o, i), lodex_output_flag_text(o, i), {}, lodex_output_flag_package(o, i),
+                text(lodex_output_flag_file(o, i))};
+      flag.words.reserve(lodex_output_flag_word_count(o, i));
+      for (size_t k = 0; k < lodex_output_flag_word_count(o, i); ++k) flag.words.push_back(lodex_output_flag_word(o, i, k));
+      list.push_back(std::move(flag));
+    }
+    return list;
+  }
+  std::vector<InputFile> input_files() const {
+    const lodex_output* o = output_.get();
+    std::vector<InputFile> list;
+    list.reserve(lodex_output_input_file_count(o));
+    for (size_t i = 0; i < lodex_output_input_file_count(o); ++i)
+      list.push_back({lodex_output_input_file_path(o, i), lodex_output_input_file_exists(o, i) != 0,
+                      lodex_output_input_file_size(o, i), lodex_output_input_file_mtime_ns(o, i)});
+    return list;
+  }
+  std::vector<InputDirectory> input_directories() const {
+    const lodex_output* o = output_.get();
+    std::vector<InputDirectory> list;
+    list.reserve(lodex_output_input_directory_count(o));
+    for (size_t i = 0; i < lodex_output_input_directory_count(o); ++i) {
+      InputDirectory directory{lodex_output_input_directory_path(o, i), lodex_output_input_directory_role(o, i),
+                               lodex_output_input_directory_exists(o, i) != 0,
+                               lodex_output_input_directory_listed(o, i) != 0, {}};
+      directory.probes.reserve(lodex_output_input_directory_probe_count(o, i));
+      for (size_t k = 0; k < lodex_output_input_directory_probe_count(o, i); ++k)
+        directory.probes.push_back(lodex_output_input_directory_probe(o, i, k));
+      list.push_back(std::move(directory));
+    }
+    return list;
+  }
+  std::vector<InputVariable> input_variables() const {
+    const lodex_output* o = output_.get();
+    std::vector<InputVariable> list;
+    list.reserve(lodex_output_input_variable_count(o));
+    for (size_t i = 0; i < lodex_output_input_variable_count(o); ++i)
+      list.push_back({lodex_output_input_variable_name(o, i), text(lodex_output_input_variable_value(o, i))});
+    return list;
+  }
+
  private:
   friend class Client;
   Answer(int status, lodex_output* output) : status_(status), output_(output) {}
+  static Text text(const char* value) { return value ? Text(value) : std::nullopt; }
   static Item item(const lodex_output* output, size_t i) {
     return {lodex_output_item_kind(output, i), lodex_output_item_text(output, i), lodex_output_item_name(output, i),
             lodex_output_item_description(output, i)};
@@ -111,6 +238,10 @@ class Client {
   }
   void undefine_variable(const std::string& name) { settle(lodex_client_define_variable(get(), name.c_str(), nullptr)); }
   void set_reuse(bool reuse) { settle(lodex_client_set_reuse(get(), reuse ? 1 : 0)); }
+  // The target runs answer for ("" for none); use_environment_target():
+  // LODEX_TARGET's.
+  void set_target(const std::string& triplet) { settle(lodex_client_set_target(get(), triplet.c_str())); }
+  void use_environment_target() { settle(lodex_client_set_target(get(), nullptr)); }
 
   // One run of the program with these arguments (the first is the
   // program's name).
@@ -118,28 +249,32 @@ class Client {
     std::vector<const char*> args;
     args.reserve(argv.size());
     for (const std::string& arg : argv) args.push_back(arg.c_str());
-    return answer([&](lodex_output** output) {
+    return ask([&](lodex_output** output) {
       return lodex_run(get(), static_cast<int>(args.size()), args.data(), output);
     });
   }
 
   Answer exists(const std::string& modules, int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_exists(get(), modules.c_str(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_exists(get(), modules.c_str(), options, output); });
   }
   Answer version(const std::string& modules, int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_version(get(), modules.c_str(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_version(get(), modules.c_str(), options, output); });
   }
   Answer flags(const std::string& modules, int kinds, int options = 0) {
-    return answer(
+    return ask(
         [&](lodex_output** output) { return lodex_query_flags(get(), modules.c_str(), kinds, options, output); });
   }
   Answer variable(const std::string& modules, const std::string& name, int options = 0) {
-    return answer([&](lodex_output** output) {
+    return ask([&](lodex_output** output) {
       return lodex_query_variable(get(), modules.c_str(), name.c_str(), options, output);
     });
   }
+  // The answer as data of --cflags --libs MODULES (see Answer::packages()).
+  Answer answer(const std::string& modules, int options = 0) {
+    return ask([&](lodex_output** output) { return lodex_query_answer(get(), modules.c_str(), options, output); });
+  }
   Answer list_all(int options = 0) {
-    return answer([&](lodex_output** output) { return lodex_query_list_all(get(), options, output); });
+    return ask([&](lodex_output** output) { return lodex_query_list_all(get(), options, output); });
   }
 
   lodex_client* get() const { return client_.get(); }
@@ -162,7 +297,7 @@ class Client {
     if (result < 0) throw std::invalid_argument("lodex: invalid client setting");
   }
   template <typename Run>
-  Answer answer(Run run) {
+  Answer ask(Run run) {
     lodex_output* output = nullptr;
     const int status = run(&output);
     if (output == nullptr) {

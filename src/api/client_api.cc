@@ -103,6 +103,16 @@ int lodex_client_define_variable(lodex_client* client, const char* name, const c
   });
 }
 
+int lodex_client_set_target(lodex_client* client, const char* triplet) {
+  return change_settings(client, [&](Client& impl) {
+    if (triplet)
+      impl.target = triplet;
+    else
+      impl.target.reset();
+    return 0;
+  });
+}
+
 int lodex_client_set_reuse(lodex_client* client, int reuse) {
   return change_settings(client, [&](Client& impl) {
     impl.reuse = reuse != 0;

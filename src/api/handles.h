@@ -10,6 +10,7 @@
 
 #include "client/client.h"
 #include "client/outputs.h"
+#include "engine/answer_model.h"
 
 struct lodex_client {
   explicit lodex_client(lodex::impl::Environment environment) : impl(std::move(environment)) {}
@@ -20,6 +21,7 @@ struct lodex_output {
   std::string out;
   std::string err;
   std::vector<lodex::impl::AnswerItem> items;
+  lodex::impl::AnswerModel model;  // empty but for lodex_query_answer
 };
 
 namespace lodex::impl {

@@ -261,6 +261,86 @@ TEST(LibraryTest, SettingsReplaceTheEnvironment) {
   EXPECT_EQ(run(client, {"--modversion", "zlib"}).out, "1.2.13\n");
 }
 
+// A target's profile, and the package file of a library built for it.
+struct TargetTree {
+  TargetTree() {
+    dir.write("targets/board.lxtarget",
+              "Path: " + dir.path() + "/board-lx\nSysroot: /board\nSystem.library.path: /usr/lib/board\n"
+              "Define: vendor=acme\n");
+    dir.write("board-lx/p.lx",
+              "Name: p\nVersion: 1\nDescription: d\nLibs: -L/usr/lib/board -L/usr/lib -lp\nCflags: -I/usr/include/p\n");
+  }
+  std::vector<std::string> environment(const std::string& target) const {
+    return {"LODEX_TARGET_PATH=" + dir.path() + "/targets", "LODEX_TARGET=" + target};
+  }
+  TempDir dir;
+};
+
+TEST(LibraryTest, TargetReplacesTheEnvironmentsTarget) {
+  const TargetTree tree;
+  ClientOf client(tree.environment("aarch64-linux-gnu"));
+  const std::vector<std::string> lx_path = {"--variable=lx_path", "lodex"};
+  const std::string derived =
+      "/usr/local/lib/aarch64-linux-gnu/lodex:/usr/lib/aarch64-linux-gnu/lodex:/usr/share/lodex\n";
+  EXPECT_EQ(run(client, lx_path).out, derived);
+
+  // As the program run for the target answers.
+  ASSERT_EQ(lodex_client_set_target(client, "board"), 0);
+  const std::vector<std::string> flags = {"--cflags", "--libs", "p"};
+  EXPECT_EQ(run(client, flags).out, "-I/board/usr/include/p -L/board/usr/lib -lp \n");
+  EXPECT_EQ(run(client, flags), run(ClientOf(tree.environment("board")), flags));
+  EXPECT_EQ(run(client, {"--variable=vendor", "p"}).out, "acme\n");
+  // The caller's settings win over the profile, as the environment does.
+  ASSERT_EQ(lodex_client_set_sysroot(client, "/mine"), 0);
+  EXPECT_EQ(run(client, {"--cflags", "p"}).out, "-I/mine/usr/include/p \n");
+  ASSERT_EQ(lodex_client_set_no_sysroot(client), 0);
+  EXPECT_EQ(run(client, {"--cflags", "p"}).out, "-I/usr/include/p \n");
+  ASSERT_EQ(lodex_client_set_search_path(client, "/nowhere"), 0);
+  EXPECT_EQ(run(client, {"--exists", "p"}).status, 1);
+  ASSERT_EQ(lodex_client_set_search_path(client, nullptr), 0);
+
+  // "": no target, whatever LODEX_TARGET says; NULL: LODEX_TARGET's again.
+  ASSERT_EQ(lodex_client_set_target(client, ""), 0);
+  EXPECT_EQ(run(client, lx_path).out, std::string(LODEX_DEFAULT_LX_PATH) + "\n");
+  ASSERT_EQ(lodex_client_set_target(client, nullptr), 0);
+  EXPECT_EQ(run(client, lx_path).out, derived);
+
+  // A target without a profile: each run that needs packages says so.
+  ASSERT_EQ(lodex_client_set_target(client, "myboard"), 0);
+  const Answer unknown = run(client, flags);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err.rfind("Unknown target 'myboard': there is no myboard.lxtarget in " + tree.dir.path() +
+                                  "/targets or " LODEX_DEFAULT_TARGET_DIR ", ",
+                              0),
+            0u)
+      << unknown.err;
+  lodex_output* output = nullptr;
+  EXPECT_EQ(lodex_query_flags(client, "p", LODEX_FLAGS_LIBS, 0, &output), 1);
+  EXPECT_EQ(take(1, output).err, unknown.err);
+  EXPECT_EQ(run(client, {"--version"}).out, LODEX_VERSION "\n");
+  EXPECT_EQ(lodex_client_set_target(nullptr, "board"), LODEX_ERROR_INVALID);
+
+  lodex::Client wrapped(tree.environment("aarch64-linux-gnu"));
+  wrapped.set_target("board");
+  EXPECT_EQ(wrapped.flags("p", LODEX_FLAGS_LIBS).out(), "-L/board/usr/lib -lp \n");
+  wrapped.use_environment_target();
+  EXPECT_EQ(wrapped.run({"lodex", "--variable=lx_path", "lodex"}).out(), derived);
+}
+
+// A client that keeps its package sets: an edited profile gives other
+// system directories, and so other flags, from the same package files.
+TEST(LibraryTest, EditedProfileIsSeenByAClientThatKeepsWhatItRead) {
+  const TargetTree tree;
+  ClientOf client(tree.environment("board"));
+  lodex::impl::client_of(client).cache.recent_ns = 0;
+  EXPECT_EQ(run(client, {"--libs", "p"}).out, "-L/board/usr/lib -lp \n");
+  EXPECT_EQ(run(client, {"--libs", "p"}).out, "-L/board/usr/lib -lp \n");
+  tree.dir.write("targets/board.lxtarget",
+                 "Path: " + tree.dir.path() + "/board-lx\nSysroot: /board\nDefine: vendor=acme\n");
+  EXPECT_EQ(run(client, {"--libs", "p"}).out, "-L/board/usr/lib/board -lp \n");
+}
+
 TEST(LibraryTest, ClientsSideBySideAnswerAsTheirOwnPrograms) {
   TempDir dir;
   const std::string host = dir.path() + "/host", target = dir.path() + "/target";

@@ -12,7 +12,6 @@
 #include "client/run.h"
 #include "reader/flag.h"
 
-using lodex::impl::AnswerItem;
 using lodex::impl::api_result;
 using lodex::impl::Output;
 using lodex::impl::Query;
@@ -78,7 +77,7 @@ int answer_into(lodex_client* client, lodex_output** output, Body body) {
       CLocale locale(client->impl.c_locale);
       Output streams;
       Run run(client->impl, streams);
-      status = body(run, result->items);
+      status = body(run, *result);
       result->out = streams.take(Stream::out);
       result->err = streams.take(Stream::err);
     }
@@ -106,7 +105,7 @@ bool make_query(Query::Kind kind, const char* modules, int options, Query& query
 
 int ask(lodex_client* client, const Query& query, lodex_output** output) {
   return answer_into(client, output,
-                     [&](Run& run, std::vector<AnswerItem>& items) { return run.query(query, &items); });
+                     [&](Run& run, lodex_output& result) { return run.query(query, &result.items); });
 }
 
 }  // namespace
@@ -115,7 +114,7 @@ extern "C" {
 
 int lodex_run(lodex_client* client, int argc, const char* const* argv, lodex_output** output) {
   if (!valid_arguments(argc, argv)) return invalid(output);
-  return answer_into(client, output, [&](Run& run, std::vector<AnswerItem>&) { return run.program(argc, argv); });
+  return answer_into(client, output, [&](Run& run, lodex_output&) { return run.program(argc, argv); });
 }
 
 int lodex_run_to(lodex_client* client, int argc, const char* const* argv, lodex_write_fn write,
@@ -157,6 +156,14 @@ int lodex_query_variable(lodex_client* client, const char* modules, const char* 
   if (name == nullptr || !make_query(Query::Kind::variable, modules, options, query)) return invalid(output);
   query.variable = name;
   return ask(client, query, output);
+}
+
+int lodex_query_answer(lodex_client* client, const char* modules, int options, lodex_output** output) {
+  Query query;
+  if (!make_query(Query::Kind::answer, modules, options, query)) return invalid(output);
+  return answer_into(client, output, [&](Run& run, lodex_output& result) {
+    return run.query(query, nullptr, &result.model);
+  });
 }
 
 int lodex_query_list_all(lodex_client* client, int options, lodex_output** output) {

@@ -23,6 +23,7 @@ class Io {
   virtual int fstat(int fd, struct stat* info) const;
   virtual int stat(const char* path, struct stat* info) const;
   virtual int lstat(const char* path, struct stat* info) const;
+  virtual ssize_t readlink(const char* path, char* buffer, size_t size) const;
   virtual DIR* opendir(const char* path) const;
   virtual struct dirent* readdir(DIR* dir) const;
   virtual int closedir(DIR* dir) const;

@@ -32,8 +32,15 @@ class Client {
   enum class SysrootChoice { environment, none, given };
   SysrootChoice sysroot_choice = SysrootChoice::environment;
   std::string sysroot;
-  // The sysroot runs use, or none.
-  std::optional<std::string> effective_sysroot() const;
+  // The sysroot runs use, or none; a target's sysroot counts where the
+  // environment would.
+  std::optional<std::string> effective_sysroot(const std::optional<std::string>& target_sysroot = std::nullopt) const;
+  // In place of LODEX_TARGET: the target runs answer for (empty: none), or
+  // none to take the environment's.
+  std::optional<std::string> target;
+  // The target runs answer for, or none when they answer for lodex's own
+  // machine (LODEX_TARGET empty or not set, and no target given).
+  std::optional<std::string> effective_target() const;
   // Global variables every run defines after the built-in ones.
   std::vector<std::pair<std::string, std::string>> variables;
 

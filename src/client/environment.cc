@@ -30,9 +30,16 @@ constexpr EnvironmentVariable kVariables[] = {
     {"LODEX_ALLOW_SYSTEM_CFLAGS", &Environment::allow_system_cflags},
     {"LODEX_SYSTEM_LIBRARY_PATH", &Environment::system_library_path},
     {"LODEX_ALLOW_SYSTEM_LIBS", &Environment::allow_system_libs},
+    {"LODEX_TARGET", &Environment::target},
+    {"LODEX_TARGET_PATH", &Environment::target_path},
 };
 
 }  // namespace
+
+void Environment::for_each(
+    const std::function<void(const char* name, const std::optional<std::string>& value)>& visit) const {
+  for (const EnvironmentVariable& variable : kVariables) visit(variable.name, this->*variable.field);
+}
 
 Environment Environment::from_process() {
   Environment environment;
@@ -56,13 +63,18 @@ Environment Environment::from_entries(const char* const* entries) {
 }
 
 SystemDirs system_dirs_from(const Environment& environment) {
+  return system_dirs_from(environment, LODEX_DEFAULT_SYSTEM_INCLUDE_PATH, LODEX_DEFAULT_SYSTEM_LIBRARY_PATH);
+}
+
+SystemDirs system_dirs_from(const Environment& environment, std::string_view include_default,
+                            std::string_view library_default) {
   SystemDirs dirs;
   append_path_list(dirs.include, environment.system_include_path ? *environment.system_include_path
-                                                                 : LODEX_DEFAULT_SYSTEM_INCLUDE_PATH);
+                                                                 : include_default);
   if (environment.c_include_path) append_path_list(dirs.include, *environment.c_include_path);
   if (environment.cplus_include_path) append_path_list(dirs.include, *environment.cplus_include_path);
   append_path_list(dirs.library, environment.system_library_path ? *environment.system_library_path
-                                                                 : LODEX_DEFAULT_SYSTEM_LIBRARY_PATH);
+                                                                 : library_default);
   dirs.allow_cflags = environment.allow_system_cflags.has_value();
   dirs.allow_libs = environment.allow_system_libs.has_value();
   return dirs;

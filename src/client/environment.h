@@ -2,8 +2,10 @@
 // snapshot, never the live environment.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/system_dirs.h"
@@ -25,6 +27,11 @@ struct Environment {
   std::optional<std::string> allow_system_cflags;  // LODEX_ALLOW_SYSTEM_CFLAGS
   std::optional<std::string> system_library_path;  // LODEX_SYSTEM_LIBRARY_PATH
   std::optional<std::string> allow_system_libs;    // LODEX_ALLOW_SYSTEM_LIBS
+  std::optional<std::string> target;               // LODEX_TARGET
+  std::optional<std::string> target_path;          // LODEX_TARGET_PATH
+
+  // Calls visit(name, value) for every variable, in a fixed order.
+  void for_each(const std::function<void(const char* name, const std::optional<std::string>& value)>& visit) const;
 
   // From the process environment.
   static Environment from_process();
@@ -36,5 +43,9 @@ struct Environment {
 // The system directories that verification takes out of flags, from the
 // environment and the build's defaults.
 SystemDirs system_dirs_from(const Environment& environment);
+// The same where the environment does not say, from these defaults (':'-
+// separated) in place of the build's.
+SystemDirs system_dirs_from(const Environment& environment, std::string_view include_default,
+                            std::string_view library_default);
 
 }  // namespace lodex::impl

@@ -207,23 +207,29 @@ std::string help_text(bool main_help, int argc, const char* const* argv) {
 }
 
 void define_variable(OptionTarget& target, const char* value) {
-  const std::string_view copy = value;
-  size_t pos = 0;
-  while (pos < copy.size() && is_blank(copy[pos])) pos++;
-  const size_t name_start = pos;
-  // Only a blank or '=' ends the name; a tab belongs to it.
-  while (pos < copy.size() && copy[pos] != ' ' && copy[pos] != '=') pos++;
-  const size_t name_end = pos;
-  while (pos < copy.size() && (copy[pos] == ' ' || copy[pos] == '=')) pos++;
-
-  if (pos == copy.size()) {
+  std::string_view name, text;
+  if (!parse_variable_definition(value, name, text)) {
     target.engine.diagnostics.error("--define-variable argument does not have a value for the variable\n");
     end_run(1);
   }
-  define_global_variable(target.engine, copy.substr(name_start, name_end - name_start), copy.substr(pos));
+  define_global_variable(target.engine, name, text);
 }
 
 }  // namespace
+
+bool parse_variable_definition(std::string_view definition, std::string_view& name, std::string_view& value) {
+  size_t pos = 0;
+  while (pos < definition.size() && is_blank(definition[pos])) pos++;
+  const size_t name_start = pos;
+  // Only a blank or '=' ends the name; a tab belongs to it.
+  while (pos < definition.size() && definition[pos] != ' ' && definition[pos] != '=') pos++;
+  const size_t name_end = pos;
+  while (pos < definition.size() && (definition[pos] == ' ' || definition[pos] == '=')) pos++;
+  if (pos == definition.size()) return false;
+  name = definition.substr(name_start, name_end - name_start);
+  value = definition.substr(pos);
+  return true;
+}
 
 Span<const Option> options() { return {kOptions, sizeof kOptions / sizeof kOptions[0]}; }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/span.h"
@@ -54,6 +55,11 @@ struct Option {
 
 // Every option, in the order of the help text.
 Span<const Option> options();
+
+// The name and value of --define-variable=NAME=VALUE: the name after the
+// leading blanks up to a blank or '=', the value after the blanks and '='s
+// that follow. False when no value follows.
+bool parse_variable_definition(std::string_view definition, std::string_view& name, std::string_view& value);
 
 // Applies the option the parser reports by this name ("--libs") with its
 // value, if it takes one. Returns true to let parsing go on; a failure ends

@@ -40,7 +40,7 @@ bool pkg_uninstalled(const Package* package) {
 }
 
 int output_stage(Engine& engine, const Request& request, const std::vector<Package*>& packages,
-                 std::vector<AnswerItem>* items) {
+                 std::vector<AnswerItem>* items, std::vector<FlagOf>* flags_out) {
   if (request.want_exists) return 0;
 
   if (request.want_variable_list) {
@@ -105,14 +105,15 @@ int output_stage(Engine& engine, const Request& request, const std::vector<Packa
     need_newline = true;
   }
   if (request.pkg_flags != 0) {
-    std::vector<const Flag*> flags;
-    print(engine, packages_get_flags(engine, packages, request.pkg_flags, items ? &flags : nullptr));
+    std::vector<FlagOf> flags;
+    print(engine, packages_get_flags(engine, packages, request.pkg_flags, items || flags_out ? &flags : nullptr));
+    if (flags_out) *flags_out = flags;
     if (items) {
       // Each flag as the text shows it, escaped for a shell.
-      for (const Flag* flag : flags) {
+      for (const FlagOf& item : flags) {
         std::string text;
-        append_flag_text(engine, *flag, text);
-        items->push_back({flag->type, std::move(text), "", ""});
+        append_flag_text(engine, *item.flag, text);
+        items->push_back({item.flag->type, std::move(text), "", ""});
       }
     }
     need_newline = true;

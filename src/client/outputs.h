@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/request.h"
+#include "engine/flags.h"
 #include "engine/package.h"
 
 namespace lodex::impl {
@@ -27,8 +28,8 @@ bool pkg_uninstalled(const Package* package);
 
 // Prints the outputs of the request for the packages found, in their fixed
 // order, and returns the exit status. With items, also hands out what was
-// printed.
+// printed; with flags, the flags of the flags text with their packages.
 int output_stage(Engine& engine, const Request& request, const std::vector<Package*>& packages,
-                 std::vector<AnswerItem>* items);
+                 std::vector<AnswerItem>* items, std::vector<FlagOf>* flags = nullptr);
 
 }  // namespace lodex::impl

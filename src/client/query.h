@@ -8,7 +8,8 @@
 namespace lodex::impl {
 
 struct Query {
-  enum class Kind { exists, version, flags, variable, list_all };
+  // answer: the answer as data (AnswerModel) of --cflags --libs.
+  enum class Kind { exists, version, flags, variable, list_all, answer };
   Kind kind = Kind::exists;
   std::string modules;
   uint8_t flag_kinds = 0;

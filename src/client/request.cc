@@ -57,7 +57,7 @@ std::string request_text(const std::vector<std::string>& words) {
 }
 
 bool process_package_args(Engine& engine, const Request& request, std::string_view text,
-                          std::vector<Package*>& packages, LogFile* log) {
+                          std::vector<Package*>& packages, LogFile* log, std::vector<QuestionItem>* question) {
   Diagnostics& diagnostics = engine.diagnostics;
   std::vector<ModuleItem> items;
   parse_module_list(diagnostics, text, "(command line arguments)", items);
@@ -85,8 +85,16 @@ bool process_package_args(Engine& engine, const Request& request, std::string_vi
       }
     }
 
+    // For a run that is to be explained: what the item asked.
+    auto failure_of = [&](Failure::Kind kind) {
+      Failure failure;
+      failure.kind = kind;
+      failure.requirement = {item.name, item.comparison, item.version, false};
+      return failure;
+    };
     if (package == nullptr) {
       diagnostics.verbose_error("No package '%s' found\n", name);
+      if (engine.failure) note_failure(engine, failure_of(Failure::Kind::not_found));
       ok = false;
       continue;
     }
@@ -98,10 +106,18 @@ bool process_package_args(Engine& engine, const Request& request, std::string_vi
       if (package->file->url)
         diagnostics.verbose_error("You may find new versions of %s at %s\n",
                                   text_or(package->file->name, "(null)"), package->file->url);
+      if (engine.failure) {
+        Failure failure = failure_of(Failure::Kind::version);
+        failure.package = package->key;
+        failure.file = text_or(package->path, "");
+        failure.found_version = version;
+        note_failure(engine, std::move(failure));
+      }
       ok = false;
       continue;
     }
     packages.push_back(package);
+    if (question) question->push_back({item.name, item.comparison, item.version, package});
   }
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/answer_model.h"
 #include "engine/package.h"
 
 namespace lodex::impl {
@@ -41,11 +42,13 @@ struct Request {
 };
 
 // Looks up every package the request names and tests its constraint; the
-// ones that pass are added to packages. Every item is processed, and a line
+// ones that pass are added to packages (and, with question, each item as
+// asked with the package that met it). Every item is processed, and a line
 // is appended to the log (when there is one) for each. Returns true when all
 // passed.
 bool process_package_args(Engine& engine, const Request& request, std::string_view text,
-                          std::vector<Package*>& packages, LogFile* log);
+                          std::vector<Package*>& packages, LogFile* log,
+                          std::vector<QuestionItem>* question = nullptr);
 
 // The words left after the options, joined by one blank each, less the
 // white space at both ends.

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/file_stamp.h"
 #include "build_config.h"
 #include "client/options.h"
 #include "client/search_path.h"
@@ -93,18 +94,79 @@ void Run::start_up() {
   }
 
   engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
-  for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path))
-    add_search_dirs(engine_, part.dirs, ':');
+  if (const std::optional<std::string> target = client_.effective_target()) take_target(*target);
+  // A target without a profile searches nothing: its runs end before they
+  // look for packages.
+  if (target_error_.empty())
+    for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path)) {
+      add_search_dirs(engine_, part.dirs, ':');
+      if (model_)
+        search_sources_.resize(engine_.search_dirs.size(), profile_ && part.source == PathSource::builtin
+                                                               ? "target profile"
+                                                               : path_source_name(part.source));
+    }
 
-  engine_.lxsysrootdir = client_.effective_sysroot();
+  engine_.lxsysrootdir = client_.effective_sysroot(profile_ ? profile_->sysroot : std::nullopt);
   for (const auto& [name, value] : builtin_globals(engine_.lxsysrootdir, environment.top_build_dir))
     define_global_variable(engine_, name, value);
+  if (profile_)
+    for (const auto& [name, value] : profile_->variables) define_global_variable(engine_, name, value);
   for (const auto& [name, value] : client_.variables) define_global_variable(engine_, name, value);
 
   if (environment.disable_uninstalled) {
     diagnostics.debug_spew("disabling auto-preference for uninstalled packages\n");
     engine_.disable_uninstalled = true;
   }
+}
+
+// The profile of the target: its search path takes the place of the
+// built-in one, its system directories those the build gives; the
+// environment's settings still win (start_up and system_dirs_from).
+void Run::take_target(const std::string& target) {
+  const Environment& environment = client_.environment;
+  TargetLookup lookup = find_target_profile(
+      target, target_profile_dirs(environment.target_path, LODEX_DEFAULT_TARGET_DIR), engine_.io);
+  profile_files_ = std::move(lookup.files);
+  if (!lookup.profile) {
+    target_error_ = std::move(lookup.error);
+    engine_.lodex_lx_path = "";
+    return;
+  }
+  profile_ = std::move(lookup.profile);
+  engine_.lodex_lx_path = profile_->path.c_str();
+  target_dirs_ = system_dirs_from(environment, profile_->system_include_path, profile_->system_library_path);
+  engine_.use_system_dirs(target_dirs_);
+}
+
+// What --debug says of the target, once the options are read.
+void Run::trace_target() {
+  Diagnostics& diagnostics = engine_.diagnostics;
+  if (!profile_ || !diagnostics.want_debug_spew) return;
+  const Environment& environment = client_.environment;
+  const char* target = profile_->target.c_str();
+  if (profile_->file.empty())
+    diagnostics.debug_spew("Target '%s': no profile file, using the profile derived for a Debian multiarch triplet\n",
+                           target);
+  else
+    diagnostics.debug_spew("Target '%s': using the profile '%s'\n", target, profile_->file.c_str());
+  struct Override {
+    bool applies;
+    const char* text;
+  };
+  const Override overrides[] = {
+      {client_.search_path.has_value(), "the caller's search path replaces the profile's Path"},
+      {!client_.search_path && environment.libdir.has_value(), "LODEX_LIBDIR replaces the profile's Path"},
+      {!client_.search_path && environment.path.has_value(), "LODEX_PATH comes before the profile's Path"},
+      {client_.sysroot_choice != Client::SysrootChoice::environment, "the caller's sysroot replaces the profile's"},
+      {client_.sysroot_choice == Client::SysrootChoice::environment && environment.sysroot_dir.has_value(),
+       "LODEX_SYSROOT_DIR replaces the profile's Sysroot"},
+      {environment.system_include_path.has_value(),
+       "LODEX_SYSTEM_INCLUDE_PATH replaces the profile's System.include.path"},
+      {environment.system_library_path.has_value(),
+       "LODEX_SYSTEM_LIBRARY_PATH replaces the profile's System.library.path"},
+  };
+  for (const Override& override : overrides)
+    if (override.applies) diagnostics.debug_spew("Target '%s': %s\n", target, override.text);
 }
 
 void Run::settle() {
@@ -160,6 +222,11 @@ void Run::settle() {
 }
 
 int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items) {
+  if (!target_error_.empty()) {
+    engine_.diagnostics.error("%s", target_error_.c_str());
+    return 1;
+  }
+  trace_target();
   package_init(engine_);
   if (request_.want_list) {
     print_package_list(
@@ -183,7 +250,11 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
   }
 
   std::vector<Package*> packages;
-  if (!process_package_args(engine_, request_, text, packages, log_.get())) return 1;
+  std::vector<QuestionItem> question;
+  if (!process_package_args(engine_, request_, text, packages, log_.get(), model_ ? &question : nullptr)) {
+    if (model_) add_search_inputs(engine_, *model_);
+    return 1;
+  }
   if (log_) {
     const bool closed = log_->close();
     if (!closed) {
@@ -193,7 +264,36 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
       return 1;
     }
   }
-  return output_stage(engine_, request_, packages, items);
+  if (!model_) return output_stage(engine_, request_, packages, items);
+  std::vector<FlagOf> flags;
+  const int status = output_stage(engine_, request_, packages, items, &flags);
+  *model_ = make_answer_model(engine_, question, flags, request_.want_static_lib_list);
+  return status;
+}
+
+void Run::add_environment_inputs(AnswerModel& model) const {
+  // The search path, each directory with where it came from.
+  for (size_t i = 0; i < engine_.search_dirs.size() && i < search_sources_.size(); ++i)
+    model.search_path.push_back({model.keep(engine_.search_dirs[i]), search_sources_[i]});
+  for (AnswerModel::InputDirectory& directory : model.input_directories)
+    if (directory.search_index >= 0 && static_cast<size_t>(directory.search_index) < search_sources_.size())
+      directory.source = search_sources_[directory.search_index];
+  // The variables the run read: the search path's, the sysroot's and the
+  // target's unless the caller gave them.
+  const Environment& environment = client_.environment;
+  environment.for_each([&](const char* name, const std::optional<std::string>& value) {
+    const std::string_view variable = name;
+    if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
+    if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
+    if (client_.target && variable == "LODEX_TARGET") return;
+    model.input_variables.push_back({model.keep(name), model.keep(value)});
+  });
+  // For a target, the profile files looked for: one that appears before the
+  // one read, or an edit of that one, changes the answer.
+  for (const std::string& file : profile_files_) {
+    const FileStamp stamp = stamp_of(engine_.io, file);
+    model.input_files.push_back({model.keep(file), stamp.size, stamp.mtime_ns, stamp.error == 0});
+  }
 }
 
 int Run::program(int argc, const char* const* argv) {
@@ -213,7 +313,12 @@ int Run::program(int argc, const char* const* argv) {
   });
 }
 
-int Run::query(const Query& query, std::vector<AnswerItem>* items) {
+int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model) {
+  if (query.kind == Query::Kind::answer && model) {
+    model_ = model;
+    engine_.record_inputs = true;
+    engine_.failure = &model->failure;
+  }
   const int status = guarded([&] {
     start_up();
     Request& request = request_;
@@ -229,12 +334,21 @@ int Run::query(const Query& query, std::vector<AnswerItem>* items) {
       case Query::Kind::flags: request.pkg_flags = query.flag_kinds; break;
       case Query::Kind::variable: request.variable_name = query.variable; break;
       case Query::Kind::list_all: request.want_list = true; break;
+      case Query::Kind::answer: request.pkg_flags = CFLAGS_ANY | LIBS_ANY; break;
     }
     request.output_opt_set = true;
     settle();
-    return answer({query.modules}, items);
+    // The answer as data keeps every part of every file.
+    if (model_) engine_.switches.keep = KeptParts();
+    try {
+      return answer({query.modules}, items);
+    } catch (const RunEnded&) {
+      if (model_) add_search_inputs(engine_, *model_);
+      throw;
+    }
   });
   if (status != 0 && items) items->clear();
+  if (model_) add_environment_inputs(*model_);
   return status;
 }
 

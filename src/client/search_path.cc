@@ -14,4 +14,14 @@ std::vector<PathPart> search_path_parts(const Environment& environment, const st
   return parts;
 }
 
+const char* path_source_name(PathSource source) {
+  switch (source) {
+    case PathSource::caller: return "the caller's setting";
+    case PathSource::lodex_path: return "LODEX_PATH";
+    case PathSource::lodex_libdir: return "LODEX_LIBDIR";
+    case PathSource::builtin: return "built-in";
+  }
+  return "";
+}
+
 }  // namespace lodex::impl

@@ -24,4 +24,8 @@ struct PathPart {
 std::vector<PathPart> search_path_parts(const Environment& environment, const std::optional<std::string>& caller_path,
                                         const char* builtin_path);
 
+// The name of a source as users know it: "LODEX_PATH", "LODEX_LIBDIR",
+// "built-in", or "the caller's setting".
+const char* path_source_name(PathSource source);
+
 }  // namespace lodex::impl

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/package_cache.h"
 #include "reader/file_names.h"
+#include "reader/file_reader.h"
 
 namespace lodex::impl {
 
@@ -85,11 +86,15 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
       set.dirs[k].position = ++set.opened_dirs;
       set.dirs[k].handle = handle;
       struct stat info;
-      if (engine.io.fstat(dirfd(handle), &info) == 0)
+      if (!set.inputs.on && engine.io.fstat(dirfd(handle), &info) == 0)
         set.dirs[k].probes_before_listing = probes_before_listing(info.st_size);
     } else {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
+    }
+    if (set.inputs.on) {
+      set.inputs.dirs[k].consulted = true;
+      set.inputs.dirs[k].opened = set.dirs[k].state == SearchDir::State::open;
     }
     if (engine.store()) engine.observe(set, shortened, stamp_of(engine.io, shortened));
     set.examined_dirs++;
@@ -158,6 +163,19 @@ void absorb_listing(PackageSet& set, size_t index) {
   dir.absorbed = true;
 }
 
+// A link among the names looked for that leads to no regular file makes its
+// target an input of the answers: the target may appear, or become a file.
+void note_link_target(Engine& engine, PackageSet& set, const std::string& path) {
+  struct stat entry;
+  if (!set.inputs.on || engine.io.lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
+  char target[4096];
+  const ssize_t length = engine.io.readlink(path.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
+  std::string resolved(target, static_cast<size_t>(length));
+  if (resolved[0] != '/') resolved = std::string(path_get_dirname(path)) + "/" + resolved;
+  set.inputs.add_file(resolved, stamp_of(engine.io, resolved));
+}
+
 // Whether the entry at path is a regular file, as the scan's test (stat,
 // links followed) tells it; the entry's type, when the listing gives one,
 // saves the stat for a regular file.
@@ -168,7 +186,9 @@ bool is_regular_entry(Engine& engine, PackageSet& set, const std::string& path, 
   const int error = errno;
   if (!exists && !is_absence(error)) fail_stat(engine, path, error);
   engine.observe(set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
-  return exists && S_ISREG(info.st_mode);
+  const bool regular = exists && S_ISREG(info.st_mode);
+  if (!regular) note_link_target(engine, set, path);
+  return regular;
 }
 
 void scan_dir(Engine& engine, PackageSet& set, size_t index) {
@@ -179,6 +199,11 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   close_search_dir(engine, set.dirs[index]);
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
+  if (set.inputs.on) {
+    set.inputs.dirs[index].consulted = true;
+    set.inputs.dirs[index].opened = handle.get() != nullptr;
+    set.inputs.dirs[index].listed = handle.get() != nullptr;
+  }
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
     return;
@@ -262,21 +287,26 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   std::string long_entry;
   std::string_view entry;
   std::string& path = set.probe_path;
+  // A run that records its inputs probes as one that does not read
+  // directories by their size: each name is then looked for, and noted.
+  const bool recording = set.inputs.on;
   for (size_t i = 0; i < set.dirs.size(); ++i) {
     SearchDir& dir = set.dirs[i];
     examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
-    if (!dir.listing && ++dir.probes + set.names_pending > dir.probes_before_listing) {
+    if (!dir.listing && ++dir.probes + (recording ? 0 : set.names_pending) > dir.probes_before_listing) {
       // The directory held open is read once (a set used again opens it anew).
       const OpenDir reopened(engine.io, dir.handle ? nullptr : open_dir(engine.io, set.dir_names[i]));
       if (DIR* handle = dir.handle ? dir.handle : reopened.get()) {
         dir.listing = read_entries(engine, handle, set.dir_names[i]);
         make_room(set, *dir.listing);
-        absorb_listing(set, i);
-        // The set may know the name now.
-        if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;
+        if (!recording) {
+          absorb_listing(set, i);
+          // The set may know the name now.
+          if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;
+        }
       }
     }
     if (entry.empty()) {
@@ -288,12 +318,22 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
         entry = long_entry.assign(name).append(".lx");
       }
     }
+    auto probed = [&](InputLog::Found result) {
+      if (recording) set.inputs.add_probe(i, entry, result);
+    };
     if (dir.listing) {
+      if (recording) set.inputs.dirs[i].listed = true;
       const int type = dir.listing->type_of(entry);
-      if (type == DT_REG) return found(i);
-      if (type < 0) continue;
-      file_path(set, static_cast<uint32_t>(i), name, path);
-      if (is_regular_entry(engine, set, path, type)) return found(i);
+      if (type < 0) {
+        probed(InputLog::Found::nothing);
+        continue;
+      }
+      if (type != DT_REG) file_path(set, static_cast<uint32_t>(i), name, path);
+      if (type == DT_REG || is_regular_entry(engine, set, path, type)) {
+        probed(InputLog::Found::file);
+        return found(i);
+      }
+      probed(InputLog::Found::other);
       continue;
     }
     // The name is asked of the directory held open, when there is one; the
@@ -302,14 +342,21 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     const bool exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
                                    : (file_path(set, static_cast<uint32_t>(i), name, path),
                                       stat_path(engine.io, path.c_str(), &info) == 0);
-    if (exists && S_ISREG(info.st_mode)) return found(i);
+    if (exists && S_ISREG(info.st_mode)) {
+      probed(InputLog::Found::file);
+      return found(i);
+    }
     const int error = errno;
-    if (dir.handle && (engine.store() || !exists)) file_path(set, static_cast<uint32_t>(i), name, path);
+    if (dir.handle && (engine.store() || recording || !exists)) file_path(set, static_cast<uint32_t>(i), name, path);
     if (exists) {
+      probed(InputLog::Found::other);
       engine.observe(set, path, FileStamp::of(info));
+      note_link_target(engine, set, path);
       continue;
     }
     if (!is_absence(error)) fail_stat(engine, path, error);
+    probed(error == EACCES || error == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing);
+    note_link_target(engine, set, path);
     // A name that is not there at all shows in the directory's stamp; a
     // link whose target is missing does not.
     struct stat link_info;

@@ -6,8 +6,8 @@
 
 namespace lodex::impl {
 
-Engine::Engine(Output& output_, const SystemDirs& system_dirs_, const Io& io_)
-    : output(output_), diagnostics(output_), system_dirs(system_dirs_), io(io_), reader(diagnostics, globals, io_) {}
+Engine::Engine(Output& output_, const SystemDirs& system_dirs, const Io& io_)
+    : output(output_), diagnostics(output_), io(io_), reader(diagnostics, globals, io_), system_dirs_(&system_dirs) {}
 
 Engine::~Engine() { close_search_dirs(); }
 
@@ -18,7 +18,8 @@ void Engine::close_search_dirs() {
 
 PackageSet& Engine::packages() {
   if (set_) return *set_;
-  if (cache && !diagnostics.want_debug_spew) {
+  // A set of a traced run, or one that records its inputs, is the run's own.
+  if (cache && !diagnostics.want_debug_spew && !record_inputs) {
     std::string key;
     key += switches.ignore_requires ? 'R' : 'r';
     key += switches.ignore_private_libs ? 'L' : 'l';
@@ -27,6 +28,15 @@ PackageSet& Engine::packages() {
     key += static_cast<char>('a' + switches.keep.code());
     for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
     key.push_back('\0');
+    // Verification leaves out other flags for other system directories
+    // (another target's, or another profile).
+    const SystemDirs& dirs = system_dirs();
+    key += dirs.allow_cflags ? 'C' : 'c';
+    key += dirs.allow_libs ? 'B' : 'b';
+    for (const auto* list : {&dirs.include, &dirs.library}) {
+      for (const std::string& dir : *list) key.append(dir).push_back('\0');
+      key.push_back('\0');
+    }
     key += globals.fingerprint();
     store_ = &cache->store(key);
     if (store_->set && store_->set->still_true(io)) set_ = std::move(store_->set);
@@ -37,6 +47,10 @@ PackageSet& Engine::packages() {
     for (const std::string& dir : search_dirs) {
       // One trailing slash is dropped, unless the directory is "/".
       set_->dir_names.push_back(dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
+    }
+    if (record_inputs) {
+      set_->inputs.on = true;
+      for (const std::string& dir : set_->dir_names) set_->inputs.dirs.push_back({dir, false, false, false, {}});
     }
     add_virtual_lodex_package(*this, *set_);
   }

@@ -14,6 +14,7 @@
 #include "base/file_stamp.h"
 #include "base/io.h"
 #include "base/output.h"
+#include "engine/failure.h"
 #include "engine/package_set.h"
 #include "engine/system_dirs.h"
 #include "reader/global_variables.h"
@@ -42,9 +43,14 @@ class Engine {
   std::vector<std::string> search_dirs;
   // LODEX_SYSROOT_DIR, or none when it is not set.
   std::optional<std::string> lxsysrootdir;
-  // The built-in default search path.
+  // The built-in default search path (a target's search path, for a run
+  // that answers for a target).
   const char* lodex_lx_path = nullptr;
-  const SystemDirs& system_dirs;
+  // The directories whose -I and -L flags verification drops: those given
+  // to the constructor, or a target's (see use_system_dirs).
+  const SystemDirs& system_dirs() const { return *system_dirs_; }
+  // In place of the constructor's; they must outlive the run.
+  void use_system_dirs(const SystemDirs& dirs) { system_dirs_ = &dirs; }
   const Io& io;
   Reader reader;
 
@@ -52,6 +58,13 @@ class Engine {
   // run started, to tell a recent change of a file.
   PackageCache* cache = nullptr;
   int64_t started_ns = 0;
+
+  // Whether the package set records what its answers depend on (see
+  // InputLog); such a set is never shared with another run.
+  bool record_inputs = false;
+  // Where the first failure of the run is described, for a run that is to
+  // be explained; null: nowhere.
+  Failure* failure = nullptr;
 
   // Whether the search path is scanned (the run lists every package, or
   // traces its work) rather than probed name by name.
@@ -61,6 +74,8 @@ class Engine {
   // The package set of the run, made (or taken from the cache) on first use,
   // once the loading switches are final.
   PackageSet& packages();
+  // The package set if the run made one already, else null.
+  const PackageSet* current_packages() const { return set_.get(); }
   // The cache's store for this run's switches and global variables, if the
   // run uses the cache.
   PackageStore* store() const { return store_; }
@@ -78,6 +93,7 @@ class Engine {
   uint32_t new_walk_mark();
 
  private:
+  const SystemDirs* system_dirs_;
   // Closes the search directories the run held open.
   void close_search_dirs();
 

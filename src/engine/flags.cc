@@ -15,7 +15,7 @@ namespace lodex::impl {
 namespace {
 
 using PackageList = std::vector<Package*>;
-using FlagList = std::vector<const Flag*>;
+using FlagList = std::vector<FlagOf>;
 
 constexpr size_t kRememberedQuestions = 256;
 
@@ -54,7 +54,7 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
   for (const Package* package : packages) {
     const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs() : package->cflags();
     for (const Flag& flag : flags)
-      if (flag.type & mask) merged.push_back(&flag);
+      if (flag.type & mask) merged.push_back({&flag, package});
   }
   return merged;
 }
@@ -63,12 +63,13 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
 void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
   // The kept ones are gathered at the front of the list itself.
   size_t kept = 0;
-  for (const Flag* flag : flags) {
-    if (kept > 0 && flags[kept - 1]->type == flag->type && same_text(flags[kept - 1]->text(), flag->text())) {
+  for (const FlagOf& item : flags) {
+    const Flag* flag = item.flag;
+    if (kept > 0 && flags[kept - 1].flag->type == flag->type && same_text(flags[kept - 1].flag->text(), flag->text())) {
       engine.diagnostics.debug_spew(" removing duplicate \"%s\"\n", flag->arg);
       continue;
     }
-    flags[kept++] = flag;
+    flags[kept++] = item;
   }
   flags.resize(kept);
 }
@@ -77,11 +78,11 @@ void flag_list_to_string(const Engine& engine, const FlagList& flags, std::strin
   // Grown once: the texts of long walks run to megabytes.
   size_t size = text.size();
   const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
-  for (const Flag* flag : flags)
-    size += flag->length + 1 + ((flag->type == LIBS_L || flag->type == CFLAGS_I) ? sysroot : 0);
+  for (const FlagOf& item : flags)
+    size += item.flag->length + 1 + ((item.flag->type == LIBS_L || item.flag->type == CFLAGS_I) ? sysroot : 0);
   text.reserve(size);
-  for (const Flag* flag : flags) {
-    append_flag_text(engine, *flag, text);
+  for (const FlagOf& item : flags) {
+    append_flag_text(engine, *item.flag, text);
     text += ' ';
   }
 }
@@ -149,7 +150,7 @@ size_t text_bound(const Engine& engine, const PackageList& closure, uint8_t type
 
 void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sort,
                       bool include_private, const char* label, std::string& text,
-                      std::vector<const Flag*>* all_flags) {
+                      std::vector<FlagOf>* all_flags) {
   FlagList flags = fill_list(engine, closures, mask, sort, include_private);
   flag_list_strip_duplicates(engine, flags);
   const size_t start = text.size();
@@ -173,7 +174,7 @@ void append_flag_text(const Engine& engine, const Flag& flag, std::string& text)
 }
 
 std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
-                               uint8_t types, std::vector<const Flag*>* flags) {
+                               uint8_t types, std::vector<FlagOf>* flags) {
   const bool private_libs = !engine.switches.ignore_private_libs;
   // A set used again answers a question it answered before from memory; a
   // run that traces its work does it all again.
@@ -190,7 +191,7 @@ std::string packages_get_flags(Engine& engine, const std::vector<Package*>& pack
       return known->second.text;
     }
   }
-  std::vector<const Flag*> all_flags;
+  std::vector<FlagOf> all_flags;
   if (remember && !flags) flags = &all_flags;
 
   Closures closures(engine, packages);

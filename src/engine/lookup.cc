@@ -32,8 +32,27 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
   FileStamp stamp;
   // Without a store, the record lives and goes with the set.
-  PackageFilePtr file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name,
-                                           store ? &stamp : nullptr, store ? nullptr : &set.arena, in_dir);
+  Arena* arena = store ? nullptr : &set.arena;
+  PackageFilePtr file;
+  if (set.inputs.on) {
+    // The file is an input however reading it ends: read, refused, or not
+    // readable at all (then stat tells what is there).
+    stamp = FileStamp::failed(-1);  // until the reader says what fstat said
+    try {
+      file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp, arena, in_dir);
+    } catch (const RunEnded&) {
+      set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
+      Failure failure;
+      failure.kind = Failure::Kind::refused_file;
+      failure.file = path;
+      note_failure(engine, std::move(failure));
+      throw;
+    }
+    set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
+  } else {
+    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr,
+                              arena, in_dir);
+  }
   if (!file) return nullptr;
   if (!store) return file.release();
   engine.observe(set, path, stamp);
@@ -89,6 +108,7 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   Diagnostics& diagnostics = engine.diagnostics;
   Package* package = set.arena.make<Package>();
   package->file = file;
+  package->path = set.arena.store(location);
   package->uninstalled = path_marks_uninstalled(location);
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.
@@ -112,6 +132,13 @@ void add_requirement(Engine& engine, Package* package, const VersionRequirement&
   if (found == nullptr) {
     engine.diagnostics.verbose_error("Package '%s', required by '%s', not found\n", spec.name,
                                      package->key);
+    if (engine.failure) {
+      Failure failure;
+      failure.kind = Failure::Kind::requirement_not_found;
+      failure.requirement = {spec.name, spec.comparison,
+                             spec.version ? std::optional<std::string>(spec.version) : std::nullopt, is_private};
+      note_failure(engine, std::move(failure));
+    }
     end_run(1);
   }
   if (is_private)

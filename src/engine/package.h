@@ -57,7 +57,8 @@ class RequirementList {
 
 struct Package {
   const PackageFile* file = nullptr;
-  const char* key = nullptr;  // name in the package table
+  const char* key = nullptr;   // name in the package table
+  const char* path = nullptr;  // of the package file; null for the virtual package
   std::string_view key_view() const { return {key, key_length}; }
 
   // The flags: the file's, less those verification took out (then held

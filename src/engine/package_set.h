@@ -16,6 +16,8 @@
 #include "base/io.h"
 #include "base/name_index.h"
 #include "engine/dir_listing.h"
+#include "engine/flags.h"
+#include "engine/input_log.h"
 #include "engine/package.h"
 #include "reader/package_file.h"
 
@@ -99,6 +101,8 @@ class PackageSet {
   std::string probe_path;              // room for the path a probe stats
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
+  // What the set's answers depend on, when a run asks for it.
+  InputLog inputs;
   // False once the set holds something a fresh run could see otherwise: a
   // package met again while it was loading (verification then saw it
   // unfinished), a package read by file name, or a file changed so
@@ -116,7 +120,7 @@ class PackageSet {
   // gives the same text every time.
   struct AssembledFlags {
     std::string text;
-    std::vector<const Flag*> flags;
+    std::vector<FlagOf> flags;
   };
   std::unordered_map<std::string, AssembledFlags> assembled_flags;
 };

@@ -4,6 +4,7 @@
 #include <deque>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -20,18 +21,46 @@ namespace {
 void check_mandatory_fields(Engine& engine, const Package& package) {
   Diagnostics& diagnostics = engine.diagnostics;
   const char* key = package.key;
-  if (!package.file->name) {
-    diagnostics.verbose_error("Package '%s' has no Name: field\n", key);
+  auto missing = [&](const char* field) {
+    diagnostics.verbose_error("Package '%s' has no %s: field\n", key, field);
+    if (engine.failure) {
+      Failure failure;
+      failure.kind = Failure::Kind::missing_field;
+      failure.package = key;
+      failure.file = text_or(package.path, "");
+      failure.field = field;
+      note_failure(engine, std::move(failure), &package);
+    }
     fail();
+  };
+  if (!package.file->name) missing("Name");
+  if (!package.file->version) missing("Version");
+  if (!package.file->description) missing("Description");
+}
+
+Failure::Requirement requirement_of(const VersionRequirement& spec, bool is_private) {
+  return {spec.name, spec.comparison, spec.version ? std::optional<std::string>(spec.version) : std::nullopt,
+          is_private};
+}
+
+// The packages from the package down its requirements (private ones too)
+// to the member, the package first: how the member came in.
+std::vector<Failure::Step> path_to(const Package* package, const Package* member) {
+  std::unordered_map<const Package*, const Package*> parent{{package, nullptr}};
+  std::deque<const Package*> pending{package};
+  while (!pending.empty() && !parent.count(member)) {
+    const Package* current = pending.front();
+    pending.pop_front();
+    for (const Package* required : current->requires_private_pkgs())
+      if (parent.emplace(required, current).second) pending.push_back(required);
   }
-  if (!package.file->version) {
-    diagnostics.verbose_error("Package '%s' has no Version: field\n", key);
-    fail();
+  std::vector<Failure::Step> path;
+  for (const Package* at = member; at && parent.count(at); at = parent[at]) {
+    Failure::Step step{at->key, std::nullopt, text_or(at->path, ""), std::nullopt};
+    if (at->file->version) step.version = at->file->version;
+    path.insert(path.begin(), std::move(step));
   }
-  if (!package.file->description) {
-    diagnostics.verbose_error("Package '%s' has no Description: field\n", key);
-    fail();
-  }
+  return path;
 }
 
 // Whether a requirement names the key: a package found under the name
@@ -102,6 +131,18 @@ void check_required_versions(Engine& engine, const Package& package) {
     if (required->file->url)
       diagnostics.verbose_error("You may find new versions of %s at %s\n",
                                 text_or(required->file->name, "(null)"), required->file->url);
+    if (engine.failure) {
+      Failure failure;
+      failure.kind = Failure::Kind::requirement_version;
+      const bool is_private = req >= package.file->requires_private_specs().begin() &&
+                              req < package.file->requires_private_specs().end();
+      const Failure::Requirement requirement = requirement_of(*req, is_private);
+      failure.requirement = requirement;
+      failure.package = required->key;
+      failure.file = text_or(required->path, "");
+      failure.found_version = version;
+      note_failure(engine, std::move(failure), &package, &requirement);
+    }
     fail();
   }
 }
@@ -146,6 +187,16 @@ void check_conflicts(Engine& engine, Package* package) {
       text_or(member->file->version, ""), member->key, conflict->name,
       comparison_to_str(conflict->comparison), text_or(conflict->version, "(any)"), package->key,
       text_or(package->file->version, ""));
+  if (engine.failure) {
+    Failure failure;
+    failure.kind = Failure::Kind::conflict;
+    failure.requirement = requirement_of(*conflict, false);
+    failure.package = member->key;
+    failure.file = text_or(member->path, "");
+    if (member->file->version) failure.member_version = member->file->version;
+    failure.members = path_to(package, member);
+    note_failure(engine, std::move(failure), package);
+  }
   fail();
 }
 
@@ -216,7 +267,7 @@ void verify_package(Engine& engine, Package* package) {
   check_mandatory_fields(engine, *package);
   check_required_versions(engine, *package);
   check_conflicts(engine, package);
-  const SystemDirs& dirs = engine.system_dirs;
+  const SystemDirs& dirs = engine.system_dirs();
   remove_system_dirs(engine, *package, true, dirs.include, dirs.allow_cflags);
   remove_system_dirs(engine, *package, false, dirs.library, dirs.allow_libs);
 }

@@ -115,6 +115,23 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
   return true;
 }
 
+std::vector<LogicalLine> logical_lines(const std::string& content) {
+  std::string bytes = content;  // the reader works in place
+  ByteSource source{bytes.data(), bytes.data() + bytes.size()};
+  std::string scratch;
+  std::string_view line;
+  std::vector<LogicalLine> lines;
+  int number = 1;
+  for (;;) {
+    const size_t before = static_cast<size_t>(source.pos - bytes.data());
+    if (!read_one_line(source, scratch, line)) break;
+    lines.push_back({number, std::string(line.data())});
+    const size_t after = static_cast<size_t>(source.pos - bytes.data());
+    number += static_cast<int>(std::count(content.begin() + before, content.begin() + after, '\n'));
+  }
+  return lines;
+}
+
 bool split_line(std::string_view untrimmed, LineParts& parts) {
   // The zero byte after the line stops every forward run.
   const char* p = untrimmed.data();

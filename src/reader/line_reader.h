@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lodex::impl {
 
@@ -28,6 +29,16 @@ inline std::string_view text_of_line(const ByteSource& source, std::string_view 
   if (!source.rewritten) return line;
   return line.substr(0, strnlen(line.data(), line.size()));
 }
+
+// A logical line, and the number (from 1) of the physical line it starts
+// on.
+struct LogicalLine {
+  int number;
+  std::string text;  // comments removed, continued lines joined
+};
+// The logical lines of a file's bytes, as read_one_line makes them; a NUL
+// byte ends the text of its line.
+std::vector<LogicalLine> logical_lines(const std::string& content);
 
 // A line as "KEYWORD: value" or "NAME=value" (or another separator, which
 // no handler takes): the keyword, the separator after it, and the value,

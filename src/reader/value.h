@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "reader/text_buffer.h"
 #include "reader/variable_scope.h"
@@ -22,6 +23,8 @@ std::string_view trim_view(std::string_view text);
 // (is_defined) is handed to undefined(name) and stands for nothing.
 template <typename Out, typename Lookup, typename Undefined>
 void expand_variables(Out& result, std::string_view text, Lookup lookup, Undefined undefined) {
+  // A null const char* would not make a string_view that is_defined can tell.
+  static_assert(std::is_same_v<decltype(lookup(text)), std::string_view>, "lookup gives a std::string_view");
   const char* const data = text.data();
   const size_t size = text.size();
   size_t pos = 0;

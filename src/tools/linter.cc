@@ -27,29 +27,6 @@ namespace lodex::impl {
 
 namespace {
 
-struct LogicalLine {
-  int number;        // of the physical line it starts on
-  std::string text;  // comments removed, continued lines joined
-};
-
-// The logical lines of the file, as the reader makes them.
-std::vector<LogicalLine> logical_lines(const std::string& content) {
-  std::string bytes = content;  // the reader works in place
-  ByteSource source{bytes.data(), bytes.data() + bytes.size()};
-  std::string scratch;
-  std::string_view line;
-  std::vector<LogicalLine> lines;
-  int number = 1;
-  for (;;) {
-    const size_t before = static_cast<size_t>(source.pos - bytes.data());
-    if (!read_one_line(source, scratch, line)) break;
-    lines.push_back({number, std::string(line.data())});  // a NUL byte ends the text
-    const size_t after = static_cast<size_t>(source.pos - bytes.data());
-    number += static_cast<int>(std::count(content.begin() + before, content.begin() + after, '\n'));
-  }
-  return lines;
-}
-
 const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requires", "Requires.private",
                                  "Conflicts", "Libs", "Libs.private", "Cflags"};
 

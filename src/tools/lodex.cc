@@ -1,11 +1,16 @@
 // The lodex program: one run of the library, written to the process's
-// standard output and standard error.
+// standard output and standard error. Named TRIPLET-lodex (a link), it
+// answers for that target, unless LODEX_TARGET names another.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "client/program_name.h"
 
 namespace {
 
@@ -63,6 +68,9 @@ int main(int argc, char** argv) {
   }
   // One run: nothing to keep for a next one.
   lodex_client_set_reuse(client, 0);
+  // TRIPLET-lodex answers for that target, unless LODEX_TARGET names one.
+  if (const std::optional<std::string> target = lodex::impl::target_of_program_run(argc, argv, "lodex"))
+    lodex_client_set_target(client, target->c_str());
   int status = lodex_run_to(client, argc, argv, write_stream, &streams);
   lodex_client_free(client);
   if (status < 0) {

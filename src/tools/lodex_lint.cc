@@ -1,6 +1,7 @@
-// lodex-lint: checks package files for their authors and packagers.
+// lodex-lint: checks package files and target profiles for their authors
+// and packagers.
 //
-//   lodex-lint [--search-path] FILE.lx...
+//   lodex-lint [--search-path] FILE.lx|FILE.lxtarget...
 //
 // Prints one line per problem, "FILE:LINE: error: ..." or "FILE:LINE:
 // warning: ...", and ends with status 0 when no file has an error, 1
@@ -19,22 +20,54 @@
 #include "build_config.h"
 #include "client/environment.h"
 #include "client/search_path.h"
+#include "client/target_profile.h"
 #include "tools/linter.h"
 
 namespace {
 
 using lodex::impl::append_path_list;
 using lodex::impl::Environment;
+using lodex::impl::LintProblem;
 using lodex::impl::PathPart;
 using lodex::impl::search_path_parts;
 
-// The search path lodex would use.
-std::vector<std::string> search_dirs() {
-  std::vector<std::string> dirs;
+constexpr const char kProfileExtension[] = ".lxtarget";
+
+// The search path lodex would use: for LODEX_TARGET, its profile's path in
+// place of the built-in one. False, with the reason, when the target has
+// no usable profile.
+bool search_dirs(std::vector<std::string>& dirs, std::string& problem) {
   const Environment environment = Environment::from_process();
-  for (const PathPart& part : search_path_parts(environment, std::nullopt, LODEX_DEFAULT_LX_PATH))
+  std::string builtin = LODEX_DEFAULT_LX_PATH;
+  if (environment.target && !environment.target->empty()) {
+    lodex::impl::TargetLookup lookup = lodex::impl::find_target_profile(
+        *environment.target, lodex::impl::target_profile_dirs(environment.target_path, LODEX_DEFAULT_TARGET_DIR),
+        lodex::impl::system_io());
+    if (!lookup.profile) {
+      problem = std::move(lookup.error);
+      return false;
+    }
+    builtin = lookup.profile->path;
+  }
+  for (const PathPart& part : search_path_parts(environment, std::nullopt, builtin.c_str()))
     append_path_list(dirs, part.dirs);
-  return dirs;
+  return true;
+}
+
+// The problems of a target profile, which lodex finds by the target's name:
+// the file's name without its extension.
+std::vector<LintProblem> lint_profile(const std::string& path, const std::string& content) {
+  const size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string target = name.substr(0, name.size() - (sizeof kProfileExtension - 1));
+  std::vector<LintProblem> problems;
+  if (!lodex::impl::is_target_name(target))
+    problems.push_back({1, true,
+                        "lodex finds a profile by the name of its target, and '" + target +
+                            "' is not one: name a target with letters, digits, '.', '_', '+' and '-'"});
+  for (const lodex::impl::ProfileProblem& problem : lodex::impl::read_target_profile(target, path, content).problems)
+    problems.push_back({problem.line, problem.error, problem.message});
+  return problems;
 }
 
 // The bytes of the file, or the reason they cannot be read.
@@ -64,11 +97,11 @@ bool read_file(const std::string& path, std::string& content, std::string& probl
 }
 
 int usage() {
-  fputs("usage: lodex-lint [--search-path] FILE.lx...\n"
-        "Checks package files: errors are what makes lodex refuse a file or a\n"
-        "user's build fail, warnings what works here but not elsewhere. With\n"
-        "--search-path, also that the packages a file requires are in lodex's\n"
-        "search path (LODEX_PATH, LODEX_LIBDIR).\n",
+  fputs("usage: lodex-lint [--search-path] FILE.lx|FILE.lxtarget...\n"
+        "Checks package files and target profiles: errors are what makes lodex\n"
+        "refuse a file or a user's build fail, warnings what works here but not\n"
+        "elsewhere. With --search-path, also that the packages a file requires\n"
+        "are in lodex's search path (LODEX_PATH, LODEX_LIBDIR, LODEX_TARGET).\n",
         stderr);
   return 2;
 }
@@ -96,7 +129,13 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) return usage();
-  if (options.check_search_path) options.search_dirs = search_dirs();
+  if (options.check_search_path) {
+    std::string problem;
+    if (!search_dirs(options.search_dirs, problem)) {
+      fprintf(stderr, "lodex-lint: %s", problem.c_str());
+      return 2;
+    }
+  }
 
   bool errors = false;
   std::string report;
@@ -107,7 +146,10 @@ int main(int argc, char** argv) {
       errors = true;
       continue;
     }
-    for (const lodex::impl::LintProblem& problem : lodex::impl::lint_package_file(file, content, options)) {
+    const std::vector<LintProblem> problems = lodex::impl::ends_with(file, kProfileExtension)
+                                                  ? lint_profile(file, content)
+                                                  : lodex::impl::lint_package_file(file, content, options);
+    for (const LintProblem& problem : problems) {
       report += file + ":" + std::to_string(problem.line) + (problem.error ? ": error: " : ": warning: ") +
                 problem.message + "\n";
       errors = errors || problem.error;

@@ -50,6 +50,12 @@ Case& Case::stderr_to(std::string file) {
   return *this;
 }
 
+Case& Case::program_name(std::string name) {
+  program_name_ = std::move(name);
+  program_only_ = true;
+  return *this;
+}
+
 Case& Case::out(std::string text) {
   out_ = {Expectation::Mode::exact, {std::move(text)}, nullptr};
   return *this;

@@ -2,7 +2,8 @@
 // what lodex must print and return. The runner starts lodex from an empty
 // environment plus what the case sets, in a fresh temporary directory that
 // is also its working directory. "@DIR@" in arguments, environment values,
-// file contents, link targets and expected texts stands for that directory.
+// file contents, link targets and expected texts stands for that directory,
+// "@TARGET_DIR@" for the built-in directory of target profiles.
 #pragma once
 
 #include <functional>
@@ -53,6 +54,9 @@ class Case {
   // program runs such a case.
   Case& stdout_to(std::string file);
   Case& stderr_to(std::string file);
+  // The program runs under this name (a link to it, such as
+  // aarch64-linux-gnu-lodex); only the program runs such a case.
+  Case& program_name(std::string name);
 
   Case& out(std::string text);
   Case& out_made(std::function<std::string()> make);
@@ -79,6 +83,7 @@ class Case {
   bool program_only_ = false;
   std::optional<std::string> stdout_to_;
   std::optional<std::string> stderr_to_;
+  std::optional<std::string> program_name_;
   Expectation out_;
   Expectation err_;
   int status_ = 0;

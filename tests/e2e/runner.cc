@@ -5,11 +5,12 @@
 // The expected bytes are the same for all three.
 //
 //   lodex_e2e_tests --lodex=PATH --version=VERSION --default-path=PATH
-//                   --examples=DIR [gtest flags]
+//                   --target-dir=DIR --examples=DIR [gtest flags]
 //
-// "@VERSION@" and "@DEFAULT_PATH@" in a case stand for the version and the
-// built-in search path the binary was built with, "@EXAMPLES@" for the
-// examples/ directory of the source tree.
+// "@VERSION@", "@DEFAULT_PATH@" and "@TARGET_DIR@" in a case stand for the
+// version, the built-in search path and the built-in directory of target
+// profiles the binary was built with, "@EXAMPLES@" for the examples/
+// directory of the source tree.
 // Set LODEX_E2E_KEEP=1 to keep the directories of failing cases.
 #include <fcntl.h>
 #include <ftw.h>
@@ -43,6 +44,7 @@ std::string lodex_binary;
 std::string shared_lodex_binary;
 std::string expected_version;
 std::string lodex_default_path;
+std::string lodex_target_dir;
 std::string examples_dir;
 
 constexpr int kHangSeconds = 300;  // a guard against hangs, not a timing check
@@ -58,6 +60,7 @@ std::string substitute(std::string text, const std::string& dir) {
   replace_all(text, "@DIR@", dir);
   replace_all(text, "@VERSION@", expected_version);
   replace_all(text, "@DEFAULT_PATH@", lodex_default_path);
+  replace_all(text, "@TARGET_DIR@", lodex_target_dir);
   replace_all(text, "@EXAMPLES@", examples_dir);
   return text;
 }
@@ -442,6 +445,12 @@ class CaseRunner {
     if (report.empty()) {
       const bool as_nobody = c.unprivileged_ && getuid() == 0;
       std::vector<std::string> argv = {as_nobody && mode == Mode::program ? shared_binary() : lodex_binary};
+      if (c.program_name_) {
+        const std::string link = dir + "/.bin/" + *c.program_name_;
+        make_parents(link);
+        if (::symlink(argv[0].c_str(), link.c_str()) != 0) report += "could not link " + link + "\n";
+        argv[0] = link;
+      }
       for (const std::string& a : c.args_) argv.push_back(substitute(a, dir));
       std::vector<std::string> envp;
       for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -544,6 +553,7 @@ int main(int argc, char** argv) {
     if (arg.rfind("--lodex=", 0) == 0) lodex_binary = arg.substr(8);
     if (arg.rfind("--version=", 0) == 0) expected_version = arg.substr(10);
     if (arg.rfind("--default-path=", 0) == 0) lodex_default_path = arg.substr(15);
+    if (arg.rfind("--target-dir=", 0) == 0) lodex_target_dir = arg.substr(13);
     if (arg.rfind("--examples=", 0) == 0) examples_dir = arg.substr(11);
   }
   const std::pair<Mode, const char*> modes[] = {
@@ -565,7 +575,7 @@ int main(int argc, char** argv) {
   if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || expected_version.empty()) {
     std::cerr << "usage: " << argv[0]
               << " --lodex=PATH-TO-LODEX --version=ITS-VERSION --default-path=ITS-SEARCH-PATH"
-                 " [gtest options]\n";
+                 " --target-dir=ITS-TARGET-PROFILE-DIRECTORY [gtest options]\n";
     return 2;
   }
   // Cases run in their own directories.

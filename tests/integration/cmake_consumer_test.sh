@@ -74,10 +74,12 @@ endif()
 add_executable(hello hello.c)
 target_link_libraries(hello PRIVATE Lodex::GREET_STATIC)
 file(WRITE "${CMAKE_BINARY_DIR}/vars.txt"
-     "${GREET_FOUND}|${GREET_VERSION}|${GREET_greet_VERSION}|${GREET_words_VERSION}|${GREET_INCLUDE_DIRS}|${GREET_CFLAGS_OTHER}|${GREET_LIBRARY_DIRS}|${GREET_LIBRARIES}|${GREET_STATIC_LIBRARIES}\n")
+     "${GREET_FOUND}|${GREET_VERSION}|${GREET_greet_VERSION}|${GREET_words_VERSION}|${GREET_INCLUDE_DIRS}|${GREET_CFLAGS_OTHER}|${GREET_LIBRARY_DIRS}|${GREET_LIBRARIES}|${GREET_STATIC_LIBRARIES}|${GREET_STATIC_LINK_LIBRARIES}\n")
 CMAKE
 
-export LODEX_PATH="$lib/lib/lodex" LODEX_LIBDIR=
+# An empty directory searched first, where a package file may appear later.
+mkdir -p "$lib/early"
+export LODEX_PATH="$lib/early:$lib/lib/lodex" LODEX_LIBDIR= LODEX_SYSTEM_LIBRARY_PATH=/nonexistent
 cmake -S "$work/consumer" -B "$work/consumer/build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
   >"$work/configure.txt"
 cmake --build "$work/consumer/build" >/dev/null
@@ -91,10 +93,52 @@ expected_lines="-- lodex: found greet 2.1, words 1.0
 output="$("$work/consumer/build/hello")"
 [ "$output" = "from lodex: Hello, world (4)!" ] && echo "ok: $output" ||
   { echo "FAIL: hello printed '$output'"; failures=$((failures + 1)); }
-expected="TRUE|2.1|2.1|1.0|$lib/include|-DGREET_BANNER=\"from lodex\"|$lib/lib|greet;words|greet;m;words"
+# The static target links the archives where lodex found them, and m by name.
+expected="TRUE|2.1|2.1|1.0|$lib/include|-DGREET_BANNER=\"from lodex\"|$lib/lib|greet;words|greet;m;words|$lib/lib/libgreet.a;m;$lib/lib/libwords.a"
 actual="$(cat "$work/consumer/build/vars.txt")"
 [ "$actual" = "$expected" ] && echo "ok: result variables" ||
   { echo "FAIL: result variables"; echo "  expected: $expected"; echo "  actual:   $actual"; failures=$((failures + 1)); }
+
+# A lodex without lodex-inspect beside it: the same answers from lodex's
+# text, the libraries linked by name.
+mkdir -p "$work/alone"
+cp "$work/lodex/bin/lodex" "$work/alone/lodex"
+cmake -S "$work/consumer" -B "$work/consumer/alone" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
+  -DLODEX_EXECUTABLE="$work/alone/lodex" >/dev/null
+expected_alone="${expected%|*}|greet;m;words"
+actual="$(cat "$work/consumer/alone/vars.txt")"
+[ "$actual" = "$expected_alone" ] && echo "ok: result variables without lodex-inspect" ||
+  { echo "FAIL: without lodex-inspect"; echo "  expected: $expected_alone"; echo "  actual:   $actual"; failures=$((failures + 1)); }
+
+# Configure runs again at the next build when a package file of the answer
+# is edited, or when one appears that is found first, and the new flags are
+# used.
+sed -i 's/from lodex/edited/' "$lib/lib/lodex/greet.lx"
+cmake --build "$work/consumer/build" >"$work/rebuild.txt"
+if grep -qF -- "-- lodex: found greet 2.1" "$work/rebuild.txt" &&
+   [ "$("$work/consumer/build/hello")" = "edited: Hello, world (4)!" ]; then
+  echo "ok: an edited package file runs configure again"
+else
+  echo "FAIL: after editing greet.lx"; cat "$work/rebuild.txt"; "$work/consumer/build/hello"; failures=$((failures + 1))
+fi
+sed 's/edited/found first/; s/^Version: 2.1/Version: 2.2/' "$lib/lib/lodex/greet.lx" >"$lib/early/greet.lx"
+cmake --build "$work/consumer/build" >"$work/rebuild.txt"
+if grep -qF -- "-- lodex: found greet 2.2" "$work/rebuild.txt" &&
+   [ "$("$work/consumer/build/hello")" = "found first: Hello, world (4)!" ]; then
+  echo "ok: a package file found first runs configure again"
+else
+  echo "FAIL: after adding early/greet.lx"; cat "$work/rebuild.txt"; failures=$((failures + 1))
+fi
+rm "$lib/early/greet.lx"
+sed -i 's/edited/from lodex/' "$lib/lib/lodex/greet.lx"
+# Nothing changed: the build does not configure again.
+cmake --build "$work/consumer/build" >/dev/null
+cmake --build "$work/consumer/build" >"$work/rebuild.txt"
+if grep -qF -- "-- lodex:" "$work/rebuild.txt"; then
+  echo "FAIL: configure ran again with nothing changed"; failures=$((failures + 1))
+else
+  echo "ok: nothing changed, no configure"
+fi
 
 # On a real system's files, with a constraint on the first package of two
 # (libpng16: the tree keeps its link libpng.lx as a file naming the target).

@@ -1,7 +1,7 @@
 # Sourced by the zsh and fish completion tests.
 #   completion_fixture SHELL LODEX: a work directory ($work, removed on exit)
-#     with three packages on the search path, lodex on the PATH and a home
-#     of its own for the shell.
+#     with three packages on the search path, lodex and lodex-inspect (from
+#     LODEX's directory) on the PATH and a home of its own for the shell.
 #   $common_completions: lines and their completions ("== LINE", then
 #     "MATCH | DESCRIPTION"), alike in both shells.
 #   compare_completions EXPECTED ACTUAL: prints the result; fails on a
@@ -22,6 +22,7 @@ completion_fixture() {
       >"$work/packages/$name.lx"
   done
   ln -s "$lodex" "$work/bin/lodex"
+  ln -s "$(dirname "$lodex")/lodex-inspect" "$work/bin/lodex-inspect"
   export LODEX_PATH="$work/packages" LODEX_LIBDIR= PATH="$work/bin:$PATH" HOME="$work/home" \
     XDG_CONFIG_HOME="$work/home" XDG_DATA_HOME="$work/home"
 }
@@ -43,6 +44,22 @@ libfoobar | libfoobar - about libfoobar
 libfoo | libfoo - about libfoo
 libfoobar | libfoobar - about libfoobar
 other | other - about other
+== lodex-inspect js
+json | the answer of lodex --cflags --libs as one JSON document
+== lodex-inspect inputs --dep
+--depfile | write a Make-style depfile
+== lodex-inspect json --st
+--static | the answer for static linking
+== lodex-inspect json libfoob
+libfoobar | libfoobar - about libfoobar
+== lodex-inspect gr
+graph | the requirement graph of the answer in DOT
+== lodex-inspect why --js
+--json | the facts as JSON
+== lodex-inspect graph --form
+--format | dot (the default) or json
+== lodex-inspect why libfoob
+libfoobar | libfoobar - about libfoobar
 OUT
 )"
 

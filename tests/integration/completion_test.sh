@@ -32,4 +32,28 @@ complete_line "--variable=libdir" libfoo --variable=li
 complete_line "libdir prefix" libfoo --variable = ""
 complete_line "prefix" other --variable = p
 complete_line "" --exact-version = 1
+
+# lodex-inspect, with the lodex beside it.
+source "$2/misc/lodex-inspect-completion.bash"
+complete_inspect() {  # as complete_line, for lodex-inspect
+  local expected="$1"; shift
+  COMP_WORDS=("$(dirname "$lodex")/lodex-inspect" "$@")
+  COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+  _lodex_inspect
+  local actual
+  actual="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')"
+  if [ "$actual" = "$expected" ]; then echo "ok: lodex-inspect ${*} -> $actual"; else
+    echo "FAIL: lodex-inspect ${*}: expected '$expected', got '$actual'"; failures=$((failures + 1)); fi
+}
+complete_inspect "graph inputs json why" ""
+complete_inspect "--json" why --js
+complete_inspect "--format=" graph --fo
+complete_inspect "dot json" graph --format = ""
+complete_inspect "json" graph --format = j
+complete_inspect "--static" json --st
+complete_inspect "--paths" inputs --pa
+complete_inspect "--define-variable= --depfile=" inputs --de
+complete_inspect "--define-variable=" json --de
+complete_inspect "libfoo libfoobar" json --static libf
+complete_inspect "libfoo libfoobar other" inputs ""
 [ "$failures" -eq 0 ]

@@ -3,7 +3,9 @@
 # looks for it, the built-in search path follows the prefix, and a C
 # program embeds the installed library with the flags the installed lodex
 # gives for it, linked against liblodex.so and statically against
-# liblodex.a.
+# liblodex.a. The install has TARGET-lodex links and their profiles: one for
+# the machine lodex is built for, which answers as lodex does, and two
+# derived ones.
 #   install_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
 source_dir="$2"
@@ -12,21 +14,34 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release -DLODEX_BUILD_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DLODEX_BUILD_TESTS=OFF -DLODEX_NATIVE_TARGET=x86_64-linux-gnu \
+  "-DLODEX_INSTALL_TARGETS=aarch64-linux-gnu arm-linux-gnueabihf" >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 DESTDIR="$work/staged" cmake --install "$work/build" >/dev/null
 
 failures=0
-for file in bin/lodex bin/lodex-lint share/man/man1/lodex.1 share/man/man1/lodex-lint.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
+for file in bin/lodex bin/lodex-lint bin/lodex-inspect share/man/man1/lodex.1 share/man/man1/lodex-lint.1 \
+            share/man/man1/lodex-inspect.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
+            share/man/man5/lodex.lxtarget.5 share/lodex/targets/x86_64-linux-gnu.lxtarget \
+            share/lodex/targets/aarch64-linux-gnu.lxtarget share/lodex/targets/arm-linux-gnueabihf.lxtarget \
             share/aclocal/lodex.m4 lib/cmake/lodex/lodexConfig.cmake \
             lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake \
             share/bash-completion/completions/lodex share/zsh/site-functions/_lodex \
             share/fish/vendor_completions.d/lodex.fish lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \
+            share/bash-completion/completions/lodex-inspect share/zsh/site-functions/_lodex-inspect \
+            share/fish/vendor_completions.d/lodex-inspect.fish share/doc/lodex/lodex-answer.schema.json share/doc/lodex/lodex-why.schema.json \
+            share/doc/lodex/lodex-graph.schema.json \
             include/lodex/lodex.h include/lodex/lodex.hpp lib/lodex/liblodex.lx share/liblodex/tsan.supp; do
   if [ -f "$work/staged$prefix/$file" ]; then echo "ok: $file"; else
     echo "FAIL: missing $file"; failures=$((failures + 1)); fi
 done
-for dir in lib/lodex share/lodex; do
+for link in {x86_64-linux-gnu,aarch64-linux-gnu,arm-linux-gnueabihf}-{lodex,lodex-inspect}; do
+  program="lodex${link##*-lodex}"
+  if [ "$(readlink "$work/staged$prefix/bin/$link")" = "$program" ] &&
+     [ "$(readlink "$work/staged$prefix/share/man/man1/$link.1")" = "$program.1" ]; then echo "ok: bin/$link and its man page"; else
+    echo "FAIL: bin/$link or its man page is not a link to $program's"; failures=$((failures + 1)); fi
+done
+for dir in lib/lodex share/lodex share/lodex/targets; do
   if [ -d "$work/staged$prefix/$dir" ]; then echo "ok: $dir/"; else
     echo "FAIL: missing directory $dir"; failures=$((failures + 1)); fi
 done
@@ -43,6 +58,20 @@ LX
 path="$("$prefix/bin/lodex" --variable=lx_path lodex)"
 [ "$path" = "$prefix/lib/lodex:$prefix/share/lodex" ] && echo "ok: search path $path" ||
   { echo "FAIL: search path is $path"; failures=$((failures + 1)); }
+
+# The links answer for their targets, with the installed profiles.
+for program in lodex x86_64-linux-gnu-lodex; do
+  path="$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/$program" --variable=lx_path lodex)"
+  [ "$path" = "$prefix/lib/lodex:$prefix/share/lodex" ] && echo "ok: $program searches $path" ||
+    { echo "FAIL: $program searches $path"; failures=$((failures + 1)); }
+done
+debug="$(env -u LODEX_TARGET_PATH "$prefix/bin/aarch64-linux-gnu-lodex" --debug --exists lodex 2>&1)"
+if grep -qxF "Target 'aarch64-linux-gnu': using the profile '$prefix/share/lodex/targets/aarch64-linux-gnu.lxtarget'" \
+     <<<"$debug"; then
+  echo "ok: aarch64-linux-gnu-lodex uses its installed profile"
+else
+  echo "FAIL: aarch64-linux-gnu-lodex does not use its installed profile"; failures=$((failures + 1))
+fi
 
 # The shared library exports the C API and nothing else.
 others="$(nm -D --defined-only "$prefix/lib/liblodex.so.1" | awk '$2 ~ /[TDBRW]/ {print $3}' | grep -v '^lodex_' || true)"

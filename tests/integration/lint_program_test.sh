@@ -37,6 +37,24 @@ expect "--search-path with LODEX_PATH" 0 "" --search-path good.lx
 printf 'Name: r\nVersion: 1\nDescription: d\nRequires: good, absent\n' >"$work/r.lx"
 LODEX_PATH="$work" expect "--search-path finds a missing package" 1 \
   "r.lx:4: error: Requires names 'absent', which is not in the search path" --search-path r.lx
+# Target profiles, read as lodex reads them.
+printf 'Sysroot: /sdk\nPath: /sdk/usr/lib/lodex\n' >"$work/board.lxtarget"
+printf 'Path: lib/lodex\nSysroot:\n' >"$work/bad-board.lxtarget"
+cp "$work/board.lxtarget" "$work/my board.lxtarget"
+expect "a good profile" 0 "" board.lxtarget good.lx
+expect "a profile with an error and a warning" 1 \
+  "bad-board.lxtarget:1: warning: Path names 'lib/lodex', which is not an absolute directory: it depends on where lodex runs
+bad-board.lxtarget:2: error: Sysroot is empty: leave the line out for a target without a sysroot" bad-board.lxtarget
+expect "a profile lodex cannot find by its name" 1 \
+  "my board.lxtarget:1: error: lodex finds a profile by the name of its target, and 'my board' is not one: name a target with letters, digits, '.', '_', '+' and '-'" \
+  "my board.lxtarget"
+# --search-path for a target: the profile's path.
+LODEX_TARGET=t LODEX_TARGET_PATH="$work/targets" LODEX_PATH= expect "--search-path, target without a profile" 2 "" \
+  --search-path r.lx
+mkdir "$work/targets"
+printf 'Path: %s\n' "$work" >"$work/targets/t.lxtarget"
+LODEX_TARGET=t LODEX_TARGET_PATH="$work/targets" LODEX_PATH= expect "--search-path, the target's path" 1 \
+  "r.lx:4: error: Requires names 'absent', which is not in the search path" --search-path r.lx
 if [ -w /dev/full ]; then
   status=0
   "$lint" "$work/bad.lx" >/dev/full 2>/dev/null || status=$?

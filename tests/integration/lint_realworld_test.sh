@@ -6,25 +6,14 @@
 #   lint_realworld_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
 lint="$3/lodex-lint"
-realworld="${LODEX_REALWORLD:-$2/../shared/trees/realworld}"
-if [ ! -d "$realworld/usr" ]; then
-  echo "SKIPPED: no real system's tree at $realworld"
-  exit 77
-fi
+source "$2/tests/integration/realworld_tree.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -a "$realworld/usr" "$work/"
-chmod -R u+w "$work"
-# The tree stores its symbolic links as small files holding the target's
-# name; on the system they are links, and they are links again here.
-links=0
-while read -r file; do
-  target="$(cat "$file")"
-  if [ "$(wc -l <"$file")" -le 1 ] && [ -f "$(dirname "$file")/$target" ]; then
-    ln -sf "$target" "$file"
-    links=$((links + 1))
-  fi
-done < <(find "$work" -name '*.lx' -type f -size -100c)
+if ! realworld_copy "$2" "$work"; then
+  echo "SKIPPED: no real system's tree"
+  exit 77
+fi
+links=$REALWORLD_LINKS
 mapfile -t files < <(find "$work" -name '*.lx' | sort)
 echo "${#files[@]} files, $links of them links"
 
@@ -50,7 +39,7 @@ grep ': warning: ' "$work/plain.txt" | sed -E 's/^[^:]*:[0-9]+: warning: //; s/'
 
 # One package requires a package no -dev package of this system installs:
 # gstreamer-webrtc-nice-1.0 needs libnice's 'nice', which is not in the tree.
-export LODEX_LIBDIR="$work/usr/lib/x86_64-linux-gnu/lodex:$work/usr/share/lodex"
+export LODEX_LIBDIR="$REALWORLD_PATH"
 unset LODEX_PATH
 status=0
 "$lint" --search-path "${files[@]}" >"$work/search.txt" || status=$?

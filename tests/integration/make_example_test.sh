@@ -8,3 +8,32 @@ trap 'rm -rf "$work"' EXIT
 make -s -C "$2/examples" BUILD="$work" LODEX="$lodex"
 output="$("$work/hello")"
 [ "$output" = "Hello, lodex!" ] && echo "ok: $output" || { echo "FAIL: hello printed '$output'"; exit 1; }
+
+# examples/depfile/Makefile keeps the flags in a file that make makes again
+# when an input of lodex's answer changes, through lodex-inspect's depfile:
+# on a copy of the examples, whose package files the test edits.
+cp -r "$2/examples" "$work/copy"
+build="$work/depfile-build"
+make -s -C "$work/copy/depfile" BUILD="$build" LODEX="$lodex" >/dev/null
+failures=0
+check() {  # check EXPECTED-OUTPUT WHAT
+  local output
+  output="$("$build/hello")"
+  if [ "$output" = "$1" ]; then echo "ok: $2: $output"; else echo "FAIL: $2: hello printed '$output'"; failures=$((failures + 1)); fi
+}
+check "Hello, lodex!" "first build"
+if make -q -C "$work/copy/depfile" BUILD="$build" LODEX="$lodex" >/dev/null 2>&1; then
+  echo "ok: nothing to do when nothing changed"
+else
+  echo "FAIL: make would do something with nothing changed"; failures=$((failures + 1))
+fi
+sleep 1  # a coarse clock must see the edit as newer
+sed -i 's/ -DGREET_FROM_LODEX//' "$work/copy/share/lodex/greet.lx"
+make -s -C "$work/copy/depfile" BUILD="$build" LODEX="$lodex" >/dev/null
+check "Hello, world!" "after the package file was edited"
+# A package file found first, in a directory searched before.
+sleep 1
+sed 's/^Cflags: .*/& -DGREET_FROM_LODEX/' "$work/copy/share/lodex/greet.lx" >"$work/copy/lib/lodex/greet.lx"
+make -s -C "$work/copy/depfile" BUILD="$build" LODEX="$lodex" >/dev/null
+check "Hello, lodex!" "after a package file appeared that is found first"
+[ "$failures" -eq 0 ]

@@ -215,6 +215,9 @@ class FaultsTest : public ::testing::Test {
     tree.write("cycle/b.lx", "Name: b\nVersion: 1\nDescription: d\nRequires: a, c\nCflags: -DB\n");
     tree.write("cycle/c.lx", "Name: c\nVersion: 2\nDescription: d\nConflicts: a < 1\nLibs: -lc\n");
     tree.write("cycle/self.lx", "Name: s\nVersion: 1\nDescription: d\nRequires: " + tree.path() + "/cycle/self.lx\n");
+    // A target: its profile found after a directory without one.
+    tree.write("targets/board.lxtarget", "Sysroot: /board\nPath: " + tree.path() + "/board\nDefine: v=1\n");
+    tree.write("board/t.lx", "Name: t\nVersion: 1\nDescription: d\nCflags: -I/usr/include/t\nLibs: -L/usr/lib -lt\n");
   }
 
   std::vector<Query> queries() const {
@@ -223,6 +226,8 @@ class FaultsTest : public ::testing::Test {
     std::vector<std::string> logged = examples;
     logged.push_back("LODEX_LOG=" + tree.path() + "/log");
     const std::vector<std::string> cycle = {"LODEX_PATH=" + tree.path() + "/cycle/", "LODEX_LIBDIR="};
+    const std::vector<std::string> target = {"LODEX_TARGET=board",
+                                             "LODEX_TARGET_PATH=" + tree.path() + "/none:" + tree.path() + "/targets"};
     return {
         {{"--cflags", "libimage"}, examples},
         {{"--libs", "--static", "libimage"}, examples},
@@ -236,6 +241,7 @@ class FaultsTest : public ::testing::Test {
         {{"--debug", "--cflags", "zlib"}, examples},
         {{"--cflags", "--libs", "a"}, cycle},
         {{"--print-errors", "--exists", "c", tree.path() + "/cycle/self.lx"}, cycle},
+        {{"--cflags", "--libs", "t"}, target},
     };
   }
 

@@ -1,0 +1,64 @@
+# bash completion for lodex-inspect.
+#
+# Completes the command, the options of each command, file names for
+# --depfile=, the formats of --format=, and package names from the --list-all of the lodex beside
+# lodex-inspect.
+
+_lodex_inspect() {
+  local cur="${COMP_WORDS[COMP_CWORD]}"
+  local prev="" before=""
+  ((COMP_CWORD > 0)) && prev="${COMP_WORDS[COMP_CWORD - 1]}"
+  ((COMP_CWORD > 1)) && before="${COMP_WORDS[COMP_CWORD - 2]}"
+  # TRIPLET-lodex-inspect asks TRIPLET-lodex, /path/lodex-inspect /path/lodex.
+  local lodex="${COMP_WORDS[0]%-inspect}"
+  COMPREPLY=()
+
+  local command="" i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case "${COMP_WORDS[i]}" in
+      -*|=) ;;
+      *) [[ ${COMP_WORDS[i - 1]} == = ]] || { command="${COMP_WORDS[i]}"; break; } ;;
+    esac
+  done
+  if [[ -z $command && $cur != -* ]]; then
+    COMPREPLY=($(compgen -W "json inputs why graph" -- "$cur"))
+    return 0
+  fi
+
+  # The value of an option; "--depfile=pre" arrives as "--depfile" "=" "pre".
+  local option="" value="" prefix=""
+  if [[ $cur == --*=* ]]; then
+    option="${cur%%=*}" value="${cur#*=}" prefix="$option="
+  elif [[ $cur == = && $prev == --* ]]; then
+    option="$prev"
+  elif [[ $prev == = && $before == --* ]]; then
+    option="$before" value="$cur"
+  fi
+  if [[ -n $option ]]; then
+    if [[ $option == --depfile || $option == --target ]]; then
+      COMPREPLY=($(compgen -P "$prefix" -f -- "$value"))
+    elif [[ $option == --format ]]; then
+      COMPREPLY=($(compgen -P "$prefix" -W "dot json" -- "$value"))
+    fi
+    return 0
+  fi
+
+  if [[ $cur == -* ]]; then
+    local options="--static --define-variable= --help --version"
+    [[ $command == inputs ]] && options+=" --paths --depfile= --target="
+    [[ $command == why ]] && options+=" --json"
+    [[ $command == graph ]] && options+=" --format="
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
+      compopt -o nospace 2>/dev/null || true
+    fi
+    return 0
+  fi
+
+  local packages
+  packages="$("$lodex" --list-all 2>/dev/null | cut -d' ' -f1)"
+  COMPREPLY=($(compgen -W "$packages" -- "$cur"))
+  return 0
+}
+
+complete -F _lodex_inspect lodex-inspect

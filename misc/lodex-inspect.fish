@@ -1,0 +1,34 @@
+# fish completion for lodex-inspect.
+#
+# Completes the command, the options of each command with their
+# descriptions, and package names (with theirs) from the --list-all of the
+# lodex beside lodex-inspect.
+
+# Package names, each described by the rest of its --list-all line.
+function __lodex_inspect_packages
+    # TRIPLET-lodex-inspect asks TRIPLET-lodex, /path/lodex-inspect /path/lodex.
+    set -l lodex (string replace -r -- '-inspect$' '' (commandline -opc)[1])
+    command $lodex --list-all 2>/dev/null | string replace -r '^(\S+)\s+' '$1\t'
+end
+
+set -l commands json inputs why graph
+complete -c lodex-inspect -f
+complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a json \
+    -d 'the answer of lodex --cflags --libs as one JSON document'
+complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a inputs -d 'what the answer depends on'
+complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a why \
+    -d 'why the answer for each module is what it is'
+complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a graph \
+    -d 'the requirement graph of the answer in DOT'
+complete -c lodex-inspect -n "__fish_seen_subcommand_from $commands; and not string match -q -- '-*' (commandline -ct)" \
+    -a '(__lodex_inspect_packages)'
+complete -c lodex-inspect -s h -l help -d 'Show help options'
+complete -c lodex-inspect -l version -d 'output version of lodex-inspect'
+complete -c lodex-inspect -l static -d 'the answer for static linking'
+complete -c lodex-inspect -l define-variable -x -d 'set variable NAME to VALUE, as lodex does'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l paths -d 'the files and directories to watch'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l depfile -r -F -d 'write a Make-style depfile'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l target -r -F -d 'the target the depfile names'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from why' -l json -d 'the facts as JSON'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l format -x -a 'dot json' \
+    -d 'dot (the default) or json'

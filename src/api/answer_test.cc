@@ -1,0 +1,263 @@
+// The answer as data (lodex_query_answer): the model of the examples, typed
+// flags against the printed text, library files, and failed questions.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <lodex/lodex.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "test_support/api_answer.h"
+#include "test_support/temp_dir.h"
+
+namespace {
+
+const std::string kExamples = LODEX_EXAMPLES_DIR;
+
+std::vector<std::string> examples_environment() {
+  return {"LODEX_PATH=" + kExamples + "/lib/lodex:" + kExamples + "/share/lodex", "LODEX_LIBDIR="};
+}
+
+// What the program answers, through the library, for the same question.
+lodex::Answer program(lodex::Client& client, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"lodex"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return client.run(argv);
+}
+
+std::string joined_texts(const lodex::Answer& answer) {
+  std::string text;
+  for (const lodex::Answer::Flag& flag : answer.flags()) text.append(flag.text).append(" ");
+  return text + "\n";
+}
+
+std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+  return {views.begin(), views.end()};
+}
+
+TEST(AnswerTest, ModelOfTheExamples) {
+  lodex::Client client(examples_environment());
+  const lodex::Answer answer = client.answer("libimage, libwidget >= 0.1");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  EXPECT_EQ(answer.out(), program(client, {"--cflags", "--libs", "libimage, libwidget >= 0.1"}).out());
+
+  std::vector<std::string> keys;
+  for (const lodex::Answer::Package& package : answer.packages()) {
+    keys.emplace_back(package.key);
+    // Each version is the one --modversion prints.
+    EXPECT_EQ(std::string(*package.version) + "\n", program(client, {"--modversion", std::string(package.key)}).out());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"libimage", "libjpeg", "libpng", "zlib", "xproto", "libwidget-uninstalled"}));
+  const lodex::Answer::Package widget = answer.packages().back();
+  EXPECT_TRUE(widget.uninstalled);
+  EXPECT_TRUE(widget.requested);
+  EXPECT_FALSE(answer.packages()[1].requested);
+  EXPECT_EQ(*answer.packages()[0].file, kExamples + "/lib/lodex/libimage.lx");
+  EXPECT_EQ(answer.packages()[0].variables.front().first, "prefix");
+
+  std::vector<std::string> edges;
+  for (const lodex::Answer::Requirement& edge : answer.requirements())
+    edges.push_back(std::string(edge.from.value_or("(question)")) + " -> " + std::string(edge.to) + " as " +
+                    std::string(edge.name) + (edge.is_private ? " private" : "") +
+                    (edge.op ? " " + std::string(*edge.op) + " " + std::string(*edge.version) : ""));
+  EXPECT_EQ(edges, (std::vector<std::string>{
+                       "(question) -> libimage as libimage",
+                       "(question) -> libwidget-uninstalled as libwidget >= 0.1",
+                       "libimage -> libpng as libpng >= 1.6",
+                       "libimage -> xproto as xproto",
+                       "libimage -> libjpeg as libjpeg private >= 8",
+                       "libpng -> zlib as zlib >= 1.2.3",
+                       "libwidget-uninstalled -> libimage as libimage >= 2",
+                   }));
+  ASSERT_EQ(answer.conflicts().size(), 1u);
+  EXPECT_EQ(answer.conflicts()[0].from, "libimage");
+  EXPECT_EQ(answer.conflicts()[0].name, "libpng");
+  EXPECT_EQ(*answer.conflicts()[0].op, "<");
+}
+
+// Each field's flags as items: the texts (joined, the program's text), the
+// kinds, and the argv words a build tool passes, which keep together what a
+// field keeps together.
+TEST(AnswerTest, TypedFlagsFollowThePrintedText) {
+  struct Case {
+    std::string fields;
+    std::vector<std::string> items;  // "kind: word | word"
+  };
+  const std::vector<Case> cases = {
+      {"Libs: -framework Cocoa -lz", {"4: -framework | Cocoa", "1: -lz"}},
+      {"Libs: -Wl,--whole-archive /opt/x/libfoo.a -Wl,--no-whole-archive -lbar",
+       {"4: -Wl,--whole-archive", "4: /opt/x/libfoo.a", "4: -Wl,--no-whole-archive", "1: -lbar"}},
+      {"Libs: -L'/opt/my dir/lib' -l\"with space\" -pthread",
+       {"2: -L/opt/my dir/lib", "1: -lwith space", "4: -pthread"}},
+      {"Cflags: '-DX=a b' -idirafter /opt/after -I/opt/inc -I\"/opt/sp ace\"",
+       {"16: -DX=a b", "16: -idirafter | /opt/after", "8: -I/opt/inc", "8: -I/opt/sp ace"}},
+      {"Cflags: -DQ=\\\"quoted\\\" -D'$$HOME'", {"16: -DQ=\"quoted\"", "16: -D$HOME"}},
+      // Neighbours that are equal are one flag.
+      {"Libs: -lx -lx -L/a -lx\nCflags: -DA -DA", {"16: -DA", "2: -L/a", "1: -lx"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("p.lx", "Name: p\nVersion: 1\nDescription: d\n" + c.fields + "\n");
+    lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + dir.path(), "LODEX_LIBDIR="});
+    const lodex::Answer answer = client.answer("p");
+    ASSERT_EQ(answer.status(), 0) << answer.err();
+    EXPECT_EQ(joined_texts(answer), program(client, {"--cflags", "--libs", "p"}).out()) << c.fields;
+    std::vector<std::string> items, all_words;
+    for (const lodex::Answer::Flag& flag : answer.flags()) {
+      std::string item = std::to_string(flag.kind) + ":";
+      for (size_t i = 0; i < flag.words.size(); ++i) item += (i ? " | " : " ") + std::string(flag.words[i]);
+      items.push_back(item);
+      EXPECT_EQ(flag.package, "p");
+      for (std::string_view word : flag.words) all_words.emplace_back(word);
+    }
+    EXPECT_EQ(items, c.items) << c.fields;
+    // A shell given the printed text passes exactly these words.
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(answer.out().data(), &argc, &argv, nullptr)) << answer.out();
+    EXPECT_EQ(std::vector<std::string>(argv, argv + argc), all_words) << c.fields;
+    g_strfreev(argv);
+  }
+}
+
+TEST(AnswerTest, SysrootGoesIntoTheWordsOfDirectories) {
+  TempDir dir;
+  dir.write("p.lx", "Name: p\nVersion: 1\nDescription: d\nCflags: -I/inc\nLibs: -L/opt/lib -lp\n");
+  lodex::Client client(
+      std::vector<std::string>{"LODEX_PATH=" + dir.path(), "LODEX_LIBDIR=", "LODEX_SYSROOT_DIR=/sys root"});
+  const lodex::Answer answer = client.answer("p");
+  ASSERT_EQ(answer.flags().size(), 3u);
+  EXPECT_EQ(answer.flags()[0].text, "-I/sys root/inc");
+  EXPECT_EQ(strings(answer.flags()[0].words), std::vector<std::string>{"-I/sys root/inc"});
+  EXPECT_EQ(strings(answer.flags()[1].words), std::vector<std::string>{"-L/sys root/opt/lib"});
+  EXPECT_EQ(joined_texts(answer), program(client, {"--cflags", "--libs", "p"}).out());
+}
+
+// The file the linker picks for each -l: in the answer's -L directories in
+// order, then the system library directories; .so before .a, only .a for
+// static linking; -l:NAME the file itself.
+TEST(AnswerTest, LibraryFilesAreFoundAsTheLinkerFindsThem) {
+  TempDir dir;
+  for (const char* file : {"a/libx.so", "a/liby.a", "b/libx.a", "b/libz.so", "sys/libw.so", "sys/libw.a",
+                           "sys/libsys.a"})
+    dir.write(file, "");
+  const std::string d = dir.path();
+  // alink is a again under another name: looked in once, its names inputs all the same.
+  ASSERT_EQ(symlink("a", (d + "/alink").c_str()), 0);
+  dir.write("lx/p.lx", "Name: p\nVersion: 1\nDescription: d\nLibs: -L" + d + "/a -L" + d + "/nonexistent -L" + d +
+                           "/alink -L" + d + "/b -lx -ly -lz -lw -lnone -l:libz.so -l:libw.a\n");
+  dir.write("lx/q.lx", "Name: q\nVersion: 1\nDescription: d\nLibs: -L" + d + "/sys -lsys\n");
+  struct Case {
+    std::string modules;
+    std::vector<std::string> environment;  // besides the search path
+    int options;
+    std::vector<std::string> files;  // of -lx -ly -lz -lw -lnone -l:libz.so -l:libw.a (-lsys), "" for none
+  };
+  const std::string sys = "LODEX_SYSTEM_LIBRARY_PATH=" + d + "/sys";
+  const std::vector<Case> cases = {
+      {"p", {sys}, 0, {"a/libx.so", "a/liby.a", "b/libz.so", "sys/libw.so", "", "b/libz.so", "sys/libw.a"}},
+      {"p", {sys}, LODEX_OPTION_STATIC, {"b/libx.a", "a/liby.a", "", "sys/libw.a", "", "b/libz.so", "sys/libw.a"}},
+      // Without system directories, only the -L ones are searched.
+      {"p", {"LODEX_SYSTEM_LIBRARY_PATH="}, 0, {"a/libx.so", "a/liby.a", "b/libz.so", "", "", "b/libz.so", ""}},
+      // The -L of a system directory leaves the flags, and the directory is
+      // searched all the same, after the others.
+      {"p q", {sys}, 0,
+       {"a/libx.so", "a/liby.a", "b/libz.so", "sys/libw.so", "", "b/libz.so", "sys/libw.a", "sys/libsys.a"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("LODEX_PATH=" + d + "/lx");
+    environment.push_back("LODEX_LIBDIR=");
+    lodex::Client client(environment);
+    const lodex::Answer answer = client.answer(c.modules, c.options);
+    ASSERT_EQ(answer.status(), 0) << answer.err();
+    std::vector<std::string> files;
+    for (const lodex::Answer::Flag& flag : answer.flags())
+      if (flag.kind == LODEX_FLAG_LIB) files.push_back(flag.file ? std::string(flag.file->substr(d.size() + 1)) : "");
+    EXPECT_EQ(files, c.files) << c.environment[0] << " options " << c.options;
+    // The directories libraries were looked for in are inputs, with the
+    // names looked for.
+    bool nonexistent_seen = false, link_seen = false;
+    for (const lodex::Answer::InputDirectory& input : answer.input_directories()) {
+      if (input.role != LODEX_DIRECTORY_LIBRARY) continue;
+      if (input.path == d + "/nonexistent" || input.path == d + "/alink") {
+        (input.path == d + "/alink" ? link_seen : nonexistent_seen) = true;
+        EXPECT_EQ(input.exists, input.path == d + "/alink");
+        // x and y are found before it; z is not (statically: x is not).
+        EXPECT_EQ(input.probes.front(), c.options ? "libx.a" : "libz.so");
+      }
+    }
+    EXPECT_TRUE(nonexistent_seen);
+    EXPECT_TRUE(link_seen);
+  }
+}
+
+TEST(AnswerTest, FailedQuestionHoldsTheProgramsMessagesAndItsInputs) {
+  lodex::Client client(examples_environment());
+  for (const std::string& modules : {std::string("nosuch"), std::string("libpng >= 9"), std::string("libimage nosuch")}) {
+    const lodex::Answer answer = client.answer(modules);
+    const lodex::Answer run = program(client, {"--cflags", "--libs", modules});
+    EXPECT_EQ(answer.status(), 1) << modules;
+    EXPECT_EQ(answer.err(), run.err()) << modules;
+    EXPECT_EQ(answer.out(), run.out());
+    EXPECT_TRUE(answer.packages().empty());
+    EXPECT_TRUE(answer.flags().empty());
+    EXPECT_FALSE(answer.input_directories().empty()) << modules;
+  }
+  // A file that ends the run is an input of the failure.
+  TempDir dir;
+  dir.write("bad.lx", "Name: bad\nVersion: 1\nDescription: d\nCflags: '\n");
+  lodex::Client bad(std::vector<std::string>{"LODEX_PATH=" + dir.path(), "LODEX_LIBDIR="});
+  const lodex::Answer answer = bad.answer("bad");
+  EXPECT_EQ(answer.status(), 1);
+  ASSERT_EQ(answer.input_files().size(), 1u);
+  EXPECT_EQ(answer.input_files()[0].path, dir.path() + "/bad.lx");
+}
+
+TEST(AnswerTest, EnvironmentInputsAreTheVariablesRead) {
+  lodex::Client client(examples_environment());
+  std::vector<std::string> read;
+  const lodex::Answer answer = client.answer("zlib");
+  for (const lodex::Answer::InputVariable& variable : answer.input_variables())
+    read.push_back(std::string(variable.name) + (variable.value ? "=" + std::string(*variable.value) : ""));
+  EXPECT_NE(std::find(read.begin(), read.end(), "LODEX_LIBDIR="), read.end());
+  EXPECT_NE(std::find(read.begin(), read.end(), "LODEX_SYSROOT_DIR"), read.end());
+  // A search path the caller gives replaces LODEX_PATH and LODEX_LIBDIR.
+  client.set_search_path(kExamples + "/lib/lodex");
+  const lodex::Answer again = client.answer("zlib");
+  for (const lodex::Answer::InputVariable& variable : again.input_variables())
+    EXPECT_TRUE(variable.name != "LODEX_PATH" && variable.name != "LODEX_LIBDIR") << variable.name;
+}
+
+// For a target, the profile files looked for are inputs: one that appears
+// in an earlier directory, or an edit of the one read, changes the answer.
+TEST(AnswerTest, ProfileFilesOfATargetAreInputs) {
+  TempDir dir;
+  dir.write("later/board.lxtarget", "Path: " + dir.path() + "/lx\n");
+  dir.write("lx/p.lx", "Name: p\nVersion: 1\nDescription: d\nLibs: -lp\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_TARGET=board",
+                                                "LODEX_TARGET_PATH=" + dir.path() + "/first:" + dir.path() + "/later"});
+  const lodex::Answer answer = client.answer("p");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  std::vector<std::string> files;
+  for (const lodex::Answer::InputFile& file : answer.input_files())
+    files.push_back(std::string(file.path) + (file.exists ? "" : " (not there)"));
+  const std::vector<std::string> profiles = {dir.path() + "/first/board.lxtarget (not there)",
+                                             dir.path() + "/later/board.lxtarget"};
+  EXPECT_TRUE(std::search(files.begin(), files.end(), profiles.begin(), profiles.end()) != files.end())
+      << ::testing::PrintToString(files);
+  auto reads_target = [](const lodex::Answer& a) {
+    for (const lodex::Answer::InputVariable& variable : a.input_variables())
+      if (variable.name == "LODEX_TARGET") return true;
+    return false;
+  };
+  EXPECT_TRUE(reads_target(answer));
+  // A target the caller names does not depend on LODEX_TARGET.
+  client.set_target("board");
+  EXPECT_FALSE(reads_target(client.answer("p")));
+}
+
+}  // namespace

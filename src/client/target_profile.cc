@@ -1,0 +1,324 @@
+#include "client/target_profile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "base/char_class.h"
+#include "base/diagnostics.h"
+#include "base/text.h"
+#include "client/multiarch_triplets.h"
+#include "reader/file_reader.h"
+#include "reader/global_variables.h"
+#include "reader/line_reader.h"
+#include "reader/value.h"
+
+namespace lodex::impl {
+
+namespace {
+
+constexpr const char kExtension[] = ".lxtarget";
+
+enum class Key { path, sysroot, include_path, library_path, define };
+
+struct KeySpec {
+  const char* name;
+  Key key;
+};
+
+constexpr KeySpec kKeys[] = {
+    {"Path", Key::path},
+    {"Sysroot", Key::sysroot},
+    {"System.include.path", Key::include_path},
+    {"System.library.path", Key::library_path},
+    {"Define", Key::define},
+};
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A ':'-separated list of directories without the blanks around each, so
+// that a list may go on over continued lines.
+std::string directory_list(std::string_view value) {
+  std::string list;
+  bool first = true;
+  for_each_component(value, ':', [&](std::string_view dir) {
+    if (!first) list += ':';
+    first = false;
+    list += trim_view(dir);
+  });
+  return list;
+}
+
+class ProfileReader {
+ public:
+  ProfileReader(std::string_view target, const std::string& file) : file_dir_(path_get_dirname(file)) {
+    reading_.profile.target = std::string(target);
+    reading_.profile.file = file;
+  }
+
+  ProfileReading run(const std::string& content) {
+    for (const LogicalLine& line : logical_lines(content)) take_line(line.number, line.text);
+    if (seen_.count(Key::path) == 0)
+      error(1, "there is no Path line: a profile names the directories of the target's package files");
+    std::stable_sort(reading_.problems.begin(), reading_.problems.end(),
+                     [](const ProfileProblem& a, const ProfileProblem& b) { return a.line < b.line; });
+    return std::move(reading_);
+  }
+
+ private:
+  void error(int line, std::string message) { reading_.problems.push_back({line, true, std::move(message)}); }
+  void warning(int line, std::string message) { reading_.problems.push_back({line, false, std::move(message)}); }
+
+  // ${name} and $$ as in package files, with the profile's own variables
+  // and lxfiledir, the profile's directory.
+  std::string expand(int line, std::string_view value) {
+    std::string result;
+    expand_variables(
+        result, trim_view(value),
+        [&](std::string_view name) -> std::string_view {
+          auto it = variables_.find(name);
+          if (it != variables_.end()) return it->second;
+          return name == "lxfiledir" ? std::string_view(file_dir_) : std::string_view();
+        },
+        [&](std::string_view name) {
+          error(line, "the variable " + quoted(name) + " is not defined before this line");
+        });
+    return result;
+  }
+
+  void take_line(int line, const std::string& text) {
+    if (trim_view(text).empty()) return;
+    LineParts parts;
+    if (!split_line(text, parts) || (parts.separator != ':' && parts.separator != '=')) {
+      error(line, "a line of a profile is 'Key: value' or 'name=value'");
+      return;
+    }
+    if (parts.separator == '=') {
+      define_variable(line, parts.keyword, parts.value);
+      return;
+    }
+    const KeySpec* spec = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                       [&](const KeySpec& candidate) { return parts.keyword == candidate.name; });
+    if (spec == std::end(kKeys)) {
+      error(line, "unknown key " + quoted(parts.keyword) +
+                      ": the keys are Path, Sysroot, System.include.path, System.library.path and Define");
+      return;
+    }
+    if (spec->key == Key::define) {
+      take_define(line, parts.value);
+      return;
+    }
+    if (!seen_.emplace(spec->key, line).second) {
+      error(line, std::string(spec->name) + " is given twice (first on line " +
+                      std::to_string(seen_[spec->key]) + ")");
+      return;
+    }
+    std::string value = expand(line, parts.value);
+    if (spec->key != Key::sysroot) value = directory_list(value);
+    TargetProfile& profile = reading_.profile;
+    switch (spec->key) {
+      case Key::path:
+        if (value.empty()) error(line, "Path is empty: name the directories of the target's package files");
+        check_directories(line, "Path", value);
+        profile.path = std::move(value);
+        break;
+      case Key::sysroot:
+        if (value.empty()) error(line, "Sysroot is empty: leave the line out for a target without a sysroot");
+        else if (value[0] != '/') warning(line, "the Sysroot " + quoted(value) + " is not an absolute directory");
+        profile.sysroot = std::move(value);
+        break;
+      case Key::include_path:
+        check_directories(line, "System.include.path", value);
+        profile.system_include_path = std::move(value);
+        break;
+      case Key::library_path:
+        check_directories(line, "System.library.path", value);
+        profile.system_library_path = std::move(value);
+        break;
+      case Key::define: break;
+    }
+  }
+
+  // Directories that are not absolute depend on where lodex runs.
+  void check_directories(int line, const char* key, const std::string& value) {
+    for_each_component(value, ':', [&](std::string_view dir) {
+      if (dir.empty())
+        warning(line, std::string(key) + " has an empty directory (two ':' in a row, or one at an end)");
+      else if (dir[0] != '/')
+        warning(line, std::string(key) + " names " + quoted(dir) +
+                          ", which is not an absolute directory: it depends on where lodex runs");
+    });
+  }
+
+  void define_variable(int line, std::string_view name, std::string_view value) {
+    if (name.empty()) {
+      error(line, "a variable needs a name before its '='");
+      return;
+    }
+    std::string expanded = expand(line, value);
+    if (!variables_.emplace(std::string(name), std::move(expanded)).second)
+      error(line, "the variable " + quoted(name) + " is defined twice");
+  }
+
+  // Define: NAME=VALUE, a global variable of every run for the target.
+  void take_define(int line, std::string_view text) {
+    const size_t equals = text.find('=');
+    const std::string_view name = trim_view(text.substr(0, equals));
+    bool blank = std::any_of(name.begin(), name.end(), [](char c) { return is_blank(c); });
+    if (equals == std::string_view::npos || name.empty() || blank) {
+      error(line, "Define takes NAME=VALUE, such as Define: vendor=acme");
+      return;
+    }
+    if (is_builtin_global(name)) {
+      error(line, "Define cannot set " + quoted(name) + ", which lodex defines itself");
+      return;
+    }
+    auto& variables = reading_.profile.variables;
+    if (std::any_of(variables.begin(), variables.end(), [&](const auto& variable) { return variable.first == name; })) {
+      error(line, "Define sets " + quoted(name) + " twice");
+      return;
+    }
+    variables.emplace_back(std::string(name), expand(line, text.substr(equals + 1)));
+  }
+
+  std::string file_dir_;
+  ProfileReading reading_;
+  std::map<Key, int> seen_;  // the line of each key met
+  std::map<std::string, std::string, std::less<>> variables_;
+};
+
+// "A", "A or B", "A, B or C".
+std::string listed(const std::vector<std::string>& dirs) {
+  std::string text;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (i > 0) text += i + 1 == dirs.size() ? " or " : ", ";
+    text += dirs[i];
+  }
+  return text;
+}
+
+std::string profile_file(const std::string& dir, std::string_view target) {
+  std::string file = dir;
+  if (file.empty() || file.back() != '/') file += '/';
+  return file.append(target).append(kExtension);
+}
+
+std::string unknown_target(std::string_view target, const std::vector<std::string>& dirs) {
+  const std::string name(target);
+  std::string text = "Unknown target '" + name + "': there is no " + name + kExtension;
+  if (!dirs.empty()) text += " in " + listed(dirs);
+  text += ", and " + name + " is not a Debian multiarch triplet (such as aarch64-linux-gnu)\n";
+  text += "To describe the target, write its profile ";
+  text += dirs.empty() ? name + kExtension : profile_file(dirs.front(), target);
+  text +=
+      " (or put it into a directory named by LODEX_TARGET_PATH), for example:\n"
+      "  Sysroot: /path/to/sysroot\n"
+      "  Path: /path/to/sysroot/usr/lib/lodex:/path/to/sysroot/usr/share/lodex\n"
+      "See lodex.lxtarget(5).\n";
+  return text;
+}
+
+// A value as a profile line holds it: '$' and '#' escaped.
+std::string escaped(std::string_view value) {
+  std::string text;
+  for (char c : value) {
+    if (c == '$') text += "$$";
+    else if (c == '#') text += "\\#";
+    else text += c;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ProfileReading::usable() const {
+  return std::none_of(problems.begin(), problems.end(), [](const ProfileProblem& problem) { return problem.error; });
+}
+
+ProfileReading read_target_profile(std::string_view target, const std::string& file, const std::string& content) {
+  return ProfileReader(target, file).run(content);
+}
+
+TargetProfile derived_target_profile(std::string_view triplet) {
+  const std::string name(triplet);
+  TargetProfile profile;
+  profile.target = name;
+  profile.path = "/usr/local/lib/" + name + "/lodex:/usr/lib/" + name + "/lodex:/usr/share/lodex";
+  profile.system_library_path = "/usr/lib/" + name + ":/lib/" + name;
+  return profile;
+}
+
+bool is_target_name(std::string_view name) {
+  if (name.empty() || name[0] == '.' || name[0] == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return is_letter(c) || is_digit(c) || c == '.' || c == '_' || c == '+' || c == '-';
+  });
+}
+
+std::vector<std::string> target_profile_dirs(const std::optional<std::string>& target_path,
+                                             std::string_view builtin_dir) {
+  std::vector<std::string> dirs;
+  if (target_path)
+    for_each_component(*target_path, ':', [&](std::string_view dir) {
+      if (!dir.empty()) dirs.emplace_back(dir);
+    });
+  dirs.emplace_back(builtin_dir);
+  return dirs;
+}
+
+TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io) {
+  TargetLookup lookup;
+  if (!is_target_name(target)) {
+    lookup.error = quoted(target) +
+                   " is not a target name: a target is named with letters, digits, '.', '_', '+' and '-', "
+                   "such as aarch64-linux-gnu\n";
+    return lookup;
+  }
+  for (const std::string& dir : dirs) {
+    const std::string file = profile_file(dir, target);
+    lookup.files.push_back(file);
+    const int fd = open_for_reading(io, file.c_str(), false);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) continue;
+      lookup.error = "Failed to open '" + file + "': " + error_text(error) + "\n";
+      return lookup;
+    }
+    std::string content;
+    const bool read = read_to_end(io, fd, content);
+    const int error = errno;
+    close_fd(io, fd);
+    if (!read) {
+      lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
+      return lookup;
+    }
+    ProfileReading reading = read_target_profile(target, file, content);
+    if (!reading.usable()) {
+      for (const ProfileProblem& problem : reading.problems)
+        if (problem.error) lookup.error += file + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+      return lookup;
+    }
+    lookup.profile = std::move(reading.profile);
+    return lookup;
+  }
+  if (is_multiarch_triplet(target))
+    lookup.profile = derived_target_profile(target);
+  else
+    lookup.error = unknown_target(target, dirs);
+  return lookup;
+}
+
+std::string format_target_profile(const TargetProfile& profile, std::string_view comment) {
+  std::string text;
+  for_each_component(comment, '\n', [&](std::string_view line) {
+    text += line.empty() ? "#\n" : "# " + std::string(line) + "\n";
+  });
+  text += "Path: " + escaped(profile.path) + "\n";
+  if (profile.sysroot) text += "Sysroot: " + escaped(*profile.sysroot) + "\n";
+  text += "System.include.path: " + escaped(profile.system_include_path) + "\n";
+  text += "System.library.path: " + escaped(profile.system_library_path) + "\n";
+  for (const auto& [name, value] : profile.variables) text += "Define: " + name + "=" + escaped(value) + "\n";
+  return text;
+}
+
+}  // namespace lodex::impl

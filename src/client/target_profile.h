@@ -1,0 +1,82 @@
+// Target profiles: what lodex needs to answer for a machine other than the
+// one it runs on (cross-compiling). A profile gives the target's search
+// path, its sysroot, the system directories whose -I and -L flags are left
+// out, and global variables; it comes from a file TARGET.lxtarget, or is
+// derived for a Debian multiarch triplet that no file describes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/io.h"
+
+namespace lodex::impl {
+
+// What a profile leaves out, as lodex's defaults for its own machine are
+// when it is built without settings of its own.
+inline constexpr const char kProfileSystemIncludePath[] = "/usr/include";
+inline constexpr const char kProfileSystemLibraryPath[] = "/usr/lib:/lib";
+
+struct TargetProfile {
+  std::string target;  // its name, such as aarch64-linux-gnu
+  std::string file;    // the file it was read from; empty when derived
+  std::string path;    // the search path, ':'-separated
+  std::optional<std::string> sysroot;
+  std::string system_include_path = kProfileSystemIncludePath;  // ':'-separated
+  std::string system_library_path = kProfileSystemLibraryPath;
+  // Global variables (Define lines), in their order.
+  std::vector<std::pair<std::string, std::string>> variables;
+};
+
+struct ProfileProblem {
+  int line;  // from 1
+  bool error;
+  std::string message;
+};
+
+struct ProfileReading {
+  TargetProfile profile;  // usable when no problem is an error
+  std::vector<ProfileProblem> problems;  // in line order
+  bool usable() const;
+};
+
+// Reads the profile of target in the bytes of file. Errors are what makes
+// lodex refuse the profile; warnings what works but may not do what the
+// author meant.
+ProfileReading read_target_profile(std::string_view target, const std::string& file,
+                                   const std::string& content);
+
+// The profile of a Debian multiarch triplet: its multiarch directories,
+// under /usr/local first, and the architecture-independent one.
+TargetProfile derived_target_profile(std::string_view triplet);
+
+// Whether a text can name a target, and so a profile file: letters,
+// digits, '.', '_', '+' and '-', not starting with '.' or '-'.
+bool is_target_name(std::string_view name);
+
+// The directories profiles are looked for in, in order: those of
+// LODEX_TARGET_PATH (empty components left out), then the built-in one.
+std::vector<std::string> target_profile_dirs(const std::optional<std::string>& target_path,
+                                             std::string_view builtin_dir);
+
+// The profile of a target, or why there is none: the message lodex prints,
+// its lines ended.
+struct TargetLookup {
+  std::optional<TargetProfile> profile;
+  std::string error;
+  // The profile files looked for, in order: those that are not there, then
+  // the one read (if any). The answer depends on them.
+  std::vector<std::string> files;
+};
+// The first TARGET.lxtarget in dirs; without one, the derived profile of a
+// multiarch triplet; otherwise an error that says how to write a profile.
+TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io);
+
+// The text of a profile file that reads back as this profile, after a
+// comment (its lines without '#').
+std::string format_target_profile(const TargetProfile& profile, std::string_view comment);
+
+}  // namespace lodex::impl

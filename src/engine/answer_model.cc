@@ -1,0 +1,202 @@
+#include "engine/answer_model.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/text.h"
+#include "engine/engine.h"
+#include "engine/library_files.h"
+
+namespace lodex::impl {
+
+namespace {
+
+// Every package of the question's closure, private requirements included:
+// the requested ones in the order asked, each followed by what it requires,
+// depth first, each package once.
+std::vector<const Package*> closure_of(const std::vector<QuestionItem>& question) {
+  std::vector<const Package*> order;
+  std::unordered_set<const Package*> seen;
+  std::vector<std::pair<const Package*, size_t>> path;
+  for (const QuestionItem& item : question) {
+    if (item.package == nullptr || !seen.insert(item.package).second) continue;
+    order.push_back(item.package);
+    path.push_back({item.package, 0});
+    while (!path.empty()) {
+      auto& [package, next] = path.back();
+      const RequirementList requirements = package->requires_private_pkgs();
+      if (next == requirements.size()) {
+        path.pop_back();
+        continue;
+      }
+      const Package* required = requirements[next++];
+      if (!seen.insert(required).second) continue;
+      order.push_back(required);
+      path.push_back({required, 0});
+    }
+  }
+  return order;
+}
+
+AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
+  AnswerModel::PackageEntry entry;
+  const PackageFile& file = *package.file;
+  entry.key = model.keep(package.key);
+  entry.name = model.keep(file.name);
+  entry.version = model.keep(file.version);
+  entry.description = model.keep(file.description);
+  entry.url = model.keep(file.url);
+  entry.file = model.keep(package.path);
+  entry.uninstalled = package.uninstalled;
+  entry.variables.reserve(file.variables().size());
+  for (const Variable& variable : file.variables())
+    entry.variables.emplace_back(model.keep(variable.name), model.keep(variable.value));
+  return entry;
+}
+
+// The package's requirement edges and conflicts; key is the model's copy of
+// its key.
+void add_requirements(AnswerModel& model, const Package& package, AnswerModel::Text key,
+                      const std::unordered_map<const Package*, AnswerModel::Text>& keys) {
+  const PackageFile& file = *package.file;
+  auto add = [&](Span<const VersionRequirement> specs, Package* const* met, uint32_t count, bool is_private) {
+    for (size_t i = 0; i < specs.size() && i < count; ++i)
+      model.requires.push_back({key, keys.at(met[i]), model.keep(specs[i].name), is_private, specs[i].comparison,
+                                model.keep(specs[i].version)});
+  };
+  add(file.requires_specs(), package.public_pkgs, package.public_count, false);
+  add(file.requires_private_specs(), package.private_pkgs, package.private_count, true);
+  for (const VersionRequirement& conflict : file.conflict_specs())
+    model.conflicts.push_back({key, model.keep(conflict.name), conflict.comparison, model.keep(conflict.version)});
+}
+
+// The library file of each -l flag, from the -L directories of the answer in
+// order and then the system library directories (under the sysroot, if
+// any); the directories looked in are inputs of the answer.
+void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
+  if (std::none_of(model.flags.begin(), model.flags.end(),
+                   [](const AnswerModel::FlagItem& flag) { return flag.kind == LIBS_l && flag.words.size() == 1; }))
+    return;
+  std::vector<std::string> dirs;
+  for (const AnswerModel::FlagItem& flag : model.flags)
+    if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
+      dirs.emplace_back(flag.words[0] + 2);
+  for (const std::string& dir : engine.system_dirs().library)
+    if (!dir.empty()) dirs.push_back(engine.lxsysrootdir ? *engine.lxsysrootdir + dir : dir);
+
+  // Each directory looked at once: whether it is there, and whether it is
+  // one met before under another name.
+  std::vector<bool> exists(dirs.size()), searchable(dirs.size());
+  std::vector<std::pair<dev_t, ino_t>> identities;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    struct stat info;
+    exists[i] = stat_path(engine.io, dirs[i].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!exists[i]) continue;
+    const std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
+    searchable[i] = std::find(identities.begin(), identities.end(), identity) == identities.end();
+    identities.push_back(identity);
+  }
+
+  std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
+  std::vector<std::unordered_set<std::string>> probed(dirs.size());
+  for (AnswerModel::FlagItem& flag : model.flags) {
+    if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
+    flag.file = model.keep(find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, searchable,
+                                             static_libs,
+                                             [&](size_t dir, const std::string& name, bool found) {
+                                               if (!probed[dir].insert(name).second) return;
+                                               consulted[dir].probes.push_back(model.keep(name));
+                                               consulted[dir].found.push_back(found ? InputLog::Found::file
+                                                                                    : InputLog::Found::nothing);
+                                             }));
+  }
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (consulted[i].probes.empty()) continue;
+    consulted[i].path = model.keep(dirs[i]);
+    consulted[i].role = AnswerModel::InputDirectory::Role::library;
+    consulted[i].exists = exists[i];
+    model.input_directories.push_back(std::move(consulted[i]));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::string>& sysroot) {
+  std::vector<std::string> words(1);
+  const char* arg = flag.arg;
+  if (sysroot && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
+    words[0].append(arg, 2).append(*sysroot);
+    arg += 2;
+  }
+  for (const char* c = arg; *c; ++c) {
+    if (*c == '\\' && c[1] != '\0') {
+      words.back() += *++c;
+    } else if (*c == ' ') {
+      words.emplace_back();  // the blank a two-word flag is joined with
+    } else {
+      words.back() += *c;
+    }
+  }
+  return words;
+}
+
+AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& question,
+                              const std::vector<FlagOf>& flags, bool static_libs) {
+  AnswerModel model;
+  const std::vector<const Package*> closure = closure_of(question);
+  std::unordered_map<const Package*, AnswerModel::Text> keys;  // the model's copies
+  std::unordered_set<const Package*> requested;
+  for (const QuestionItem& item : question) requested.insert(item.package);
+  model.packages.reserve(closure.size());
+  for (const Package* package : closure) {
+    model.packages.push_back(entry_of(model, *package));
+    model.packages.back().requested = requested.count(package) > 0;
+    keys.emplace(package, model.packages.back().key);
+  }
+  for (const QuestionItem& item : question)
+    model.requires.push_back({nullptr, item.package ? keys.at(item.package) : "", model.keep(item.name), false,
+                              item.comparison, model.keep(item.version)});
+  for (size_t i = 0; i < closure.size(); ++i) add_requirements(model, *closure[i], model.packages[i].key, keys);
+
+  std::string text;
+  for (const FlagOf& item : flags) {
+    AnswerModel::FlagItem flag;
+    flag.kind = item.flag->type;
+    text.clear();
+    append_flag_text(engine, *item.flag, text);
+    flag.text = model.keep(text);
+    for (const std::string& word : flag_words(*item.flag, engine.lxsysrootdir)) flag.words.push_back(model.keep(word));
+    flag.package = keys.at(item.package);
+    model.flags.push_back(std::move(flag));
+  }
+  add_search_inputs(engine, model);
+  resolve_libraries(engine, model, static_libs);
+  return model;
+}
+
+AnswerModel::Text AnswerModel::keep(std::string_view text) { return texts_->store(text); }
+
+void add_search_inputs(const Engine& engine, AnswerModel& model) {
+  const PackageSet* set = engine.current_packages();
+  if (set == nullptr) return;
+  for (const InputLog::File& file : set->inputs.files)
+    model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
+  for (size_t i = 0; i < set->inputs.dirs.size(); ++i) {
+    const InputLog::Directory& dir = set->inputs.dirs[i];
+    if (!dir.consulted) continue;
+    AnswerModel::InputDirectory input;
+    input.path = model.keep(dir.path);
+    input.exists = dir.opened;
+    input.listed = dir.listed;
+    input.search_index = static_cast<int>(i);
+    input.probes.reserve(dir.probes.size());
+    for (const InputLog::Probe& probe : dir.probes) {
+      input.probes.push_back(model.keep(probe.name));
+      input.found.push_back(probe.found);
+    }
+    model.input_directories.push_back(std::move(input));
+  }
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,290 @@
+#include "tools/inspect/explanation.h"
+
+#include <dirent.h>
+#include <lodex/lodex.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "api/handles.h"
+#include "base/diagnostics.h"
+#include "base/output.h"
+#include "base/text.h"
+#include "client/environment.h"
+#include "reader/file_names.h"
+#include "reader/file_reader.h"
+#include "reader/line_reader.h"
+#include "reader/module_list.h"
+#include "tools/inspect/near_names.h"
+
+namespace lodex::inspect {
+
+namespace {
+
+using lodex::impl::AnswerModel;
+using lodex::impl::Failure;
+using lodex::impl::InputLog;
+
+struct OutputFree {
+  void operator()(lodex_output* output) const { lodex_output_free(output); }
+};
+struct ClientFree {
+  void operator()(lodex_client* client) const { lodex_client_free(client); }
+};
+
+// The version a package file gives, when it can be read as a package file.
+std::optional<std::string> version_in(const std::string& path) {
+  lodex::impl::Output output;
+  lodex::impl::Diagnostics diagnostics(output);
+  lodex::impl::GlobalVariables globals;
+  for (const auto& [name, value] : lodex::impl::builtin_globals(std::nullopt, std::nullopt)) globals.define(name, value);
+  lodex::impl::Reader reader(diagnostics, globals, lodex::impl::system_io());
+  try {
+    lodex::impl::PackageFilePtr file =
+        lodex::impl::parse_package_file(reader, path.c_str(), lodex::impl::ReaderSwitches::every_line(), false);
+    if (file && file->version) return std::string(file->version);
+  } catch (const lodex::impl::RunEnded&) {
+  }
+  return std::nullopt;
+}
+
+// The line (from 1) on which the logical line of the field starts, in the
+// file as it is now; 0 when there is none, or when the file is no longer
+// the one the answer read (its size or time changed).
+int field_line(const std::string& path, const std::string& field, const AnswerModel& model) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0;
+  for (const AnswerModel::InputFile& input : model.input_files) {
+    if (path != input.path) continue;
+    const int64_t mtime = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (input.size != info.st_size || input.mtime_ns != mtime) return 0;
+  }
+  std::ifstream stream(path, std::ios::binary);
+  std::stringstream content;
+  content << stream.rdbuf();
+  std::string bytes = content.str();
+  const std::string original = bytes;
+  lodex::impl::ByteSource source{bytes.data(), bytes.data() + bytes.size()};
+  std::string scratch;
+  std::string_view line;
+  int number = 1;
+  for (;;) {
+    const size_t before = static_cast<size_t>(source.pos - bytes.data());
+    if (!lodex::impl::read_one_line(source, scratch, line)) break;
+    lodex::impl::LineParts parts;
+    if (lodex::impl::split_line(line.data(), parts) && parts.separator == ':' && parts.keyword == field) return number;
+    const size_t after = static_cast<size_t>(source.pos - bytes.data());
+    number += static_cast<int>(std::count(original.begin() + before, original.begin() + after, '\n'));
+  }
+  return 0;
+}
+
+const char* field_of(const Failure::Requirement& requirement) {
+  return requirement.is_private ? "Requires.private" : "Requires";
+}
+
+// What a search directory is, for lodex.
+DirectoryFact::State directory_state(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOTDIR) return DirectoryFact::State::not_a_directory;
+    return errno == EACCES || errno == EPERM ? DirectoryFact::State::unreadable : DirectoryFact::State::missing;
+  }
+  bool empty = true;
+  while (const dirent* entry = readdir(dir))
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) empty = false;
+  closedir(dir);
+  return empty ? DirectoryFact::State::empty : DirectoryFact::State::searched;
+}
+
+InputLog::Found found_now(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? InputLog::Found::file : InputLog::Found::other;
+  return errno == EACCES || errno == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing;
+}
+
+// The search path, each directory with what it holds for the name: as the
+// answer saw it where it looked, as it is now in the directories after.
+std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environment, const std::string& name,
+                                        const AnswerModel& model, const std::string& chosen) {
+  std::vector<DirectoryFact> facts;
+  for (const AnswerModel::SearchDirectory& dir : model.search_path) {
+    DirectoryFact fact;
+    fact.path = dir.path;
+    fact.source = dir.source ? dir.source : "";
+    facts.push_back(std::move(fact));
+  }
+  std::vector<std::string> names = {name + ".lx"};
+  if (!lodex::impl::name_ends_in_uninstalled(name) && !environment.disable_uninstalled)
+    names.insert(names.begin(), name + "-uninstalled.lx");
+  bool seen_chosen = false;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    DirectoryFact& fact = facts[i];
+    fact.state = directory_state(fact.path);
+    const AnswerModel::InputDirectory* consulted = nullptr;
+    for (const AnswerModel::InputDirectory& input : model.input_directories)
+      if (input.search_index == static_cast<int>(i)) consulted = &input;
+    fact.consulted = consulted != nullptr;
+    if (fact.state != DirectoryFact::State::searched) continue;
+    for (const std::string& entry_name : names) {
+      EntryFact entry;
+      entry.name = entry_name;
+      entry.path = fact.path + (fact.path.empty() || fact.path.back() != '/' ? "/" : "") + entry_name;
+      entry.found = found_now(entry.path);
+      if (consulted) {
+        for (size_t k = 0; k < consulted->probes.size(); ++k)
+          if (entry_name == consulted->probes[k]) entry.found = consulted->found[k];
+      }
+      if (entry.found == InputLog::Found::nothing) continue;
+      if (entry.found == InputLog::Found::file) {
+        entry.version = version_in(entry.path);
+        entry.chosen = !seen_chosen && entry.path == chosen;
+        entry.shadowed = seen_chosen && entry_name == names.back();
+        if (entry.chosen) seen_chosen = true;
+      }
+      fact.entries.push_back(std::move(entry));
+    }
+  }
+  return facts;
+}
+
+// Every package name the search path has, for names near one not found.
+std::vector<std::string> names_in_search_path(const AnswerModel& model) {
+  std::set<std::string> names;
+  for (const AnswerModel::SearchDirectory& dir : model.search_path) {
+    DIR* handle = opendir(dir.path);
+    if (!handle) continue;
+    while (const dirent* entry = readdir(handle)) {
+      const std::string_view file = entry->d_name;
+      if (lodex::impl::ends_in_dotlx(file)) names.emplace(file.substr(0, file.size() - 3));
+    }
+    closedir(handle);
+  }
+  return {names.begin(), names.end()};
+}
+
+// The answer for the one item, and what explains it.
+ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environment& environment,
+                              std::string_view text, bool static_libs) {
+  ModuleExplanation facts;
+  const lodex::impl::ParsedItem parsed = lodex::impl::parse_module_item(text);
+  const lodex::impl::ModuleItem& item = parsed.item;
+  facts.malformed = parsed.problem != lodex::impl::ParsedItem::Problem::none;
+  if (facts.malformed) {
+    const size_t start = text.find_first_not_of(" \t\n\v\f\r,");
+    facts.asked = std::string(start == std::string_view::npos ? std::string_view() : text.substr(start));
+  } else {
+    facts.asked = std::string(item.name);
+    if (item.comparison != lodex::impl::Comparison::any)
+      facts.asked +=
+          std::string(" ") + lodex::impl::comparison_to_str(item.comparison) + " " + std::string(item.version);
+  }
+  lodex_output* raw = nullptr;
+  facts.status = lodex_query_answer(client, facts.asked.c_str(), static_libs ? LODEX_OPTION_STATIC : 0, &raw);
+  const std::unique_ptr<lodex_output, OutputFree> output(raw);
+  if (!output) {
+    facts.status = 1;
+    facts.messages = "lodex-inspect: the question could not be answered\n";
+    return facts;
+  }
+  const AnswerModel& model = output->model;
+  facts.messages = output->err;
+  facts.failure = model.failure;
+  const Failure& failure = facts.failure;
+  if (facts.malformed) return facts;
+
+  // The chain, each step with the line that writes its requirement.
+  for (const Failure::Step& step : failure.chain) {
+    StepFact fact{step.package, step.version, step.file, 0, "", step.requirement};
+    if (step.requirement) {
+      fact.field = field_of(*step.requirement);
+      fact.line = field_line(step.file, fact.field, model);
+    }
+    facts.chain.push_back(std::move(fact));
+  }
+  if (failure.kind == Failure::Kind::conflict && !facts.chain.empty()) {
+    StepFact& declaring = facts.chain.back();
+    declaring.field = "Conflicts";
+    declaring.line = field_line(declaring.file, "Conflicts", model);
+  }
+
+  std::string chosen;
+  switch (failure.kind) {
+    case Failure::Kind::none:
+      facts.subject = std::string(item.name);
+      for (const AnswerModel::PackageEntry& package : model.packages) {
+        if (!package.requested) continue;
+        facts.found_file = package.file ? package.file : "";
+        if (package.version) facts.found_version = std::string(package.version);
+        for (const AnswerModel::Requirement& edge : model.requires)
+          if (edge.from && package.key == std::string_view(edge.from))
+            facts.requires.push_back({edge.to, edge.comparison,
+                                      edge.version ? std::optional<std::string>(edge.version) : std::nullopt,
+                                      edge.is_private});
+        break;
+      }
+      chosen = facts.found_file;
+      break;
+    case Failure::Kind::version:
+    case Failure::Kind::requirement_version:
+      facts.subject = failure.requirement.name;
+      chosen = facts.found_file = failure.file;
+      facts.found_version = failure.found_version;
+      break;
+    case Failure::Kind::conflict:
+      facts.subject = failure.package;
+      chosen = facts.found_file = failure.file;
+      facts.found_version = failure.member_version;
+      break;
+    case Failure::Kind::not_found:
+    case Failure::Kind::requirement_not_found:
+      facts.subject = failure.requirement.name;
+      facts.near = near_names(facts.subject, names_in_search_path(model));
+      break;
+    case Failure::Kind::missing_field:
+      facts.subject = failure.package;
+      chosen = facts.found_file = failure.file;
+      break;
+    case Failure::Kind::refused_file:
+      facts.subject = !facts.chain.empty() && facts.chain.back().requirement ? facts.chain.back().requirement->name
+                                                                              : std::string(item.name);
+      chosen = facts.found_file = failure.file;
+      break;
+  }
+  facts.search = search_facts(environment, lodex::impl::path_marks_uninstalled(facts.subject + ".lx")
+                                  ? facts.subject.substr(0, facts.subject.size() - 12)
+                                  : facts.subject,
+                              model, chosen);
+  return facts;
+}
+
+}  // namespace
+
+std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup) {
+  std::vector<const char*> entries;
+  if (setup.environment) {
+    for (const std::string& entry : *setup.environment) entries.push_back(entry.c_str());
+    entries.push_back(nullptr);
+  }
+  const lodex::impl::Environment variables = setup.environment
+                                                 ? lodex::impl::Environment::from_entries(entries.data())
+                                                 : lodex::impl::Environment::from_process();
+  std::unique_ptr<lodex_client, ClientFree> client(setup.environment ? lodex_client_new_from(entries.data())
+                                                                     : lodex_client_new());
+  if (!client) throw std::bad_alloc();
+  lodex_client_set_reuse(client.get(), 0);
+  if (setup.target && lodex_client_set_target(client.get(), setup.target->c_str()) != 0) throw std::bad_alloc();
+  for (const auto& [name, value] : setup.definitions)
+    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+  std::vector<ModuleExplanation> explanations;
+  for (std::string_view text : lodex::impl::split_module_list(modules))
+    explanations.push_back(explain_one(client.get(), variables, text, static_libs));
+  return explanations;
+}
+
+}  // namespace lodex::inspect

@@ -1,0 +1,230 @@
+#include "tools/inspect/json_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+
+namespace lodex::inspect {
+
+namespace {
+
+using Out = lodex::impl::TextBuffer;
+
+// The length of the valid UTF-8 sequence at the start of the text, or 0.
+size_t utf8_sequence(std::string_view text) {
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  size_t length;
+  uint32_t point;
+  if (c < 0x80) return 1;
+  if (c >= 0xc2 && c <= 0xdf) {
+    length = 2;
+    point = c & 0x1f;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    length = 3;
+    point = c & 0x0f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    length = 4;
+    point = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0) != 0x80) return 0;
+    point = point << 6 | (next & 0x3f);
+  }
+  // No overlong forms, no surrogates, nothing above U+10FFFF.
+  if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10ffff)) ||
+      (point >= 0xd800 && point <= 0xdfff))
+    return 0;
+  return length;
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void append_escape(Out& out, unsigned value) {
+  const char escape[6] = {'\\', 'u', kHex[value >> 12 & 15], kHex[value >> 8 & 15], kHex[value >> 4 & 15],
+                          kHex[value & 15]};
+  out.append(escape, sizeof escape);
+}
+
+// Bytes that stand for themselves in a JSON string: printable ASCII but the
+// quote and the backslash.
+constexpr std::array<bool, 256> make_plain() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = make_plain();
+bool is_plain(unsigned char c) { return kPlain[c]; }
+
+// Where the first byte that is not plain stands, from start on: eight bytes
+// at a time while none of them is a control byte, DEL, a quote, a backslash
+// or a byte above 0x7f.
+size_t plain_run_end(std::string_view text, size_t start) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto has_zero = [](uint64_t word) { return (word - kOnes) & ~word & kHigh; };
+  size_t pos = start;
+  while (pos + 8 <= text.size()) {
+    uint64_t word;
+    memcpy(&word, text.data() + pos, 8);
+    const uint64_t special = (word & kHigh) | ((word - 0x20 * kOnes) & ~word & kHigh) | has_zero(word ^ ('"' * kOnes)) |
+                             has_zero(word ^ ('\\' * kOnes)) | has_zero(word ^ (0x7f * kOnes));
+    if (special) break;
+    pos += 8;
+  }
+  while (pos < text.size() && is_plain(static_cast<unsigned char>(text[pos]))) pos++;
+  return pos;
+}
+
+void append_quoted(Out& out, std::string_view text) {
+  const size_t plain = plain_run_end(text, 0);
+  if (plain == text.size()) {  // most texts: copied whole
+    char* at = out.extend(text.size() + 2);
+    at[0] = '"';
+    if (!text.empty()) memcpy(at + 1, text.data(), text.size());
+    at[1 + text.size()] = '"';
+    return;
+  }
+  out.push_back('"');
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t run = plain_run_end(text, pos);
+    out.append(text.data() + pos, run - pos);
+    if (run == text.size()) break;
+    pos = run;
+    const unsigned char c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) {
+      const size_t length = utf8_sequence(text.substr(pos));
+      if (length == 0) {
+        append_escape(out, 0xdc00 + c);  // a byte that is no UTF-8
+        pos++;
+      } else {
+        out.append(text.data() + pos, length);
+        pos += length;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c == '\n') {
+      out.append("\\n", 2);
+    } else if (c == '\t') {
+      out.append("\\t", 2);
+    } else {
+      append_escape(out, c);
+    }
+    pos++;
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+// What is written at once: the buffer stays small, so that its pages are few.
+constexpr size_t kPiece = 32 * 1024;
+
+char* JsonWriter::room(size_t length) { return text_.extend(length); }
+
+bool JsonWriter::finish() {
+  if (!failed_ && !text_.empty() && !flush_(context_, std::string_view(text_.data(), text_.size()))) failed_ = true;
+  text_.clear();
+  return !failed_;
+}
+
+void JsonWriter::value_start() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (text_.size() >= kPiece) finish();
+  if (levels_.empty()) return;
+  Level& level = levels_.back();
+  if (level.on_one_line) {
+    if (!level.empty) memcpy(room(2), ", ", 2);
+  } else {
+    new_line(!level.empty);
+  }
+  level.empty = false;
+}
+
+// ",\n" (or "\n") and the indentation of the current level.
+void JsonWriter::new_line(bool comma) {
+  const size_t indent = 2 * levels_.size();
+  char* at = room(comma + 1 + indent);
+  if (comma) *at++ = ',';
+  *at++ = '\n';
+  memset(at, ' ', indent);
+}
+
+void JsonWriter::open(char bracket, bool on_one_line) {
+  value_start();
+  text_.push_back(bracket);
+  levels_.push_back({true, on_one_line || (!levels_.empty() && levels_.back().on_one_line)});
+}
+
+void JsonWriter::begin_object(bool on_one_line) { open('{', on_one_line); }
+void JsonWriter::begin_array(bool on_one_line) { open('[', on_one_line); }
+
+void JsonWriter::close(char bracket) {
+  const Level level = levels_.back();
+  levels_.pop_back();
+  if (!level.empty && !level.on_one_line) new_line(false);
+  text_.push_back(bracket);
+  if (levels_.empty()) text_.push_back('\n');
+}
+
+void JsonWriter::end_object() { close('}'); }
+void JsonWriter::end_array() { close(']'); }
+
+void JsonWriter::literal_key(const char* name, size_t length) {
+  value_start();
+  char* at = room(length + 4);
+  at[0] = '"';
+  memcpy(at + 1, name, length);
+  memcpy(at + 1 + length, "\": ", 3);
+  after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view text) {
+  value_start();
+  append_quoted(text_, text);
+}
+
+void JsonWriter::string_or_null(const std::optional<std::string_view>& text) {
+  if (text)
+    string(*text);
+  else
+    null();
+}
+
+void JsonWriter::null() {
+  value_start();
+  memcpy(room(4), "null", 4);
+}
+
+void JsonWriter::boolean(bool value) {
+  value_start();
+  if (value)
+    memcpy(room(4), "true", 4);
+  else
+    memcpy(room(5), "false", 5);
+}
+
+void JsonWriter::strings(const std::vector<std::string_view>& texts) {
+  begin_array(true);
+  for (std::string_view text : texts) string(text);
+  end_array();
+}
+
+void JsonWriter::number(int64_t value) {
+  value_start();
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  text_.append(digits, static_cast<size_t>(end.ptr - digits));
+}
+
+}  // namespace lodex::inspect

@@ -1,0 +1,69 @@
+// A JSON text written piece by piece, indented two blanks a level. Texts
+// are UTF-8; a byte that is not part of valid UTF-8 is written as the lone
+// surrogate \udc80 to \udcff (U+DC00 plus the byte), so that a reader that
+// decodes with "surrogateescape" (as Python's os.fsdecode does) gets the
+// original bytes back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/text_buffer.h"
+
+namespace lodex::inspect {
+
+class JsonWriter {
+ public:
+  // The text goes to flush in pieces as it grows (and the rest at finish());
+  // flush returns false when it could not write them, and nothing more is
+  // handed to it.
+  using Flush = bool (*)(void* context, std::string_view text);
+  JsonWriter(Flush flush, void* context) : flush_(flush), context_(context) {}
+
+  // An object or array on one line (and all inside it) when on_one_line.
+  void begin_object(bool on_one_line = false);
+  void end_object();
+  void begin_array(bool on_one_line = false);
+  void end_array();
+  // The name of the next member of the object being written: a name of
+  // this program's own, which needs no escapes.
+  template <size_t N>
+  void key(const char (&name)[N]) {
+    literal_key(name, N - 1);
+  }
+  void string(std::string_view text);
+  void string_or_null(const std::optional<std::string_view>& text);
+  void null();
+  void boolean(bool value);
+  void number(int64_t value);
+  // An array of texts, on one line.
+  void strings(const std::vector<std::string_view>& texts);
+
+  // Hands out what is left; false when any piece could not be written.
+  bool finish();
+
+ private:
+  void literal_key(const char* name, size_t length);
+  void value_start();
+  void new_line(bool comma);
+  void open(char bracket, bool on_one_line);
+  void close(char bracket);
+  // length more bytes at the end, to be written.
+  char* room(size_t length);
+
+  struct Level {
+    bool empty = true;
+    bool on_one_line = false;
+  };
+  lodex::impl::TextBuffer text_;
+  std::vector<Level> levels_;
+  bool after_key_ = false;
+  Flush flush_;
+  void* context_;
+  bool failed_ = false;
+};
+
+}  // namespace lodex::inspect

@@ -1,0 +1,264 @@
+// lodex-inspect: answers as data, for build tools and for people.
+//
+//   lodex-inspect json [--static] MODULES...
+//   lodex-inspect inputs [--static] [--paths | --depfile=FILE --target=NAME] MODULES...
+//   lodex-inspect why [--static] [--json] MODULES...
+//   lodex-inspect graph [--static] [--format=dot|json] MODULES...
+//
+// Exit status: as lodex's for the same question (0 or 1; for why, 1 when
+// any module would fail); 2 for a bad command line.
+#include <glib.h>
+#include <lodex/lodex.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build_config.h"
+#include "client/options.h"
+#include "api/handles.h"
+#include "client/program_name.h"
+#include "tools/inspect/answer_json.h"
+#include "tools/inspect/explanation.h"
+#include "tools/inspect/graph.h"
+#include "tools/inspect/graph_dot.h"
+#include "tools/inspect/graph_json.h"
+#include "tools/inspect/inputs.h"
+#include "tools/inspect/why_json.h"
+#include "tools/inspect/why_text.h"
+
+namespace {
+
+using lodex::inspect::Question;
+
+constexpr int kUsageError = 2;
+
+constexpr char kSummary[] =
+    "Commands:\n"
+    "  json      the answer of lodex --cflags --libs MODULES as one JSON document\n"
+    "            (schema lodex-answer/1)\n"
+    "  inputs    what the answer depends on, one per line; with --paths the files\n"
+    "            and directories to watch; with --depfile a Make-style depfile\n"
+    "  why       why the answer for each module is what it is: the search path,\n"
+    "            the file chosen and those it shadows, the chain of requirements\n"
+    "            down to a failure, near names of one not found (--json: as JSON,\n"
+    "            schema lodex-why/1)\n"
+    "  graph     the requirement graph of the answer in Graphviz's DOT language\n"
+    "            (--format=json: schema lodex-graph/1)";
+
+// What the command line says.
+struct Settings {
+  gboolean static_libs = FALSE;
+  gboolean paths = FALSE;
+  gboolean version = FALSE;
+  gboolean json = FALSE;
+  gchar* format = nullptr;
+  gchar** definitions = nullptr;
+  gchar* depfile = nullptr;
+  gchar* target = nullptr;
+  ~Settings() {
+    g_strfreev(definitions);
+    g_free(depfile);
+    g_free(target);
+    g_free(format);
+  }
+};
+
+int usage_error(const std::string& message) {
+  fprintf(stderr, "lodex-inspect: %s\nRun 'lodex-inspect --help' to see the commands and options.\n",
+          message.c_str());
+  return kUsageError;
+}
+
+// Writes all of the text to the descriptor; false with errno when it could
+// not.
+bool write_text(int fd, std::string_view text) {
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int write_output(const std::string& text, int status) {
+  if (!write_text(1, text)) {
+    fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
+    return 1;
+  }
+  return status;
+}
+
+// The file's new content, written whole or not at all: into a file beside
+// it, renamed over it.
+bool replace_file(const std::string& path, const std::string& text, std::string& problem) {
+  const std::string temporary = path + ".tmp";
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(temporary.c_str(), "w"), fclose);
+  if (!file) {
+    problem = strerror(errno);
+    return false;
+  }
+  const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size() && fflush(file.get()) == 0;
+  const int error = errno;
+  if (fclose(file.release()) != 0 || !written) {
+    problem = strerror(written ? errno : error);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    problem = strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // TRIPLET-lodex-inspect answers for that target, as TRIPLET-lodex does.
+  const std::optional<std::string> program_target = lodex::impl::target_of_program_run(argc, argv, "lodex-inspect");
+  Settings settings;
+  const GOptionEntry entries[] = {
+      {"static", 0, 0, G_OPTION_ARG_NONE, &settings.static_libs, "the answer for static linking", nullptr},
+      {"define-variable", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &settings.definitions,
+       "set variable NAME to VALUE, as lodex does", "NAME=VALUE"},
+      {"paths", 0, 0, G_OPTION_ARG_NONE, &settings.paths, "inputs: the files and directories to watch", nullptr},
+      {"depfile", 0, 0, G_OPTION_ARG_FILENAME, &settings.depfile, "inputs: write a Make-style depfile", "FILE"},
+      {"target", 0, 0, G_OPTION_ARG_FILENAME, &settings.target, "inputs: the target the depfile names", "NAME"},
+      {"json", 0, 0, G_OPTION_ARG_NONE, &settings.json, "why: the facts as JSON", nullptr},
+      {"format", 0, 0, G_OPTION_ARG_STRING, &settings.format, "graph: dot (the default) or json", "FORMAT"},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &settings.version, "output version of lodex-inspect", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  std::unique_ptr<GOptionContext, decltype(&g_option_context_free)> context(
+      g_option_context_new("COMMAND MODULES..."), &g_option_context_free);
+  g_option_context_set_summary(context.get(), kSummary);
+  g_option_context_add_main_entries(context.get(), entries, nullptr);
+  GError* error = nullptr;
+  if (!g_option_context_parse(context.get(), &argc, &argv, &error)) {
+    const std::string message = error ? error->message : "bad command line";
+    g_clear_error(&error);
+    return usage_error(message);
+  }
+  if (settings.version) return write_output(std::string(LODEX_VERSION) + "\n", 0);
+  if (argc < 2) return usage_error("no command given (json, inputs, why or graph)");
+  const std::string command = argv[1];
+  if (command != "json" && command != "inputs" && command != "why" && command != "graph")
+    return usage_error("unknown command '" + command + "'");
+  const bool depfile = settings.depfile != nullptr;
+  if (command != "inputs" && (settings.paths || depfile || settings.target))
+    return usage_error("--paths, --depfile and --target are options of the inputs command");
+  if (depfile != (settings.target != nullptr)) return usage_error("--depfile and --target go together");
+  if (depfile && settings.paths) return usage_error("--paths and --depfile do not go together");
+  if (command != "why" && settings.json) return usage_error("--json is an option of the why command");
+  if (command != "graph" && settings.format) return usage_error("--format is an option of the graph command");
+  const std::string format = settings.format ? settings.format : "dot";
+  if (format != "dot" && format != "json") return usage_error("unknown graph format '" + format + "'");
+
+  Question question;
+  for (int i = 2; i < argc; ++i) question.modules.append(question.modules.empty() ? "" : " ").append(argv[i]);
+  question.static_libs = settings.static_libs;
+  if (question.modules.find_first_not_of(" \t\n\v\f\r,") == std::string::npos)
+    return usage_error("no packages named");
+
+  std::vector<std::pair<std::string, std::string>> definitions;
+  for (gchar** definition = settings.definitions; definition && *definition; ++definition) {
+    std::string_view name, value;
+    if (!lodex::impl::parse_variable_definition(*definition, name, value))
+      return usage_error("--define-variable argument does not have a value for the variable");
+    for (const auto& defined : definitions)
+      if (defined.first == name) {
+        fprintf(stderr, "Variable '%s' defined twice globally\n", defined.first.c_str());
+        return 1;
+      }
+    definitions.emplace_back(name, value);
+  }
+  auto to_stdout = [](void*, std::string_view text) { return write_text(1, text); };
+  auto stdout_failed = [] {
+    fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
+    return 1;
+  };
+
+  if (command == "why") {
+    lodex::inspect::ClientSetup setup;
+    setup.definitions = definitions;
+    setup.target = program_target;
+    const std::vector<lodex::inspect::ModuleExplanation> explanations =
+        lodex::inspect::explain(question.modules, settings.static_libs, setup);
+    int status = 0;
+    for (const lodex::inspect::ModuleExplanation& facts : explanations)
+      if (facts.status != 0) status = 1;
+    if (settings.json)
+      return lodex::inspect::write_why_json(question, status, explanations, to_stdout, nullptr) ? status
+                                                                                                : stdout_failed();
+    const char* no_color = getenv("NO_COLOR");
+    const bool colour = isatty(1) && !(no_color && *no_color);
+    return write_output(lodex::inspect::why_text(explanations, colour), status);
+  }
+
+  lodex::Client client;
+  client.set_reuse(false);
+  if (program_target) client.set_target(*program_target);
+  for (const auto& [name, value] : definitions)
+    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+
+  if (command == "graph") {
+    lodex_output* raw = nullptr;
+    const int status = lodex_query_answer(client.get(), question.modules.c_str(),
+                                          settings.static_libs ? LODEX_OPTION_STATIC : 0, &raw);
+    const std::unique_ptr<lodex_output, decltype(&lodex_output_free)> output(raw, &lodex_output_free);
+    if (!output) {
+      fprintf(stderr, "lodex-inspect: the question could not be answered\n");
+      return 1;
+    }
+    // The messages of a failed answer go to standard error, as lodex prints
+    // them; the graph shows what failed.
+    if (!output->err.empty()) fwrite(output->err.data(), 1, output->err.size(), stderr);
+    const lodex::inspect::Graph graph = lodex::inspect::graph_of(output->model);
+    if (format == "json")
+      return lodex::inspect::write_graph_json(question, status, graph, to_stdout, nullptr) ? status
+                                                                                          : stdout_failed();
+    return write_output(lodex::inspect::graph_dot(graph, settings.static_libs), status);
+  }
+
+  const lodex::Answer answer = client.answer(question.modules, settings.static_libs ? LODEX_OPTION_STATIC : 0);
+  if (command == "json")
+    return lodex::inspect::write_answer_json(question, answer, to_stdout, nullptr) ? answer.status()
+                                                                                    : stdout_failed();
+
+  // inputs: the messages of a failed answer go to standard error, as lodex
+  // prints them; the inputs are what the failure depended on.
+  if (!answer.err().empty()) fwrite(answer.err().data(), 1, answer.err().size(), stderr);
+  if (!depfile) {
+    std::string text;
+    if (settings.paths)
+      for (const std::string& path : lodex::inspect::watched_paths(answer)) text.append(path).append("\n");
+    else
+      text = lodex::inspect::input_lines(answer);
+    return write_output(text, answer.status());
+  }
+  std::string text, problem;
+  if (!lodex::inspect::depfile(settings.target, lodex::inspect::watched_paths(answer), text, problem)) {
+    fprintf(stderr, "lodex-inspect: '%s' cannot be written into a depfile\n", problem.c_str());
+    return 1;
+  }
+  if (!replace_file(settings.depfile, text, problem)) {
+    fprintf(stderr, "lodex-inspect: cannot write '%s': %s\n", settings.depfile, problem.c_str());
+    return 1;
+  }
+  return answer.status();
+}
