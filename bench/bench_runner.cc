@@ -3,6 +3,7 @@
 //
 //   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N]
 //                [--callgrind] [--only=TREE,...] [--tsv=FILE] [--baseline=PATH]
+//                [--series=FILE]
 //
 // The probe floor stats and reads exactly the package files the query
 // reads (those lodex opens, recorded by running the query through the
@@ -12,7 +13,10 @@
 // memory and, with --callgrind, instruction counts (stable on a noisy
 // machine). --tsv writes the ratios for bench/plot.py. --baseline adds
 // another lodex program (an earlier release) to the alternation, with the
-// ratio of lodex's time to its time and its peak memory.
+// ratio of lodex's time to its time and its peak memory. --series adds a
+// series of questions of the real system's tree (one per line of FILE, its
+// arguments separated by tabs), asked one program run each as a configure
+// script asks them, against the probe floor run once for each.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <sys/resource.h>
@@ -152,6 +156,49 @@ std::vector<std::string> files_read(const std::vector<std::string>& args, const 
   return io.opened;
 }
 
+// The questions of a series file: the arguments of each, split at tabs;
+// empty lines and lines that start with '#' are not questions.
+std::vector<std::vector<std::string>> read_series(const std::string& path) {
+  std::vector<std::vector<std::string>> questions;
+  FILE* in = fopen(path.c_str(), "r");
+  if (!in) return questions;
+  char line[4096];
+  while (fgets(line, sizeof line, in)) {
+    line[strcspn(line, "\n")] = '\0';
+    if (line[0] == '\0' || line[0] == '#') continue;
+    std::vector<std::string> args;
+    for (char* word = strtok(line, "\t"); word; word = strtok(nullptr, "\t")) args.push_back(word);
+    questions.push_back(args);
+  }
+  fclose(in);
+  return questions;
+}
+
+// Writes the files a question reads, one per line, into list; their count
+// and bytes are added to files and bytes. In a child process, so that this
+// one stays small (a child forked from a large process would count its
+// pages in the peak memory of the runs it starts).
+void list_files_read(const std::vector<std::string>& args, const std::string& path, const std::string& list,
+                     size_t& files, size_t& bytes) {
+  const pid_t finder = fork();
+  if (finder == 0) {
+    FILE* out = fopen(list.c_str(), "w");
+    for (const std::string& file : files_read(args, path)) fprintf(out, "%s\n", file.c_str());
+    fclose(out);
+    _exit(0);
+  }
+  waitpid(finder, nullptr, 0);
+  FILE* in = fopen(list.c_str(), "r");
+  char line[4096];
+  while (in && fgets(line, sizeof line, in)) {
+    line[strcspn(line, "\n")] = '\0';
+    files++;
+    struct stat info;
+    if (stat(line, &info) == 0) bytes += static_cast<size_t>(info.st_size);
+  }
+  if (in) fclose(in);
+}
+
 std::string option(int argc, char** argv, const char* name, const char* fallback) {
   const size_t n = strlen(name);
   for (int i = 1; i < argc; ++i)
@@ -163,6 +210,50 @@ bool flag(int argc, char** argv, const char* name) {
   for (int i = 1; i < argc; ++i)
     if (strcmp(argv[i], name) == 0) return true;
   return false;
+}
+
+// The series of questions of the real system's tree: each question asked
+// once by lodex and once of the probe floor (its files), the whole series
+// timed; medians over the pairs of series.
+void run_series(const std::string& lodex, const std::string& floor, const std::string& dir,
+                const std::string& series_path, int pairs) {
+  const std::vector<std::vector<std::string>> questions = read_series(series_path);
+  const std::string path = dir + "/realworld/usr/lib/x86_64-linux-gnu/lodex:" + dir + "/realworld/usr/share/lodex";
+  const std::vector<std::string> env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
+  std::vector<std::vector<std::string>> lodex_runs, floor_runs;
+  size_t files = 0, bytes = 0;
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const std::string list = dir + "/series-" + std::to_string(i) + ".txt";
+    list_files_read(questions[i], path, list, files, bytes);
+    std::vector<std::string> argv = {lodex};
+    argv.insert(argv.end(), questions[i].begin(), questions[i].end());
+    lodex_runs.push_back(argv);
+    floor_runs.push_back({floor, "--files=" + list});
+  }
+  auto series = [&](const std::vector<std::vector<std::string>>& runs, bool check) {
+    double seconds = 0;
+    for (const std::vector<std::string>& argv : runs) {
+      const Run r = run(argv, env);
+      if (check && r.status != 0) fprintf(stderr, "warning: %s ended with %d\n", argv[1].c_str(), r.status);
+      seconds += r.seconds;
+    }
+    return seconds;
+  };
+  for (int warm = 0; warm < 2; ++warm) {
+    series(lodex_runs, true);
+    series(floor_runs, false);
+  }
+  std::vector<double> lodex_times, floor_times;
+  for (int i = 0; i < pairs; ++i) {
+    lodex_times.push_back(series(lodex_runs, false));
+    floor_times.push_back(series(floor_runs, false));
+  }
+  const double lodex_ms = median(lodex_times) * 1000, floor_ms = median(floor_times) * 1000;
+  printf("\n| series | questions | files read | KiB read | lodex ms | probe floor ms | × probe |\n");
+  printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  printf("| configure-like, real-world tree | %zu | %zu | %.0f | %.2f | %.2f | %.2f |\n", questions.size(), files,
+         bytes / 1024.0, lodex_ms, floor_ms, lodex_ms / floor_ms);
+  fflush(stdout);
 }
 
 }  // namespace
@@ -179,7 +270,7 @@ int main(int argc, char** argv) {
   if (lodex.empty() || floor.empty() || dir.empty()) {
     fprintf(stderr,
             "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--only=TREE,...] "
-            "[--tsv=FILE] [--baseline=PATH]\n",
+            "[--tsv=FILE] [--baseline=PATH] [--series=FILE]\n",
             argv[0]);
     return 2;
   }
@@ -197,30 +288,9 @@ int main(int argc, char** argv) {
     for (const std::string& d : row.dirs) path += (path.empty() ? "" : ":") + dir + "/" + d;
     const std::vector<std::string> env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
 
-    // The files are found in a child process, so that this one stays small:
-    // a child forked from a large process would count its pages in the peak
-    // memory of the runs it starts.
     const std::string list = dir + "/files-read.txt";
-    const pid_t finder = fork();
-    if (finder == 0) {
-      FILE* out = fopen(list.c_str(), "w");
-      for (const std::string& file : files_read(row.args, path)) fprintf(out, "%s\n", file.c_str());
-      fclose(out);
-      _exit(0);
-    }
-    waitpid(finder, nullptr, 0);
     size_t files = 0, bytes = 0;  // counted, not kept: this process stays small
-    {
-      FILE* in = fopen(list.c_str(), "r");
-      char line[4096];
-      while (in && fgets(line, sizeof line, in)) {
-        line[strcspn(line, "\n")] = '\0';
-        files++;
-        struct stat info;
-        if (stat(line, &info) == 0) bytes += static_cast<size_t>(info.st_size);
-      }
-      if (in) fclose(in);
-    }
+    list_files_read(row.args, path, list, files, bytes);
 
     std::vector<std::string> lodex_argv = {lodex};
     std::string label;
@@ -278,5 +348,8 @@ int main(int argc, char** argv) {
               lodex_ms / scan_ms, ir_ratio);
   }
   if (tsv) fclose(tsv);
+
+  const std::string series_path = option(argc, argv, "--series", "");
+  if (!series_path.empty()) run_series(lodex, floor, dir, series_path, pairs);
   return 0;
 }

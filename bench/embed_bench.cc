@@ -6,9 +6,13 @@
 // For the question (the arguments after the options) it prints one Markdown
 // row: N program runs, N runs through one client (the first one included,
 // the tree unchanged meanwhile), their ratio, and the first question of a
-// fresh client against one program run (medians over 15).
+// fresh client against one program run (medians over 15); then the question
+// asked again N times of a client that answered it once, against the stat
+// floor: the same file-system calls a repeated question makes (recorded),
+// made alone N times.
 #include <fcntl.h>
 #include <lodex/lodex.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,7 +24,33 @@
 #include <string>
 #include <vector>
 
+#include "api/client_access.h"
+
 namespace {
+
+// Records the calls of a run that do not read or write: what a repeated
+// question asks of the file system.
+class RecordingIo : public lodex::impl::Io {
+ public:
+  int stat(const char* path, struct stat* info) const override {
+    stats.push_back(path);
+    return Io::stat(path, info);
+  }
+  int lstat(const char* path, struct stat* info) const override {
+    lstats.push_back(path);
+    return Io::lstat(path, info);
+  }
+  int open(const char* path, int flags, mode_t mode) const override {
+    others++;
+    return Io::open(path, flags, mode);
+  }
+  DIR* opendir(const char* path) const override {
+    others++;
+    return Io::opendir(path);
+  }
+  mutable std::vector<std::string> stats, lstats;
+  mutable int others = 0;
+};
 
 double now() {
   timespec t;
@@ -122,11 +152,33 @@ int main(int argc, char** argv) {
   lodex_client_free(client);
   const double library_total = now() - start;
 
+  // A repeated question: what it asks of the file system, and the same
+  // calls made alone (the stat floor), each timed over count questions.
+  client = lodex_client_new_from(entries);
+  status |= library_run(client, library_argv);
+  RecordingIo recording;
+  lodex::impl::client_of(client).io = &recording;
+  status |= library_run(client, library_argv);
+  lodex::impl::client_of(client).io = &lodex::impl::system_io();
+  start = now();
+  for (int i = 0; i < count; ++i) status |= library_run(client, library_argv);
+  const double repeated_total = now() - start;
+  lodex_client_free(client);
+  struct stat info;
+  start = now();
+  for (int i = 0; i < count; ++i) {
+    for (const std::string& path : recording.stats) ::stat(path.c_str(), &info);
+    for (const std::string& path : recording.lstats) ::lstat(path.c_str(), &info);
+  }
+  const double floor_total = now() - start;
+
   std::string label;
   for (const std::string& word : question) label += (label.empty() ? "" : " ") + word;
-  printf("| %s | %d | %.1f | %.1f | %.1f | %.3f | %.3f | %.2f |%s\n", label.c_str(), count,
-         program_total * 1000, library_total * 1000, program_total / library_total,
-         median(program_once) * 1000, median(first_question) * 1000,
-         median(program_once) / median(first_question), status ? " (status 1)" : "");
+  printf("| %s | %d | %.1f | %.1f | %.1f | %.3f | %.3f | %.2f | %zu | %.1f | %.1f | %.2f |%s%s\n", label.c_str(),
+         count, program_total * 1000, library_total * 1000, program_total / library_total,
+         median(program_once) * 1000, median(first_question) * 1000, median(program_once) / median(first_question),
+         recording.stats.size() + recording.lstats.size(), repeated_total * 1000, floor_total * 1000,
+         repeated_total / floor_total, status ? " (status 1)" : "",
+         recording.others ? " (a repeated question opened files)" : "");
   return 0;
 }

@@ -10,9 +10,12 @@
 # next to this checkout), and prints Markdown tables. With --callgrind it adds
 # instruction counts, which are stable on a noisy machine (and take minutes
 # more). --baseline=LODEX times another lodex program (an earlier
-# release) in the same alternation. The ratios go to build-bench/ratios.tsv,
-# and bench/plot.py draws them into build-bench/ratios.svg (doc/ratios.svg
-# is a copy). The micro-benchmarks are in build-bench/lodex_micro_bench.
+# release) in the same alternation. With the real system's tree, the
+# configure-like series of bench/configure_questions.txt follows the rows.
+# The ratios go to build-bench/ratios.tsv, and bench/plot.py draws them into
+# build-bench/ratios.svg (doc/ratios.svg is a copy). The in-process table
+# compares repeated questions with the stat floor (the same stats alone).
+# The micro-benchmarks are in build-bench/lodex_micro_bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" bench
@@ -44,15 +47,17 @@ fi
 sleep 3
 
 echo "## lodex and its floors"
+series=()
+[ -d "$trees/realworld" ] && series=(--series="$root/bench/configure_questions.txt")
 "$build/lodex_bench_runner" --lodex="$build/lodex" --floor="$build/lodex_floor" --trees="$trees" \
-  --tsv="$build/ratios.tsv" "$@"
+  --tsv="$build/ratios.tsv" "${series[@]}" "$@"
 python3 "$root/bench/plot.py" "$build/ratios.tsv" "$build/ratios.svg"
 
 echo
 echo "## 1,000 questions through one client, and 1,000 program runs"
 echo
-echo "| question | runs | program ms | library ms | × faster | one program run ms | first question ms | × faster |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+echo "| question | runs | program ms | library ms | × faster | one program run ms | first question ms | × faster | stats per question | repeated ms | stat floor ms | × stat floor |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 examples="$root/examples/lib/lodex:$root/examples/share/lodex"
 "$build/lodex_embed_bench" --lodex="$build/lodex" --path="$trees/dense" --cflags d299
 "$build/lodex_embed_bench" --lodex="$build/lodex" --path="$trees/dense" --static --libs d299

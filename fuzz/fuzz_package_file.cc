@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Span<const Flag> flags : {file->libs(), file->cflags()})
       for (const Flag& flag : flags) FUZZ_CHECK(flag.arg[0] != '\0');
     // Each variable is found under its name.
-    for (const Variable& variable : file->variables()) FUZZ_CHECK(file->own_variable(variable.name) == variable.value);
+    for (const Variable& variable : file->variables()) FUZZ_CHECK(file->own_variable(variable.name_view()).data() == variable.value);
   } catch (const RunEnded& ended) {
     FUZZ_CHECK(ended.status == 1);
   }

@@ -51,15 +51,15 @@ TEST(GLibOrderTest, RecordsFindVariablesInShortAndLongLists) {
     for (int i = 0; i < count; ++i) builder.add_variable("key" + std::to_string(i), "v" + std::to_string(i));
     if (count == 50) builder.add_variable("", "empty name");
     for (int i = 0; i < count; ++i)
-      ASSERT_STREQ(builder.own_variable("key" + std::to_string(i)), ("v" + std::to_string(i)).c_str());
+      ASSERT_STREQ(builder.own_variable("key" + std::to_string(i)).data(), ("v" + std::to_string(i)).c_str());
     const PackageFilePtr file = builder.freeze();
     for (int i = 0; i < count; ++i)
-      ASSERT_STREQ(file->own_variable("key" + std::to_string(i)), ("v" + std::to_string(i)).c_str())
+      ASSERT_STREQ(file->own_variable("key" + std::to_string(i)).data(), ("v" + std::to_string(i)).c_str())
           << count;
-    EXPECT_EQ(file->own_variable("key" + std::to_string(count)), nullptr);
+    EXPECT_EQ(file->own_variable("key" + std::to_string(count)).data(), nullptr);
     EXPECT_EQ(file->variables().size(), static_cast<size_t>(count + (count == 50)));
     if (count == 50) {
-      EXPECT_STREQ(file->own_variable(""), "empty name");
+      EXPECT_STREQ(file->own_variable("").data(), "empty name");
     }
   }
 }

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace lodex::impl {
 
@@ -20,7 +22,38 @@ struct dirent* Io::readdir(DIR* dir) const { return ::readdir(dir); }
 int Io::closedir(DIR* dir) const { return ::closedir(dir); }
 
 namespace {
-const Io kSystemIo;
+
+std::string joined(const std::string& dir, const char* name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + strlen(name));
+  path.append(dir).append("/").append(name);
+  return path;
+}
+
+}  // namespace
+
+int Io::open_at(int, const std::string& dir, const char* name, int flags, mode_t mode) const {
+  return open(joined(dir, name).c_str(), flags, mode);
+}
+int Io::stat_at(int, const std::string& dir, const char* name, struct stat* info) const {
+  return stat(joined(dir, name).c_str(), info);
+}
+
+namespace {
+
+// The system's calls, names in a directory asked of the directory itself.
+class SystemIo : public Io {
+ public:
+  int open_at(int dir_fd, const std::string&, const char* name, int flags, mode_t mode) const override {
+    return ::openat(dir_fd, name, flags, mode);
+  }
+  int stat_at(int dir_fd, const std::string&, const char* name, struct stat* info) const override {
+    return ::fstatat(dir_fd, name, info, 0);
+  }
+};
+
+const SystemIo kSystemIo;
+
 }  // namespace
 
 const Io& system_io() { return kSystemIo; }
@@ -38,36 +71,40 @@ bool is_absence(int error) {
   return false;
 }
 
-int open_for_reading(const Io& io, const char* path, bool may_block) {
+int open_for_reading(const Io& io, const char* path, bool may_block, const NameInDir* in_dir) {
   const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (may_block ? 0 : O_NONBLOCK);
   for (;;) {
-    const int fd = io.open(path, flags, 0);
+    const int fd = in_dir ? io.open_at(in_dir->dir_fd, in_dir->dir, in_dir->name, flags, 0) : io.open(path, flags, 0);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
 
 bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* known) {
-  // One read of the size fstat gives; then reads into a small buffer until
-  // the end shows (the file may have grown meanwhile).
+  // A regular file is read asking for one byte more than fstat says it
+  // holds: a read that gives less than asked for has met its end. Only when
+  // it gives all (the file grew meanwhile) are the rest read into a small
+  // buffer until the end shows.
   struct stat asked;
   const struct stat* info = known ? known : io.fstat(fd, &asked) == 0 ? &asked : nullptr;
   if (info && S_ISREG(info->st_mode) && info->st_size > 0) {
-    const size_t size = static_cast<size_t>(info->st_size);
+    const size_t wanted = static_cast<size_t>(info->st_size) + 1;
     const size_t old_size = content.size();
-    content.resize(old_size + size);
+    content.resize(old_size + wanted);
     size_t filled = 0;
-    while (filled < size) {
-      const ssize_t n = io.read(fd, &content[old_size + filled], size - filled);
+    bool ended = false;
+    while (filled < wanted && !ended) {
+      const size_t asked_for = wanted - filled;
+      const ssize_t n = io.read(fd, &content[old_size + filled], asked_for);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         content.resize(old_size);
         return false;
       }
-      if (n == 0) break;
       filled += static_cast<size_t>(n);
+      ended = static_cast<size_t>(n) < asked_for;
     }
     content.resize(old_size + filled);
-    if (filled < size) return true;  // it shrank: this was its end
+    if (ended) return true;
   }
   char buffer[16384];
   for (;;) {
@@ -76,6 +113,20 @@ bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* 
     if (n < 0) return false;
     if (n == 0) return true;
     content.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool read_regular_to_end(const Io& io, int fd, std::string& buffer, size_t& length) {
+  if (buffer.size() < 4096) buffer.resize(4096);
+  length = 0;
+  for (;;) {
+    const size_t asked = buffer.size() - length;
+    const ssize_t n = io.read(fd, &buffer[length], asked);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    length += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < asked) return true;
+    buffer.resize(buffer.size() * 2);
   }
 }
 
@@ -103,6 +154,13 @@ int close_fd(const Io& io, int fd) {
 int stat_path(const Io& io, const char* path, struct stat* info) {
   for (;;) {
     const int rc = io.stat(path, info);
+    if (rc == 0 || errno != EINTR) return rc;
+  }
+}
+
+int stat_in_dir(const Io& io, const NameInDir& file, struct stat* info) {
+  for (;;) {
+    const int rc = io.stat_at(file.dir_fd, file.dir, file.name, info);
     if (rc == 0 || errno != EINTR) return rc;
   }
 }

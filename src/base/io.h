@@ -27,6 +27,14 @@ class Io {
   virtual DIR* opendir(const char* path) const;
   virtual struct dirent* readdir(DIR* dir) const;
   virtual int closedir(DIR* dir) const;
+
+  // open and stat of a name in a directory the caller holds open (its
+  // descriptor), as openat and fstatat do them: the system's calls need not
+  // walk the directory's path again. dir is that path: a stand-in joins it
+  // with the name and asks open or stat, and so do these unless the
+  // system's calls take their place (system_io()).
+  virtual int open_at(int dir_fd, const std::string& dir, const char* name, int flags, mode_t mode) const;
+  virtual int stat_at(int dir_fd, const std::string& dir, const char* name, struct stat* info) const;
 };
 
 // The system's calls.
@@ -38,17 +46,31 @@ bool is_absence(int error);
 
 // The helpers below retry calls that a signal interrupted.
 
+// A name in a directory the caller holds open, for the calls that take one.
+struct NameInDir {
+  int dir_fd;
+  const std::string& dir;
+  const char* name;
+};
+
 // Opens for reading; -1 with errno on failure. Unless it may block, a FIFO
-// opens at once and reads as empty.
-int open_for_reading(const Io& io, const char* path, bool may_block);
+// opens at once and reads as empty. With in_dir, the file is that name of
+// the directory (and path is where it lies).
+int open_for_reading(const Io& io, const char* path, bool may_block, const NameInDir* in_dir = nullptr);
 // Reads until the end of the file into content (appending); false with
 // errno on failure. info is what fstat said of fd, if that is known.
 bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* info = nullptr);
+// The same for a file known to be a regular one, without asking its size:
+// reads into buffer from its start, until a read gives less than it asked
+// for (which for a regular file is its end), and gives the length read. The
+// buffer only grows: what it held before is room, not filled in again.
+bool read_regular_to_end(const Io& io, int fd, std::string& buffer, size_t& length);
 // Writes all of data; false with errno on failure (a write that makes no
 // progress counts as ENOSPC).
 bool write_all(const Io& io, int fd, std::string_view data);
 // Closes; an interrupted close has closed the descriptor too.
 int close_fd(const Io& io, int fd);
 int stat_path(const Io& io, const char* path, struct stat* info);
+int stat_in_dir(const Io& io, const NameInDir& file, struct stat* info);
 
 }  // namespace lodex::impl

@@ -14,8 +14,8 @@ namespace {
 
 void print(Engine& engine, std::string_view text) { engine.output.write(Stream::out, text); }
 
-void print_requirement(Engine& engine, const Package& package, const Package& required) {
-  const VersionRequirement* req = package.file->requirement_for(required.key);
+void print_requirement(Engine& engine, const RequirementsByName& written, const Package& required) {
+  const VersionRequirement* req = written.find(required.key);
   std::string line = required.key;
   if (req != nullptr && req->comparison != Comparison::any)
     line.append(" ").append(comparison_to_str(req->comparison)).append(" ").append(text_or(req->version, "(null)"));
@@ -80,16 +80,20 @@ int output_stage(Engine& engine, const Request& request, const std::vector<Packa
     }
   }
 
-  if (request.want_requires)
-    for (const Package* package : packages)
-      for (const Package* required : package->requires_pkgs()) print_requirement(engine, *package, *required);
+  if (request.want_requires) {
+    for (const Package* package : packages) {
+      const RequirementsByName written(*package->file);
+      for (const Package* required : package->requires_pkgs()) print_requirement(engine, written, *required);
+    }
+  }
 
   if (request.want_requires_private) {
     for (const Package* package : packages) {
       const RequirementList public_list = package->requires_pkgs();
       const std::unordered_set<const Package*> public_ones(public_list.begin(), public_list.end());
+      const RequirementsByName written(*package->file);
       for (const Package* required : package->requires_private_pkgs())
-        if (public_ones.count(required) == 0) print_requirement(engine, *package, *required);
+        if (public_ones.count(required) == 0) print_requirement(engine, written, *required);
     }
   }
 

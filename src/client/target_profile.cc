@@ -75,10 +75,10 @@ class ProfileReader {
     std::string result;
     expand_variables(
         result, trim_view(value),
-        [&](std::string_view name) -> const char* {
+        [&](std::string_view name) -> std::string_view {
           auto it = variables_.find(name);
-          if (it != variables_.end()) return it->second.c_str();
-          return name == "lxfiledir" ? file_dir_.c_str() : nullptr;
+          if (it != variables_.end()) return it->second;
+          return name == "lxfiledir" ? std::string_view(file_dir_) : std::string_view();
         },
         [&](std::string_view name) {
           error(line, "the variable " + quoted(name) + " is not defined before this line");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/name_index.h"
+#include "reader/text_buffer.h"
 
 namespace lodex::impl {
 
@@ -15,25 +16,38 @@ namespace lodex::impl {
 // without a stat.
 class DirListing {
  public:
+  // Entries are added in the directory's order; the last one is followed by
+  // finish(), which indexes them all at once.
   void add(std::string_view name, uint8_t type);
+  void finish();
+  size_t size() const { return count_; }
   // The type of the entry of that name (DT_UNKNOWN when the system did not
   // say), or -1 when there is none.
   int type_of(std::string_view name) const;
-  // Calls visit(name, type) for every entry, in order.
+  // Calls visit(name, type) for every entry, in order; each name is
+  // followed by a zero byte.
   template <typename Visit>
   void for_each(Visit visit) const {
     for (size_t at = 0; at < entries_.size();) {
-      const uint8_t type = static_cast<uint8_t>(entries_[at]);
-      const char* name = entries_.data() + at + 1;
-      const size_t length = strlen(name);
-      visit(std::string_view(name, length), type);
-      at += length + 2;
+      const std::string_view name = name_at(static_cast<uint32_t>(at));
+      visit(name, static_cast<uint8_t>(entries_.data()[at]));
+      at += kHeader + name.size() + 1;
     }
   }
 
  private:
-  std::string entries_;  // for each: its type, its name, a zero byte
-  NameIndex index_;      // name -> offset of its type byte
+  // Each entry: its type, the length of its name (two bytes), the name and
+  // a zero byte.
+  static constexpr size_t kHeader = 3;
+  std::string_view name_at(uint32_t at) const {
+    uint16_t length;
+    memcpy(&length, entries_.data() + at + 1, sizeof length);
+    return std::string_view(entries_.data() + at + kHeader, length);
+  }
+
+  TextBuffer entries_;
+  size_t count_ = 0;
+  NameIndex index_;  // name -> offset of its entry
 };
 
 }  // namespace lodex::impl

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "engine/engine.h"
@@ -15,8 +16,19 @@ namespace lodex::impl {
 
 namespace {
 
-// Names probed in one directory before it is read whole instead.
-constexpr uint32_t kProbesBeforeListing = 16;
+// Reading a directory costs about a quarter of a stat per entry, and one
+// entry takes some 32 bytes of the directory's size. A question that probes
+// a directory much is likely to probe it more: the directory is read once
+// its probes reach 16 and five times the square root of its entries, which
+// for a few hundred entries is most of what reading costs, and for a
+// hundred thousand a small part of it.
+uint32_t probes_before_listing(off_t size) {
+  const uint64_t entries = size > 0 ? static_cast<uint64_t>(size) / 32 : 0;
+  uint64_t root = 0;  // the integer square root, bit by bit
+  for (uint64_t bit = uint64_t(1) << 31; bit > 0; bit >>= 1)
+    if ((root + bit) * (root + bit) <= entries) root += bit;
+  return static_cast<uint32_t>(16 + 5 * root);
+}
 
 [[noreturn]] void fail_stat(Engine& engine, const std::string& path, int error) {
   engine.diagnostics.error("Failed to stat '%s': %s\n", path.c_str(), error_text(error).c_str());
@@ -69,9 +81,13 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
   while (set.examined_dirs <= index) {
     const size_t k = set.examined_dirs;
     const std::string& shortened = set.dir_names[k];
-    if (OpenDir(engine.io, open_search_dir(engine, engine.search_dirs[k], shortened)).get()) {
+    if (DIR* handle = open_search_dir(engine, engine.search_dirs[k], shortened)) {
       set.dirs[k].state = SearchDir::State::open;
       set.dirs[k].position = ++set.opened_dirs;
+      set.dirs[k].handle = handle;
+      struct stat info;
+      if (!set.inputs.on && engine.io.fstat(dirfd(handle), &info) == 0)
+        set.dirs[k].probes_before_listing = probes_before_listing(info.st_size);
     } else {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
@@ -107,8 +123,44 @@ std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, cons
     }
     listing->add(entry->d_name, entry->d_type);
   }
+  listing->finish();
   if (cache) cache->keep_listing(dir, stamp, engine.trusted(stamp), listing);
   return listing;
+}
+
+// The set will know at most that many more names: room for them at once,
+// rather than step by step.
+void make_room(PackageSet& set, const DirListing& listing) {
+  set.names.reserve(set.names.size() + listing.size());
+  set.index.reserve(set.names.size() + listing.size());
+  set.packages.reserve(set.packages.size() + listing.size());
+}
+
+// Takes the package files of a listed directory into the set, when no
+// directory before it is left to provide a name first: each regular NAME.lx
+// becomes a name found there (as the scan would find it), and the listing
+// keeps only the entries that need a stat to tell (links, and entries of
+// unknown type). A name the set knows already keeps what it knows.
+void absorb_listing(PackageSet& set, size_t index) {
+  SearchDir& dir = set.dirs[index];
+  for (size_t j = 0; j < index; ++j)
+    if (set.dirs[j].state != SearchDir::State::closed && !set.dirs[j].absorbed) return;
+  auto rest = std::make_shared<DirListing>();
+  dir.listing->for_each([&](std::string_view name, uint8_t type) {
+    if (!ends_in_dotlx(name)) return;
+    if (type != DT_REG) {
+      rest->add(name, type);
+      return;
+    }
+    KnownName& known = set.find_or_add(name.substr(0, name.size() - 3));
+    if (known.where != KnownName::Where::unknown) return;
+    known.where = KnownName::Where::found;
+    known.dir = static_cast<uint32_t>(index);
+    known.position = dir.position;
+  });
+  rest->finish();
+  dir.listing = std::move(rest);
+  dir.absorbed = true;
 }
 
 // A link among the names looked for that leads to no regular file makes its
@@ -144,6 +196,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   const std::string& dir = engine.search_dirs[index];
   const std::string& dirname = set.dir_names[index];
 
+  close_search_dir(engine, set.dirs[index]);
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
   if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
   if (set.inputs.on) {
@@ -158,6 +211,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
   const int32_t position = ++set.opened_dirs;
   const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname);
+  make_room(set, *listing);
   set.dirs[index] = {SearchDir::State::open, position, 0, listing};
 
   std::string path = dirname + "/";
@@ -195,12 +249,20 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
 }  // namespace
 
-std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key) {
+void close_search_dir(Engine& engine, SearchDir& dir) {
+  if (dir.handle) engine.io.closedir(dir.handle);
+  dir.handle = nullptr;
+}
+
+void file_path(const PackageSet& set, uint32_t dir, std::string_view key, std::string& path) {
   const std::string& dir_name = set.dir_names[dir];
-  std::string path;
-  path.reserve(dir_name.size() + key.size() + 4);
-  path.append(dir_name).append("/").append(key).append(".lx");
-  return path;
+  path.resize(dir_name.size() + key.size() + 4);
+  char* at = &path[0];
+  memcpy(at, dir_name.data(), dir_name.size());
+  at += dir_name.size();
+  *at++ = '/';
+  memcpy(at, key.data(), key.size());
+  memcpy(at + key.size(), ".lx", 3);
 }
 
 KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool keep_absent) {
@@ -220,51 +282,85 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   };
   // A directory entry never holds a '/'; the scan finds only entries.
   if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return absent();
+  // NAME.lx, for a listing; names are short, so it is made on the stack.
+  char entry_bytes[96];
+  std::string long_entry;
+  std::string_view entry;
+  std::string& path = set.probe_path;
+  // A run that records its inputs probes as one that does not read
+  // directories by their size: each name is then looked for, and noted.
+  const bool recording = set.inputs.on;
   for (size_t i = 0; i < set.dirs.size(); ++i) {
     SearchDir& dir = set.dirs[i];
     examine_dir(engine, set, i);
     if (dir.state != SearchDir::State::open) continue;
-    const std::string path = file_path(set, static_cast<uint32_t>(i), name);
-    const std::string_view entry_name = std::string_view(path).substr(set.dir_names[i].size() + 1);
-    auto probed = [&](InputLog::Found result) { set.inputs.add_probe(i, entry_name, result); };
     // A directory asked for many names is read once; its entries then
     // answer (as the scan's would) without a stat for each name.
-    if (!dir.listing && ++dir.probes > kProbesBeforeListing) {
-      const OpenDir handle(engine.io, open_dir(engine.io, set.dir_names[i]));
-      if (handle.get()) dir.listing = read_entries(engine, handle.get(), set.dir_names[i]);
+    if (!dir.listing && ++dir.probes + (recording ? 0 : set.names_pending) > dir.probes_before_listing) {
+      // The directory held open is read once (a set used again opens it anew).
+      const OpenDir reopened(engine.io, dir.handle ? nullptr : open_dir(engine.io, set.dir_names[i]));
+      if (DIR* handle = dir.handle ? dir.handle : reopened.get()) {
+        dir.listing = read_entries(engine, handle, set.dir_names[i]);
+        make_room(set, *dir.listing);
+        if (!recording) {
+          absorb_listing(set, i);
+          // The set may know the name now.
+          if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;
+        }
+      }
     }
-    if (dir.listing && set.inputs.on) set.inputs.dirs[i].listed = true;
+    if (entry.empty()) {
+      if (name.size() + 4 <= sizeof entry_bytes) {
+        memcpy(entry_bytes, name.data(), name.size());
+        memcpy(entry_bytes + name.size(), ".lx", 4);
+        entry = std::string_view(entry_bytes, name.size() + 3);
+      } else {
+        entry = long_entry.assign(name).append(".lx");
+      }
+    }
+    auto probed = [&](InputLog::Found result) {
+      if (recording) set.inputs.add_probe(i, entry, result);
+    };
     if (dir.listing) {
-      const int type = dir.listing->type_of(entry_name);
+      if (recording) set.inputs.dirs[i].listed = true;
+      const int type = dir.listing->type_of(entry);
       if (type < 0) {
         probed(InputLog::Found::nothing);
-      } else if (is_regular_entry(engine, set, path, type)) {
+        continue;
+      }
+      if (type != DT_REG) file_path(set, static_cast<uint32_t>(i), name, path);
+      if (type == DT_REG || is_regular_entry(engine, set, path, type)) {
         probed(InputLog::Found::file);
         return found(i);
-      } else {
-        probed(InputLog::Found::other);
       }
+      probed(InputLog::Found::other);
       continue;
     }
+    // The name is asked of the directory held open, when there is one; the
+    // path is made only to be shown or noted.
     struct stat info;
-    if (stat_path(engine.io, path.c_str(), &info) == 0) {
-      if (S_ISREG(info.st_mode)) {
-        probed(InputLog::Found::file);
-        return found(i);
-      }
+    const bool exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
+                                   : (file_path(set, static_cast<uint32_t>(i), name, path),
+                                      stat_path(engine.io, path.c_str(), &info) == 0);
+    if (exists && S_ISREG(info.st_mode)) {
+      probed(InputLog::Found::file);
+      return found(i);
+    }
+    const int error = errno;
+    if (dir.handle && (engine.store() || recording || !exists)) file_path(set, static_cast<uint32_t>(i), name, path);
+    if (exists) {
       probed(InputLog::Found::other);
       engine.observe(set, path, FileStamp::of(info));
       note_link_target(engine, set, path);
       continue;
     }
-    const int error = errno;
     if (!is_absence(error)) fail_stat(engine, path, error);
     probed(error == EACCES || error == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing);
     note_link_target(engine, set, path);
     // A name that is not there at all shows in the directory's stamp; a
     // link whose target is missing does not.
-    struct stat entry;
-    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &entry) == 0))
+    struct stat link_info;
+    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &link_info) == 0))
       engine.observe(set, path, FileStamp::failed(error));
   }
   return absent();

@@ -25,7 +25,10 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
 // Reads every search directory, in order, and records where each key is.
 void scan_every_dir(Engine& engine, PackageSet& set);
 
-// DIR/KEY.lx in the search directory of that index.
-std::string file_path(const PackageSet& set, uint32_t dir, std::string_view key);
+// Closes the directory a run held open to probe it.
+void close_search_dir(Engine& engine, SearchDir& dir);
+
+// DIR/KEY.lx in the search directory of that index, into path.
+void file_path(const PackageSet& set, uint32_t dir, std::string_view key, std::string& path);
 
 }  // namespace lodex::impl

@@ -9,7 +9,12 @@ namespace lodex::impl {
 Engine::Engine(Output& output_, const SystemDirs& system_dirs, const Io& io_)
     : output(output_), diagnostics(output_), io(io_), reader(diagnostics, globals, io_), system_dirs_(&system_dirs) {}
 
-Engine::~Engine() = default;
+Engine::~Engine() { close_search_dirs(); }
+
+void Engine::close_search_dirs() {
+  if (set_)
+    for (SearchDir& dir : set_->dirs) close_search_dir(*this, dir);
+}
 
 PackageSet& Engine::packages() {
   if (set_) return *set_;
@@ -64,6 +69,7 @@ bool Engine::trusted(const FileStamp& stamp) const {
 }
 
 void Engine::finish(bool completed) {
+  close_search_dirs();
   if (store_ == nullptr) {
     set_.reset();
     return;

@@ -94,6 +94,9 @@ class Engine {
 
  private:
   const SystemDirs* system_dirs_;
+  // Closes the search directories the run held open.
+  void close_search_dirs();
+
   std::unique_ptr<PackageSet> set_;
   PackageStore* store_ = nullptr;
 };

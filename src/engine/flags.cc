@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "engine/engine.h"
 #include "engine/walk.h"
 
@@ -60,17 +61,17 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
 
 // Removes a flag equal to the one kept just before it; only neighbours count.
 void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
-  FlagList kept;
-  kept.reserve(flags.size());
+  // The kept ones are gathered at the front of the list itself.
+  size_t kept = 0;
   for (const FlagOf& item : flags) {
     const Flag* flag = item.flag;
-    if (!kept.empty() && kept.back().flag->type == flag->type && strcmp(kept.back().flag->arg, flag->arg) == 0) {
+    if (kept > 0 && flags[kept - 1].flag->type == flag->type && same_text(flags[kept - 1].flag->text(), flag->text())) {
       engine.diagnostics.debug_spew(" removing duplicate \"%s\"\n", flag->arg);
       continue;
     }
-    kept.push_back(item);
+    flags[kept++] = item;
   }
-  flags.swap(kept);
+  flags.resize(kept);
 }
 
 void flag_list_to_string(const Engine& engine, const FlagList& flags, std::string& text) {
@@ -78,7 +79,7 @@ void flag_list_to_string(const Engine& engine, const FlagList& flags, std::strin
   size_t size = text.size();
   const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
   for (const FlagOf& item : flags)
-    size += strlen(item.flag->arg) + 1 + ((item.flag->type == LIBS_L || item.flag->type == CFLAGS_I) ? sysroot : 0);
+    size += item.flag->length + 1 + ((item.flag->type == LIBS_L || item.flag->type == CFLAGS_I) ? sysroot : 0);
   text.reserve(size);
   for (const FlagOf& item : flags) {
     append_flag_text(engine, *item.flag, text);
@@ -94,17 +95,18 @@ class Closures {
   Closures(Engine& engine, const std::vector<Package*>& packages)
       : engine_(engine), packages_(packages) {}
 
-  // The closure of the requested packages, repeats removed.
-  PackageList get(bool include_private) {
+  // The closure of the requested packages, repeats removed; valid until
+  // the next call.
+  const PackageList& get(bool include_private) {
     if (engine_.diagnostics.want_debug_spew) {
       // The trace shows the literal walk, every path of it.
       std::deque<Package*> walks;
       for (auto it = packages_.rbegin(); it != packages_.rend(); ++it)
         recursive_fill_list(engine_, *it, include_private, walks);
-      PackageList closure(walks.begin(), walks.end());
-      spew_package_list(engine_, " pre-remove", closure);
-      package_list_strip_duplicates(engine_, closure);
-      return closure;
+      traced_.assign(walks.begin(), walks.end());
+      spew_package_list(engine_, " pre-remove", traced_);
+      package_list_strip_duplicates(engine_, traced_);
+      return traced_;
     }
     std::optional<PackageList>& cached = cache_[include_private];
     if (!cached) cached = requirement_closure(engine_, packages_, include_private);
@@ -115,17 +117,35 @@ class Closures {
   Engine& engine_;
   const std::vector<Package*>& packages_;
   std::optional<PackageList> cache_[2];
+  PackageList traced_;
 };
 
 FlagList fill_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, bool include_private) {
-  PackageList closure = closures.get(include_private);
+  const PackageList& closure = closures.get(include_private);
   spew_package_list(engine, "post-remove", closure);
-  if (sort) {
-    spew_package_list(engine, "original", closure);
-    packages_sort_by_path_position(closure);
-    spew_package_list(engine, "  sorted", closure);
+  if (!sort) return merge_flag_lists(closure, mask);
+  PackageList sorted = closure;
+  spew_package_list(engine, "original", sorted);
+  packages_sort_by_path_position(sorted);
+  spew_package_list(engine, "  sorted", sorted);
+  return merge_flag_lists(sorted, mask);
+}
+
+// What the flags text can hold at most: every flag of the types over the
+// closure (the widest of those the sections use), repeats included.
+size_t text_bound(const Engine& engine, const PackageList& closure, uint8_t types) {
+  const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
+  size_t size = 0;
+  auto add = [&](const Span<const Flag>& flags) {
+    for (const Flag& flag : flags)
+      if (flag.type & types)
+        size += flag.length + 1 + ((flag.type == LIBS_L || flag.type == CFLAGS_I) ? sysroot : 0);
+  };
+  for (const Package* package : closure) {
+    if (types & LIBS_ANY) add(package->libs());
+    if (types & CFLAGS_ANY) add(package->cflags());
   }
-  return merge_flag_lists(closure, mask);
+  return size;
 }
 
 void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sort,
@@ -147,9 +167,9 @@ void append_flag_text(const Engine& engine, const Flag& flag, std::string& text)
   if (engine.lxsysrootdir && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
     text.append(flag.arg, 2);
     text += *engine.lxsysrootdir;
-    text.append(flag.arg + 2);
+    text.append(flag.arg + 2, flag.length - 2);
   } else {
-    text.append(flag.arg);
+    text.append(flag.arg, flag.length);
   }
 }
 
@@ -176,6 +196,9 @@ std::string packages_get_flags(Engine& engine, const std::vector<Package*>& pack
 
   Closures closures(engine, packages);
   std::string text;
+  // The text grows once (a trace walks the closures as it shows them).
+  if (!engine.diagnostics.want_debug_spew)
+    text.reserve(text_bound(engine, closures.get((types & CFLAGS_ANY) || private_libs), types));
   if (types & CFLAGS_OTHER)
     get_multi_merged(engine, closures, CFLAGS_OTHER, false, true, "CFLAGS_OTHER", text, flags);
   if (types & CFLAGS_I)

@@ -20,7 +20,7 @@ namespace {
 // The record of a package file: the cache's while the file is unchanged,
 // otherwise read now. Null when the file cannot be read.
 const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string& path,
-                             bool by_file_name) {
+                             bool by_file_name, const NameInDir* in_dir) {
   PackageStore* store = engine.store();
   if (store) {
     const FileStamp stamp = stamp_of(engine.io, path);
@@ -31,13 +31,15 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
   FileStamp stamp;
+  // Without a store, the record lives and goes with the set.
+  Arena* arena = store ? nullptr : &set.arena;
   PackageFilePtr file;
   if (set.inputs.on) {
     // The file is an input however reading it ends: read, refused, or not
     // readable at all (then stat tells what is there).
     stamp = FileStamp::failed(-1);  // until the reader says what fstat said
     try {
-      file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp);
+      file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp, arena, in_dir);
     } catch (const RunEnded&) {
       set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
       Failure failure;
@@ -48,13 +50,11 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
     }
     set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
   } else {
-    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr);
+    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr,
+                              arena, in_dir);
   }
   if (!file) return nullptr;
-  if (!store) {
-    set.own_files.push_back(std::move(file));
-    return set.own_files.back().get();
-  }
+  if (!store) return file.release();
   engine.observe(set, path, stamp);
   // A file that made the reader say something is read again, so that the
   // message is said again.
@@ -80,21 +80,30 @@ struct FileIdHash {
 struct Lookup {
   enum class Step : uint8_t { start, tried_uninstalled, read, public_requirements, private_requirements };
 
-  Lookup(std::string_view name_, bool warn_) : name(name_), warn(warn_) {}
+  Lookup(std::string_view name_, bool warn_)
+      : name_data(name_.data()), name_size(static_cast<uint32_t>(name_.size())), warn(warn_) {}
+  // The name, in memory that outlives the lookup (kept in two parts: chains
+  // of lookups are as deep as the set is large).
+  std::string_view name() const { return {name_data, name_size}; }
+  void set_name(std::string_view name_) {
+    name_data = name_.data();
+    name_size = static_cast<uint32_t>(name_.size());
+  }
 
-  std::string_view name;  // in memory that outlives the lookup
+  const char* name_data;
+  Package* package = nullptr;  // once read and registered
+  uint32_t name_size;
+  uint32_t next = 0;           // requirement being resolved
   bool warn;
   Step step = Step::start;
   bool by_file_name = false;   // the name is itself a file name
   bool waiting = false;        // a nested lookup for `next` is under way
-  bool has_file_id = false;
-  FileId file_id{};            // the file's identity, for a file-name lookup
-  KnownName* known = nullptr;  // where the search path provides the name
-  Package* package = nullptr;  // once read and registered
-  uint32_t next = 0;           // requirement being resolved
+  bool has_file_id = false;    // the file is in files_loading (a file-name lookup)
 };
 
-Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
+// known: where the search path provides the name (for a name, not a file
+// name).
+Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup, KnownName* found,
                           const std::string& location, const PackageFile* file) {
   Diagnostics& diagnostics = engine.diagnostics;
   Package* package = set.arena.make<Package>();
@@ -103,9 +112,9 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   package->uninstalled = path_marks_uninstalled(location);
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.
-  KnownName& known = lookup.by_file_name ? *locate(engine, set, key_for_file_name(lookup.name), true)
-                                         : *lookup.known;
+  KnownName& known = lookup.by_file_name ? *locate(engine, set, key_for_file_name(lookup.name()), true) : *found;
   package->key = known.key;
+  package->key_length = static_cast<uint16_t>(known.key_length);
   package->path_position = known.where == KnownName::Where::found ? known.position : 0;
   diagnostics.debug_spew("Path position of '%s' is %d\n", package->key, package->path_position);
   diagnostics.debug_spew("Adding '%s' to list of known packages\n", package->key);
@@ -146,6 +155,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
   // A file that requires itself by path, directly or through others, is cut
   // here as a key-based cycle is cut by registration.
   std::unordered_map<FileId, Package*, FileIdHash> files_loading;
+  FileId file_id{};      // of the file a file-name lookup is about to read
   std::string variant;  // the name of the uninstalled variant being looked up
   std::string location;  // the package file being read
   Package* result = nullptr;
@@ -160,16 +170,16 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
     Lookup& lookup = stack.back();
     switch (lookup.step) {
       case Lookup::Step::start: {
-        if (KnownName* known = set.find(lookup.name); known && known->package) {
+        if (KnownName* known = set.find(lookup.name()); known && known->package) {
           // Met again while it is still loading: what verifies now sees it
           // unfinished, as a fresh run might not.
           if (known->package->loading) set.reusable = false;
           finish(known->package);
           break;
         }
-        const char* shown = lookup.name.data();  // every name ends in a zero byte
+        const char* shown = lookup.name().data();  // every name ends in a zero byte
         diagnostics.debug_spew("Looking for package '%s'\n", shown);
-        if (ends_in_dotlx(lookup.name)) {
+        if (ends_in_dotlx(lookup.name())) {
           diagnostics.debug_spew("Considering '%s' to be a filename rather than a package name\n", shown);
           struct stat info;
           if (stat_path(engine.io, shown, &info) == 0) {
@@ -179,17 +189,18 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
               finish(loading->second);
               break;
             }
-            lookup.file_id = id;
+            // Noted as loading once registered, under this identity.
+            file_id = id;
             lookup.has_file_id = true;
           }
           lookup.by_file_name = true;
           lookup.step = Lookup::Step::read;
-        } else if (!engine.disable_uninstalled && !name_ends_in_uninstalled(lookup.name)) {
+        } else if (!engine.disable_uninstalled && !name_ends_in_uninstalled(lookup.name())) {
           lookup.step = Lookup::Step::tried_uninstalled;
           // The variant's name is needed only until it is read and
           // registered (under a key of the set's own), which happens before
           // any other lookup starts.
-          variant.assign(lookup.name);
+          variant.assign(lookup.name());
           variant += "-uninstalled";
           stack.emplace_back(variant, false);
         } else {
@@ -200,7 +211,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
 
       case Lookup::Step::tried_uninstalled:
         if (result != nullptr) {
-          diagnostics.debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name.data());
+          diagnostics.debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name().data());
           finish(result);
           break;
         }
@@ -208,12 +219,13 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         break;
 
       case Lookup::Step::read: {
-        const char* shown = lookup.name.data();
+        const char* shown = lookup.name().data();
+        KnownName* known = nullptr;
         if (lookup.by_file_name) {
-          location.assign(lookup.name);
+          location.assign(lookup.name());
         } else {
-          lookup.known = locate(engine, set, lookup.name);
-          if (lookup.known == nullptr || lookup.known->where != KnownName::Where::found) {
+          known = locate(engine, set, lookup.name());
+          if (known == nullptr || known->where != KnownName::Where::found) {
             if (lookup.warn)
               diagnostics.verbose_error(
                   "Package %s was not found in the lodex search path.\n"
@@ -223,10 +235,15 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
             finish(nullptr);
             break;
           }
-          location = file_path(set, lookup.known->dir, lookup.known->key);
+          file_path(set, known->dir, known->key, location);
         }
         diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown, location.c_str());
-        const PackageFile* file = load_file(engine, set, location, lookup.by_file_name);
+        // A file of the search path is opened in its directory, held open.
+        DIR* const handle = known ? set.dirs[known->dir].handle : nullptr;
+        const std::string& dir_name = known ? set.dir_names[known->dir] : location;
+        const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
+                               handle ? location.c_str() + dir_name.size() + 1 : location.c_str()};
+        const PackageFile* file = load_file(engine, set, location, lookup.by_file_name, handle ? &in_dir : nullptr);
         if (!file) {
           diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());
           finish(nullptr);
@@ -235,9 +252,9 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         // A package read by file name depends on the working directory and
         // may take the key of one in the search path.
         if (lookup.by_file_name) set.reusable = false;
-        lookup.package = register_package(engine, set, lookup, location, file);
-        lookup.name = lookup.package->key;
-        if (lookup.has_file_id) files_loading[lookup.file_id] = lookup.package;
+        lookup.package = register_package(engine, set, lookup, known, location, file);
+        lookup.set_name(lookup.package->key_view());
+        if (lookup.has_file_id) files_loading[file_id] = lookup.package;
         lookup.step = Lookup::Step::public_requirements;
         lookup.next = 0;
         break;
@@ -251,6 +268,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
             is_private ? package->file->requires_private_specs() : package->file->requires_specs();
         if (lookup.waiting) {
           lookup.waiting = false;
+          set.names_pending -= specs.size() - lookup.next - 1;
           add_requirement(engine, package, specs[lookup.next], result, is_private);
           lookup.next++;
         }
@@ -258,9 +276,10 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         // that is not gets a nested lookup.
         while (lookup.next < specs.size()) {
           const VersionRequirement& spec = specs[lookup.next];
-          diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
-                                            : "Searching for '%s' requirement '%s'\n",
-                                 package->key, spec.name);
+          if (diagnostics.want_debug_spew)
+            diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
+                                              : "Searching for '%s' requirement '%s'\n",
+                                   package->key, spec.name);
           KnownName* known = set.find(spec.name_view());
           if (known == nullptr || known->package == nullptr) break;
           if (known->package->loading) set.reusable = false;
@@ -268,6 +287,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
           lookup.next++;
         }
         if (lookup.next < specs.size()) {
+          set.names_pending += specs.size() - lookup.next - 1;
           lookup.waiting = true;
           const bool nested_warn = lookup.warn;
           stack.emplace_back(specs[lookup.next].name_view(), nested_warn);
@@ -280,7 +300,14 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         }
         package->loading = false;
         verify_package(engine, package);
-        if (lookup.has_file_id) files_loading.erase(lookup.file_id);
+        if (lookup.has_file_id) {
+          for (auto it = files_loading.begin(); it != files_loading.end(); ++it) {
+            if (it->second == package) {
+              files_loading.erase(it);
+              break;
+            }
+          }
+        }
         finish(package);
         break;
       }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "base/span.h"
 #include "reader/flag.h"
@@ -58,6 +59,7 @@ struct Package {
   const PackageFile* file = nullptr;
   const char* key = nullptr;   // name in the package table
   const char* path = nullptr;  // of the package file; null for the virtual package
+  std::string_view key_view() const { return {key, key_length}; }
 
   // The flags: the file's, less those verification took out (then held
   // here: libs, then cflags).
@@ -74,9 +76,15 @@ struct Package {
 
   int32_t path_position = 0;  // position of the search directory, from 1
   uint32_t walk_mark = 0;     // the last fast walk that entered it
-  bool uninstalled = false;   // read from an uninstalled variant
-  bool in_requires_chain = false;  // set while the literal walk is inside it
-  bool loading = false;       // registered, its requirements not all resolved
+  uint32_t written_at = 0;    // set with walk_mark by verification: see verify.cc
+  // A key is a file's name less its extension, or "lodex": at most 255
+  // bytes long.
+  uint16_t key_length = 0;
+  bool uninstalled : 1;        // read from an uninstalled variant
+  bool in_requires_chain : 1;  // set while the literal walk is inside it
+  bool loading : 1;            // registered, its requirements not all resolved
+
+  Package() : uninstalled(false), in_requires_chain(false), loading(false) {}
 
   // The packages of Requires, in order.
   RequirementList requires_pkgs() const { return {{}, {public_pkgs, public_count}}; }

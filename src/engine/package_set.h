@@ -37,6 +37,7 @@ struct KnownName {
 
   const char* key = nullptr;
   Package* package = nullptr;
+  uint32_t key_length = 0;
   Where where = Where::unknown;
   uint32_t dir = 0;      // the search directory of the file, when found
   int32_t position = 0;  // and its path position
@@ -44,12 +45,19 @@ struct KnownName {
 
 // A directory of the search path: whether it could be opened, and its
 // position when it could; once many names were probed in it, its listing.
+// A listing taken into the set (absorbed) holds only the entries whose type
+// takes a stat to tell.
 struct SearchDir {
   enum class State : uint8_t { unknown, open, closed };
   State state = State::unknown;
   int32_t position = 0;
   uint32_t probes = 0;
   std::shared_ptr<const DirListing> listing;
+  uint32_t probes_before_listing = 16;  // from the directory's size
+  bool absorbed = false;
+  // Held open while the run probes it, so that names are asked of the
+  // directory itself; the engine closes it when the run ends.
+  DIR* handle = nullptr;
 };
 
 class PackageSet {
@@ -59,17 +67,21 @@ class PackageSet {
   PackageSet& operator=(const PackageSet&) = delete;
 
   uint32_t position_of(std::string_view key) const {
-    return index.find(key, [this](uint32_t i) -> std::string_view { return names[i].key; });
+    return index.find(key, [this](uint32_t i) { return std::string_view(names[i].key, names[i].key_length); });
   }
   KnownName* find(std::string_view key) {
     const uint32_t position = position_of(key);
     return position == NameIndex::npos ? nullptr : &names[position];
   }
   KnownName& find_or_add(std::string_view key) {
-    if (KnownName* known = find(key)) return *known;
+    const uint32_t hash = name_index::hash_of(key);
+    const uint32_t position =
+        index.find_hashed(hash, key, [this](uint32_t i) { return std::string_view(names[i].key, names[i].key_length); });
+    if (position != NameIndex::npos) return names[position];
     names.emplace_back();
     names.back().key = arena.store(key);
-    index.insert(names.back().key, static_cast<uint32_t>(names.size() - 1));
+    names.back().key_length = static_cast<uint32_t>(key.size());
+    index.insert_hashed(hash, static_cast<uint32_t>(names.size() - 1));
     return names.back();
   }
 
@@ -86,6 +98,7 @@ class PackageSet {
   bool scanned = false;                // every directory was read
   std::vector<uint32_t> scan_order;    // names the scan found, in its order
   std::vector<std::string> dir_names;  // shortened search directories
+  std::string probe_path;              // room for the path a probe stats
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
   // What the set's answers depend on, when a run asks for it.
@@ -96,6 +109,11 @@ class PackageSet {
   // recently that its stamp proves nothing.
   bool reusable = true;
   uint32_t last_walk_mark = 0;
+  // The requirement names the lookups under way have still to ask for,
+  // past the ones they are asking for: each may cost a probe of its
+  // uninstalled variant and one of itself, so that a directory that many
+  // probes would pay for is read at once.
+  uint64_t names_pending = 0;
 
   // Flags texts already assembled, by the question (the packages, the
   // types, whether private linker flags count): a set that does not change

@@ -2,8 +2,12 @@
 
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "base/text.h"
 #include "engine/engine.h"
 #include "engine/version.h"
 #include "engine/walk.h"
@@ -59,16 +63,68 @@ std::vector<Failure::Step> path_to(const Package* package, const Package* member
   return path;
 }
 
+// Whether a requirement names the key: a package found under the name
+// written (not an uninstalled variant or a file standing in for it).
+bool names_key(const VersionRequirement& requirement, const Package& required) {
+  return same_text(requirement.name_view(), required.key_view());
+}
+
 void check_required_versions(Engine& engine, const Package& package) {
   Diagnostics& diagnostics = engine.diagnostics;
-  for (const Package* required : package.requires_private_pkgs()) {
-    const VersionRequirement* req = package.file->requirement_for(required->key);
-    if (req == nullptr) continue;
+  // Each required package is tested against the last requirement written
+  // for its key, Requires.private counting after Requires. Most packages
+  // were found under the name written at their place: walking the
+  // requirements from the last, the first place of a package whose name is
+  // its key is the one that counts, noted in the package itself.
+  const PackageFile& file = *package.file;
+  const Span<const VersionRequirement> written_public = file.requires_specs();
+  const Span<const VersionRequirement> written_private = file.requires_private_specs();
+  const uint32_t public_count = static_cast<uint32_t>(written_public.size());
+  const uint32_t count = public_count + static_cast<uint32_t>(written_private.size());
+  // Place r counts Requires first, as the record does.
+  auto written = [&](uint32_t r) -> const VersionRequirement& {
+    return r < public_count ? written_public[r] : written_private[r - public_count];
+  };
+  auto package_at = [&](uint32_t r) {
+    return r < public_count ? package.public_pkgs[r] : package.private_pkgs[r - public_count];
+  };
+  // Which places name the key of their package, one bit each.
+  uint64_t named_bits[4] = {};
+  std::vector<uint64_t> more_bits;
+  uint64_t* named = named_bits;
+  if (count > 64 * std::size(named_bits)) {
+    more_bits.assign((count + 63) / 64, 0);
+    named = more_bits.data();
+  }
+  const uint32_t mark = engine.new_walk_mark();
+  for (uint32_t r = count; r-- > 0;) {
+    Package* required = package_at(r);
+    if (!names_key(written(r), *required)) continue;
+    named[r / 64] |= uint64_t(1) << (r % 64);
+    if (required->walk_mark != mark) {
+      required->walk_mark = mark;
+      required->written_at = r;
+    }
+  }
+  std::optional<RequirementsByName> by_name;  // for the others, made when one is met
+
+  // The packages of Requires.private, then those of Requires.
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t r = i < package.private_count ? public_count + i : i - package.private_count;
+    const Package* required = package_at(r);
+    const VersionRequirement* req;
+    if ((named[r / 64] >> (r % 64)) & 1) {
+      req = &written(required->written_at);
+    } else {
+      if (!by_name) by_name.emplace(file);
+      req = by_name->find(required->key);
+      if (req == nullptr) continue;
+    }
     // A package met again inside a requirement cycle may not be complete
     // yet; its own verification reports a missing Version field.
     const char* version = required->file->version;
     if (!version) continue;
-    if (version_test(req->comparison, version, req->version)) continue;
+    if (version_test(req->comparison, required->file->version_view(), req->version_view())) continue;
     diagnostics.verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
                               package.key, required->key, comparison_to_str(req->comparison),
                               text_or(req->version, "(null)"), required->key, version);
@@ -144,10 +200,13 @@ void check_conflicts(Engine& engine, Package* package) {
   fail();
 }
 
-// The directory a -I or -L flag names, or null for a flag of another shape.
-const char* flag_directory(const char* arg, char letter) {
-  if (arg[0] != '-' || arg[1] != letter) return nullptr;
-  return arg[2] == ' ' ? arg + 3 : arg + 2;
+// The directory a -I or -L flag names; a view with a null data() for a flag
+// of another shape.
+std::string_view flag_directory(const Flag& flag, char letter) {
+  const char* arg = flag.arg;
+  if (flag.length < 2 || arg[0] != '-' || arg[1] != letter) return {};
+  const size_t skip = flag.length > 2 && arg[2] == ' ' ? 3 : 2;
+  return std::string_view(arg + skip, flag.length - skip);
 }
 
 // Takes out the -I (cflags) or -L (libs) flags that name one of the system
@@ -159,16 +218,17 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
   const uint8_t type = cflags ? CFLAGS_I : LIBS_L;
   const char* key = package.key;
 
-  // Mark first, keep the others after: the flags of the file stay as they
-  // are, shared with other runs.
-  std::vector<bool> removed;
+  // The flags of the file stay as they are, shared with other runs: once
+  // one is taken out, those that stay are copied.
+  Flag* kept = nullptr;
+  size_t count = 0;
   for (size_t i = 0; i < flags.size(); ++i) {
     const Flag& flag = flags[i];
-    if (!(flag.type & type)) continue;
-    const char* dir = flag_directory(flag.arg, cflags ? 'I' : 'L');
-    if (dir == nullptr) continue;
-    for (const std::string& system_dir : system_dirs) {
-      if (system_dir != dir) continue;
+    bool removed = false;
+    const std::string_view dir = (flag.type & type) ? flag_directory(flag, cflags ? 'I' : 'L') : std::string_view();
+    for (size_t k = 0; dir.data() != nullptr && k < system_dirs.size(); ++k) {
+      const std::string& system_dir = system_dirs[k];
+      if (!same_text(system_dir, dir)) continue;
       if (cflags)
         diagnostics.debug_spew("Package %s has %s in Cflags\n", key, flag.arg);
       else
@@ -178,22 +238,22 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
         diagnostics.debug_spew("Removing %s from cflags for %s\n", flag.arg, key);
       else
         diagnostics.debug_spew("Removing -L %s from libs for %s\n", system_dir.c_str(), key);
-      if (removed.empty()) removed.resize(flags.size(), false);
-      removed[i] = true;
+      removed = true;
       break;
     }
+    if (removed && kept == nullptr) {
+      kept = engine.packages().arena.make_array<Flag>(flags.size());
+      for (count = 0; count < i; ++count) kept[count] = flags[count];
+    } else if (!removed && kept != nullptr) {
+      kept[count++] = flag;
+    }
   }
-  if (removed.empty()) return;
-  Arena& arena = engine.packages().arena;
+  if (kept == nullptr) return;
   if (!package.filtered) {
-    package.filtered = arena.make_array<Span<const Flag>>(2);
+    package.filtered = engine.packages().arena.make_array<Span<const Flag>>(2);
     package.filtered[0] = package.file->libs();
     package.filtered[1] = package.file->cflags();
   }
-  Flag* kept = arena.make_array<Flag>(flags.size());
-  size_t count = 0;
-  for (size_t i = 0; i < flags.size(); ++i)
-    if (!removed[i]) kept[count++] = flags[i];
   package.filtered[cflags ? 1 : 0] = Span<const Flag>(kept, count);
 }
 

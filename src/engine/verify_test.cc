@@ -81,6 +81,41 @@ TEST_F(VerifyTest, VariantsAndFileNamesAreNotVersionChecked) {
   EXPECT_EQ(load("user"), "");
 }
 
+TEST_F(VerifyTest, TheLastRequirementWrittenForAKeyCounts) {
+  add_package("t", "old", "", "1.0");
+  add_package("t", "lib", "", "1.0");
+  add_package("t", "lib-uninstalled", "", "1.0");
+  std::string others;
+  for (int i = 0; i < 9; ++i) {
+    add_package("t", "p" + std::to_string(i), "", "1.0");
+    others += "p" + std::to_string(i) + ", ";
+  }
+  // Short lists are searched, long ones indexed: both in each case.
+  struct Case {
+    std::string requires_line;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"old >= 0.5, old > 5", "Package 'user' requires 'old > 5' but version of old is 1.0\nexit 1"},
+      {"old > 5, old >= 0.5", ""},
+      // A variant stands in for lib: the requirement written for the
+      // variant's own key counts, at both places.
+      {"lib, lib-uninstalled < 1",
+       "Package 'user' requires 'lib-uninstalled < 1' but version of lib-uninstalled is 1.0\nexit 1"},
+      {"lib-uninstalled < 1, lib",
+       "Package 'user' requires 'lib-uninstalled < 1' but version of lib-uninstalled is 1.0\nexit 1"},
+      {"lib > 5, lib-uninstalled >= 1", ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& prefix : {std::string(), others}) {
+      restart();
+      add_package("t", "user", "Requires: " + prefix + c.requires_line + "\n");
+      init({"t"});
+      EXPECT_EQ(load("user"), c.report) << prefix << c.requires_line;
+    }
+  }
+}
+
 TEST_F(VerifyTest, Conflicts) {
   add_package("t", "c", "", "1.5");
   add_package("t", "mid", "Requires: c\n");

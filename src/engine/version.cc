@@ -19,16 +19,14 @@ int sign_of_byte_compare(const char* a, size_t a_len, const char* b, size_t b_le
   return a_len < b_len ? -1 : 1;
 }
 
-[[noreturn]] void unknown_comparison(const char* function) {
+}  // namespace
+
+void unknown_comparison(const char* function) {
   g_assertion_message_expr("lodex", __FILE__, __LINE__, function, nullptr);
   g_abort();
 }
 
-}  // namespace
-
-int compare_versions(const char* a, const char* b) {
-  if (strcmp(a, b) == 0) return 0;
-
+int compare_unequal_versions(const char* a, const char* b) {
   const char* one = a;
   const char* two = b;
   while (*one && *two) {
@@ -71,19 +69,6 @@ int compare_versions(const char* a, const char* b) {
   if (!*one && !*two) return 0;
   // Whatever is left, separators included, makes that text the newer one.
   return !*one ? -1 : 1;
-}
-
-bool version_test(Comparison comparison, const char* a, const char* b) {
-  switch (comparison) {
-    case Comparison::lt: return compare_versions(a, b) < 0;
-    case Comparison::gt: return compare_versions(a, b) > 0;
-    case Comparison::le: return compare_versions(a, b) <= 0;
-    case Comparison::ge: return compare_versions(a, b) >= 0;
-    case Comparison::eq: return compare_versions(a, b) == 0;
-    case Comparison::ne: return compare_versions(a, b) != 0;
-    case Comparison::any: return true;
-  }
-  unknown_comparison(G_STRFUNC);
 }
 
 }  // namespace lodex::impl

@@ -20,6 +20,7 @@ void add_virtual_lodex_package(Engine& engine, PackageSet& set) {
   package->file = set.own_files.back().get();
   KnownName& known = set.find_or_add("lodex");
   package->key = known.key;
+  package->key_length = static_cast<uint16_t>(known.key_length);
   engine.diagnostics.debug_spew("Adding virtual 'lodex' package to list of known packages\n");
   known.package = package;
   set.packages.push_back(package);

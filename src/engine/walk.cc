@@ -88,18 +88,33 @@ std::vector<Package*> requirement_closure(Engine& engine, const std::vector<Pack
     }
   }
 
-  // Distinct packages may share a key (a file read twice by name).
-  NameIndex keys;
-  std::vector<Package*> closure;
-  closure.reserve(exits.size());
-  for (Package* package : exits) {
-    auto key_at = [&closure](uint32_t i) -> std::string_view { return closure[i]->key; };
-    if (keys.find(package->key, key_at) != NameIndex::npos) continue;
-    keys.insert(package->key, static_cast<uint32_t>(closure.size()));
-    closure.push_back(package);
+  // Distinct packages share a key only when one took the place of another
+  // in the set (a file read twice by name): when each is still the package
+  // its key names, the keys are distinct.
+  PackageSet& set = engine.packages();
+  const bool distinct = std::all_of(exits.begin(), exits.end(), [&set](const Package* package) {
+    const KnownName* known = set.find(package->key_view());
+    return known != nullptr && known->package == package;
+  });
+  if (distinct) {
+    std::reverse(exits.begin(), exits.end());
+    return exits;
   }
-  std::reverse(closure.begin(), closure.end());
-  return closure;
+  // Otherwise the last exit of each key is kept, gathered at the front of
+  // the exits themselves.
+  NameIndex keys;
+  keys.reserve(exits.size());
+  size_t kept = 0;
+  auto key_at = [&exits](uint32_t i) { return exits[i]->key_view(); };
+  for (Package* package : exits) {
+    const uint32_t hash = name_index::hash_of(package->key_view());
+    if (keys.find_hashed(hash, package->key_view(), key_at) != NameIndex::npos) continue;
+    keys.insert_hashed(hash, static_cast<uint32_t>(kept));
+    exits[kept++] = package;
+  }
+  exits.resize(kept);
+  std::reverse(exits.begin(), exits.end());
+  return exits;
 }
 
 }  // namespace lodex::impl

@@ -10,26 +10,41 @@ namespace lodex::impl {
 
 namespace {
 
-void set_simple_field(uint32_t& field, const char* keyword, ReadContext& file, std::string_view value) {
+// The field set to the value, trimmed and expanded; a description the record
+// does not keep is still expanded (it may name an undefined variable) and
+// kept as the empty text.
+void set_simple_field(uint32_t& field, const char* keyword, ReadContext& file, std::string_view value,
+                      bool kept = true) {
   if (field != PackageBuilder::none) file.refuse_second_line(keyword);
-  std::string& text = file.buffers().value;
-  trim_and_sub_into(text, file, value);
-  field = file.package().add_text(text);
+  PackageBuilder& package = file.package();
+  const uint32_t offset = package.begin_text();
+  append_trimmed_and_substituted(package.bytes(), file, value);
+  if (!kept) package.drop_text(offset);
+  package.end_text(offset);
+  field = offset;
 }
 
 void fill_module_list(std::vector<PackageBuilder::Requirement>& field, const char* keyword, ReadContext& file,
                       std::string_view value) {
   if (!field.empty()) file.refuse_second_line(keyword);
-  std::string& text = file.buffers().value;
-  trim_and_sub_into(text, file, value);
-  std::vector<ModuleItem>& items = file.buffers().items;
-  parse_module_list(file.diagnostics(), text, file.path, items);
+  const std::string_view text = trim_and_sub(file, value, file.buffers().value);
+  // The items are read from the record's own copy of the text, and their
+  // names and versions ended in place once all are read: the blank, comma
+  // or zero byte after each is no part of any.
   PackageBuilder& package = file.package();
-  field.reserve(items.size());
-  for (const ModuleItem& item : items) {
-    const uint32_t name = package.add_text(item.name);
-    const uint32_t version = item.version.empty() ? PackageBuilder::none : package.add_text(item.version);
-    field.push_back({name, version, item.comparison});
+  const uint32_t base = package.add_text(text);
+  const char* const copy = package.c_str(base);
+  auto offset = [&](std::string_view part) { return base + static_cast<uint32_t>(part.data() - copy); };
+  const ParsedItem problem = read_module_items(std::string_view(copy, text.size()), [&](const ModuleItem& item) {
+    const uint32_t version = item.version.empty() ? PackageBuilder::none : offset(item.version);
+    field.push_back({offset(item.name), static_cast<uint32_t>(item.name.size()), version,
+                     static_cast<uint32_t>(item.version.size()), item.comparison});
+  });
+  if (problem.problem != ParsedItem::Problem::none) refuse_module_item(file.diagnostics(), problem, file.path);
+  char* const bytes = package.bytes().at(0);
+  for (const PackageBuilder::Requirement& item : field) {
+    bytes[item.name + item.name_length] = '\0';
+    if (item.version != PackageBuilder::none) bytes[item.version + item.version_length] = '\0';
   }
 }
 
@@ -40,7 +55,7 @@ void parse_name(ReadContext& file, std::string_view value) {
 }
 
 void parse_description(ReadContext& file, std::string_view value) {
-  set_simple_field(file.package().description, "Description", file, value);
+  set_simple_field(file.package().description, "Description", file, value, file.package().keep().description);
 }
 
 void parse_version(ReadContext& file, std::string_view value) {

@@ -14,6 +14,20 @@ namespace {
 // ends the run, rather than a file that cannot be a package file here.
 bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR; }
 
+// The record of the bytes at text, which a zero byte follows and which
+// serve as the reader's working space.
+PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* path, ReaderSwitches switches,
+                          Arena* arena) {
+  ReaderBuffers& buffers = reader.buffers;
+  buffers.package.reset(path_get_dirname(path), switches.keep);
+  ReadContext file{reader, path, switches};
+  ByteSource source{text, text + size};
+  std::string_view line;
+  while (read_one_line(source, buffers.line, line)) parse_line(file, text_of_line(source, line));
+  if (size == 0) reader.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
+  return arena ? buffers.package.freeze(*arena) : buffers.package.freeze();
+}
+
 }  // namespace
 
 std::string_view path_get_dirname(std::string_view path) {
@@ -25,9 +39,9 @@ std::string_view path_get_dirname(std::string_view path) {
 }
 
 PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitches switches, bool may_block,
-                                  FileStamp* stamp) {
+                                  FileStamp* stamp, Arena* arena, const NameInDir* in_dir) {
   Diagnostics& diagnostics = reader.diagnostics;
-  const int fd = open_for_reading(reader.io, path, may_block);
+  const int fd = open_for_reading(reader.io, path, may_block, in_dir);
   if (fd < 0) {
     const int error = errno;
     if (is_system_failure(error)) {
@@ -42,7 +56,7 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
   // A read error is not the end of the file: what was read may be partial,
   // so nothing of it is used.
   std::string& content = reader.buffers.content;
-  content.clear();
+  size_t length = 0;
   bool read;
   int error;
   {
@@ -53,10 +67,18 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
       int fd;
       ~Closer() { close_fd(io, fd); }
     } closer{reader.io, fd};
+    // A file the caller found in a directory is a regular one: its size
+    // need not be asked, unless its stamp is.
     struct stat info;
     const bool known = stamp && reader.io.fstat(fd, &info) == 0;
     if (stamp) *stamp = known ? FileStamp::of(info) : FileStamp::failed(errno);
-    read = read_to_end(reader.io, fd, content, known ? &info : nullptr);
+    if (in_dir && !stamp) {
+      read = read_regular_to_end(reader.io, fd, content, length);
+    } else {
+      content.clear();
+      read = read_to_end(reader.io, fd, content, known ? &info : nullptr);
+      length = content.size();
+    }
     error = errno;
   }
   if (!read) {
@@ -67,19 +89,15 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
     diagnostics.verbose_error("Failed to read '%s': %s\n", path, error_text(error).c_str());
     return nullptr;
   }
-  return parse_package_bytes(reader, content, path, switches);
+  // The bytes read are followed by a zero byte, as the reader wants them.
+  if (content.size() == length) content.push_back('\0');
+  content[length] = '\0';
+  return parse_text(reader, &content[0], length, path, switches, arena);
 }
 
 PackageFilePtr parse_package_bytes(Reader& reader, std::string& content, const char* path,
-                                   ReaderSwitches switches) {
-  ReaderBuffers& buffers = reader.buffers;
-  buffers.package.reset(path_get_dirname(path));
-  ReadContext file{reader, path, switches};
-  ByteSource source{content.data(), content.data() + content.size()};
-  std::string_view line;
-  while (read_one_line(source, buffers.line, line)) parse_line(file, line.data());
-  if (content.empty()) reader.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
-  return buffers.package.freeze(switches.keep);
+                                   ReaderSwitches switches, Arena* arena) {
+  return parse_text(reader, &content[0], content.size(), path, switches, arena);
 }
 
 }  // namespace lodex::impl

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/arena.h"
 #include "base/file_stamp.h"
 #include "reader/package_file.h"
 #include "reader/reader.h"
@@ -15,14 +16,19 @@ namespace lodex::impl {
 // why) when the file cannot be opened or read; a failure of the system
 // itself ends the run. Errors in the contents end the run. A FIFO blocks
 // only when may_block is set. With stamp, also gives what fstat said of the
-// file before it was read.
+// file before it was read. With arena, the record lies there (and goes
+// with it) instead of in a block of its own. With in_dir, the file is opened
+// as that name of a directory the caller holds open, where it found a
+// regular file (path still names it in messages and gives the record its
+// directory).
 PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitches switches,
-                                  bool may_block = true, FileStamp* stamp = nullptr);
+                                  bool may_block = true, FileStamp* stamp = nullptr, Arena* arena = nullptr,
+                                  const NameInDir* in_dir = nullptr);
 
 // The same for bytes already read from the file at path. The bytes serve as
 // the reader's working space and are changed.
 PackageFilePtr parse_package_bytes(Reader& reader, std::string& content, const char* path,
-                                   ReaderSwitches switches);
+                                   ReaderSwitches switches, Arena* arena = nullptr);
 
 // The directory part of a path, as g_path_get_dirname gives it: the path
 // before its last '/', less the slashes right before that one ("/" in the

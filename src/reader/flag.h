@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace lodex::impl {
 
@@ -17,7 +18,10 @@ constexpr uint8_t CFLAGS_ANY = CFLAGS_I | CFLAGS_OTHER;
 // Stored escaped for a POSIX shell, as the flags text prints it.
 struct Flag {
   const char* arg;  // the argument text, its prefix included
+  uint32_t length;  // of arg
   uint8_t type;     // exactly one flag type bit
+
+  std::string_view text() const { return {arg, length}; }
 };
 
 }  // namespace lodex::impl

@@ -6,12 +6,8 @@ namespace {
 constexpr size_t kLinearLimit = 8;
 }
 
-uint32_t GlobalVariables::find(std::string_view name) const {
-  if (index_.size() > 0)
-    return index_.find(name, [this](uint32_t i) -> std::string_view { return entries_[i].name; });
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].name == name) return static_cast<uint32_t>(i);
-  return NameIndex::npos;
+uint32_t GlobalVariables::find_indexed(std::string_view name) const {
+  return index_.find(name, [this](uint32_t i) -> std::string_view { return entries_[i].name; });
 }
 
 const char* GlobalVariables::lookup(std::string_view name) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/name_index.h"
+#include "base/text.h"
 
 namespace lodex::impl {
 
@@ -17,6 +18,11 @@ class GlobalVariables {
  public:
   // The value, or null when the name is not defined.
   const char* lookup(std::string_view name) const;
+  // The same as a view, whose data() is null when the name is not defined.
+  std::string_view value(std::string_view name) const {
+    const uint32_t position = find(name);
+    return position == NameIndex::npos ? std::string_view() : std::string_view(entries_[position].value);
+  }
   bool contains(std::string_view name) const { return find(name) != NameIndex::npos; }
   // Defines a name that is not defined yet.
   void define(std::string_view name, std::string_view value);
@@ -26,7 +32,14 @@ class GlobalVariables {
   const std::string& fingerprint() const { return fingerprint_; }
 
  private:
-  uint32_t find(std::string_view name) const;
+  // Few variables are searched one by one; many get an index.
+  uint32_t find(std::string_view name) const {
+    if (index_.size() > 0) return find_indexed(name);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (same_text(entries_[i].name, name)) return static_cast<uint32_t>(i);
+    return NameIndex::npos;
+  }
+  uint32_t find_indexed(std::string_view name) const;
 
   struct Entry {
     std::string name;

@@ -40,6 +40,16 @@ constexpr Keyword kKeywords[] = {
     {"URL", parse_url, Skip::never, false},
 };
 
+// The keyword of that text, or null. Lengths and first letters tell almost
+// every keyword apart before any text is compared.
+const Keyword* find_keyword(std::string_view text) {
+  for (const Keyword& keyword : kKeywords) {
+    const std::string_view name = keyword.name;
+    if (name.size() == text.size() && name[0] == text[0] && name == text) return &keyword;
+  }
+  return nullptr;
+}
+
 bool skipped(Skip skip, const ReaderSwitches& switches) {
   switch (skip) {
     case Skip::never: return false;
@@ -58,20 +68,19 @@ void define_package_variable(ReadContext& file, std::string_view name, std::stri
     diagnostics.verbose_error("Duplicate definition of variable '%s' in '%s'\n", shown.c_str(), file.path);
     end_run(1);
   }
-  std::string& substituted = file.buffers().value;
-  trim_and_sub_into(substituted, file, value);
+  const std::string_view substituted = package.add_variable_written(
+      name, [&](TextBuffer& buffer) { append_trimmed_and_substituted(buffer, file, value); });
   if (diagnostics.want_debug_spew) {
     const std::string shown(name);
-    diagnostics.debug_spew(" Variable declaration, '%s' has value '%s'\n", shown.c_str(), substituted.c_str());
+    diagnostics.debug_spew(" Variable declaration, '%s' has value '%s'\n", shown.c_str(), substituted.data());
   }
-  package.add_variable(name, substituted);
 }
 
 }  // namespace
 
-void parse_line(ReadContext& file, const char* untrimmed) {
+void parse_line(ReadContext& file, std::string_view untrimmed) {
   Diagnostics& diagnostics = file.diagnostics();
-  if (diagnostics.want_debug_spew) diagnostics.debug_spew("  line>%s\n", untrimmed);
+  if (diagnostics.want_debug_spew) diagnostics.debug_spew("  line>%s\n", untrimmed.data());
   LineParts line;
   if (!split_line(untrimmed, line)) return;
 
@@ -80,14 +89,13 @@ void parse_line(ReadContext& file, const char* untrimmed) {
     return;
   }
   if (line.separator != ':') return;
-  for (const Keyword& keyword : kKeywords) {
-    if (line.keyword != keyword.name) continue;
-    if (!skipped(keyword.skip, file.switches)) {
-      keyword.handler(file, line.value);
+  const Keyword* keyword = line.keyword.empty() ? nullptr : find_keyword(line.keyword);
+  if (keyword) {
+    if (!skipped(keyword->skip, file.switches)) {
+      keyword->handler(file, line.value);
       return;
     }
-    if (!keyword.unread_is_unknown) return;
-    break;
+    if (!keyword->unread_is_unknown) return;
   }
   if (diagnostics.want_debug_spew) {
     const std::string shown(line.keyword);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/char_class.h"
 #include "reader/value.h"
 
@@ -22,7 +26,25 @@ struct LineSpecial {
 };
 constexpr LineSpecial kLineSpecial;
 
-bool is_keyword_char(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
+// The first byte from pos on that a plain line cannot hold: a line feed, a
+// comment, a backslash or a NUL byte (which ends the line's text); end when
+// there is none. Sixteen bytes at a time where the processor can.
+const char* find_line_end_or_special(const char* pos, const char* end) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n'), hash = _mm_set1_epi8('#'), backslash = _mm_set1_epi8('\\');
+  const __m128i nul = _mm_setzero_si128();
+  while (end - pos >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos));
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, hash)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, nul)));
+    const int mask = _mm_movemask_epi8(found);
+    if (mask != 0) return pos + __builtin_ctz(static_cast<unsigned>(mask));
+    pos += 16;
+  }
+#endif
+  while (pos < end && !kLineSpecial[static_cast<unsigned char>(*pos)] && *pos != '\0') pos++;
+  return pos;
+}
 
 }  // namespace
 
@@ -31,15 +53,9 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
   char* const end = source.end;
   if (pos == end) return false;
 
-  // Most lines hold no comment and no backslash: they are used where they
-  // stand.
-  char* feed = static_cast<char*>(memchr(pos, '\n', static_cast<size_t>(end - pos)));
-  char* plain = feed ? feed : end;
-  const size_t length = static_cast<size_t>(plain - pos);
-  if (memchr(pos, '#', length) != nullptr || memchr(pos, '\\', length) != nullptr) {
-    plain = pos;
-    while (plain < end && !kLineSpecial[static_cast<unsigned char>(*plain)]) plain++;
-  }
+  // Most lines hold no comment, no backslash and no NUL byte: they are used
+  // where they stand.
+  char* plain = const_cast<char*>(find_line_end_or_special(pos, end));
   if (plain == end || *plain == '\n') {
     line = std::string_view(pos, static_cast<size_t>(plain - pos));
     if (plain < end) {
@@ -47,9 +63,11 @@ bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& l
       if (plain < end && *plain == '\r') plain++;  // part of the line end
     }
     source.pos = plain;
+    source.rewritten = false;
     return true;
   }
 
+  source.rewritten = true;
   scratch.clear();
   bool in_comment = false;
   while (pos < end) {
@@ -115,15 +133,21 @@ std::vector<LogicalLine> logical_lines(const std::string& content) {
 }
 
 bool split_line(std::string_view untrimmed, LineParts& parts) {
-  const std::string_view line = trim_view(untrimmed);
-  size_t pos = 0;
-  while (pos < line.size() && is_keyword_char(line[pos])) pos++;
-  parts.keyword = line.substr(0, pos);
-  while (pos < line.size() && is_blank(line[pos])) pos++;
-  if (pos == line.size()) return false;
-  parts.separator = line[pos++];
-  while (pos < line.size() && is_blank(line[pos])) pos++;
-  parts.value = line.substr(pos);
+  // The zero byte after the line stops every forward run.
+  const char* p = untrimmed.data();
+  const char* const end = p + untrimmed.size();
+  while (is_blank(*p)) p++;
+  const char* const keyword = p;
+  while (is_keyword_char(*p)) p++;
+  parts.keyword = std::string_view(keyword, static_cast<size_t>(p - keyword));
+  while (is_blank(*p)) p++;
+  if (p >= end) return false;
+  parts.separator = *p++;
+  while (is_blank(*p)) p++;
+  // The value ends where the line's trailing blanks start.
+  const char* value_end = end;
+  while (value_end > p && is_blank(value_end[-1])) value_end--;
+  parts.value = std::string_view(p, static_cast<size_t>(std::max(value_end, p) - p));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The logical lines of a package file, and the parts of one line.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ namespace lodex::impl {
 struct ByteSource {
   char* pos;
   char* end;
+  // Whether the last line read had to be rewritten: only such a line may
+  // hold a NUL byte.
+  bool rewritten = false;
 };
 
 // Reads one logical line: comments removed, escaped line ends joined. The
@@ -19,6 +23,12 @@ struct ByteSource {
 // rewriting (its line end is overwritten), otherwise in scratch. Returns
 // false when no byte was left.
 bool read_one_line(ByteSource& source, std::string& scratch, std::string_view& line);
+
+// The text of a line, which ends at its first NUL byte, if any.
+inline std::string_view text_of_line(const ByteSource& source, std::string_view line) {
+  if (!source.rewritten) return line;
+  return line.substr(0, strnlen(line.data(), line.size()));
+}
 
 // A logical line, and the number (from 1) of the physical line it starts
 // on.
@@ -39,7 +49,7 @@ struct LineParts {
   std::string_view value;
 };
 // False for a line that holds no separator (an empty line, or a keyword
-// alone).
+// alone). A zero byte must follow the line, and none be in it.
 bool split_line(std::string_view line, LineParts& parts);
 
 }  // namespace lodex::impl

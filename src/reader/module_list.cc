@@ -86,30 +86,6 @@ void cut_module_list(std::string_view text, Cut cut) {
   if (start < size) cut(text.substr(start));
 }
 
-// Reads one item; a malformed one ends the run.
-ModuleItem parse_item(Diagnostics& diagnostics, std::string_view text, const char* path) {
-  const ParsedItem parsed = parse_module_item(text);
-  const std::string name(parsed.item.name);
-  switch (parsed.problem) {
-    case ParsedItem::Problem::none:
-      return parsed.item;
-    case ParsedItem::Problem::empty_name:
-      diagnostics.verbose_error("Empty package name in Requires or Conflicts in file '%s'\n", path);
-      break;
-    case ParsedItem::Problem::unknown_operator: {
-      const std::string op(parsed.op);
-      diagnostics.verbose_error("Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
-                                op.c_str(), name.c_str(), path);
-      break;
-    }
-    case ParsedItem::Problem::missing_version:
-      diagnostics.verbose_error("Comparison operator but no version after package name '%s' in file '%s'\n",
-                                name.c_str(), path);
-      break;
-  }
-  end_run(1);
-}
-
 }  // namespace
 
 ParsedItem parse_module_item(std::string_view item) {
@@ -155,10 +131,33 @@ std::vector<std::string_view> split_module_list(std::string_view text) {
   return items;
 }
 
+void refuse_module_item(Diagnostics& diagnostics, const ParsedItem& parsed, const char* path) {
+  const std::string name(parsed.item.name);
+  switch (parsed.problem) {
+    case ParsedItem::Problem::none:
+      g_assert_not_reached();
+    case ParsedItem::Problem::empty_name:
+      diagnostics.verbose_error("Empty package name in Requires or Conflicts in file '%s'\n", path);
+      break;
+    case ParsedItem::Problem::unknown_operator: {
+      const std::string op(parsed.op);
+      diagnostics.verbose_error("Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
+                                op.c_str(), name.c_str(), path);
+      break;
+    }
+    case ParsedItem::Problem::missing_version:
+      diagnostics.verbose_error("Comparison operator but no version after package name '%s' in file '%s'\n",
+                                name.c_str(), path);
+      break;
+  }
+  end_run(1);
+}
+
 void parse_module_list(Diagnostics& diagnostics, std::string_view text, const char* path,
                        std::vector<ModuleItem>& items) {
   items.clear();
-  cut_module_list(text, [&](std::string_view item) { items.push_back(parse_item(diagnostics, item, path)); });
+  const ParsedItem problem = read_module_items(text, [&items](const ModuleItem& item) { items.push_back(item); });
+  if (problem.problem != ParsedItem::Problem::none) refuse_module_item(diagnostics, problem, path);
 }
 
 }  // namespace lodex::impl

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "reader/file_reader.h"
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
@@ -82,6 +84,73 @@ TEST_F(ModuleListTest, ParsesItemsInTextOrder) {
     const std::vector<ModuleItem> parsed = parse(c.text, "f.lx");
     EXPECT_EQ(describe(parsed), c.parsed) << "'" << c.text << "'";
     for (const ModuleItem& r : parsed) EXPECT_EQ(!r.version.empty(), r.comparison != Comparison::any);
+  }
+}
+
+// The one-pass reading against the literal form: the state machine's cuts,
+// each item then read by itself, up to the first malformed one.
+TEST_F(ModuleListTest, OnePassReadsAsTheStateMachineCuts) {
+  auto show = [](const ModuleItem& item) {
+    return std::string(item.name) + "|" + comparison_to_str(item.comparison) + "|" + std::string(item.version);
+  };
+  auto show_problem = [&](const ParsedItem& parsed) {
+    return std::to_string(static_cast<int>(parsed.problem)) + ":" + show(parsed.item) + "|" + std::string(parsed.op);
+  };
+  auto literal = [&](const std::string& text) {
+    std::string result;
+    for (std::string_view cut : split_module_list(text)) {
+      const ParsedItem parsed = parse_module_item(cut);
+      if (parsed.problem != ParsedItem::Problem::none) return result + "stop " + show_problem(parsed);
+      result += show(parsed.item) + "; ";
+    }
+    return result + "end";
+  };
+  auto one_pass = [&](const std::string& text) {
+    std::string result;
+    const ParsedItem problem = read_module_items(text, [&](const ModuleItem& item) { result += show(item) + "; "; });
+    return result + (problem.problem == ParsedItem::Problem::none ? "end" : "stop " + show_problem(problem));
+  };
+  // Texts made of the characters the grammar tells apart.
+  const char alphabet[] = {'a', 'b', '1', '.', ' ', '\t', '\v', ',', '<', '>', '=', '!', '\xe9'};
+  std::mt19937 random(7);
+  int compared = 0;
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    const int length = std::uniform_int_distribution<int>(0, 14)(random);
+    for (int i = 0; i < length; ++i)
+      text += alphabet[std::uniform_int_distribution<size_t>(0, sizeof alphabet - 1)(random)];
+    ASSERT_EQ(one_pass(text), literal(text)) << "'" << text << "'";
+    compared++;
+  }
+  EXPECT_EQ(compared, 200000);
+}
+
+TEST_F(ModuleListTest, OperatorsAreTheSixExactly) {
+  const std::pair<const char*, Comparison> six[] = {{"<", Comparison::lt},  {">", Comparison::gt},
+                                                    {"<=", Comparison::le}, {">=", Comparison::ge},
+                                                    {"=", Comparison::eq},  {"!=", Comparison::ne}};
+  const std::string characters = "<>=!a";
+  std::vector<std::string> texts = {""};
+  for (char first : characters) {
+    texts.push_back(std::string(1, first));
+    for (char second : characters) texts.push_back(std::string{first, second});
+  }
+  texts.push_back("<==");
+  for (const std::string& text : texts) {
+    Comparison comparison = Comparison::any;
+    const bool named = comparison_from_str(text, comparison);
+    Comparison expected = Comparison::any;
+    bool known = false;
+    for (const auto& [op, value] : six)
+      if (text == op) {
+        known = true;
+        expected = value;
+      }
+    EXPECT_EQ(named, known) << "'" << text << "'";
+    EXPECT_EQ(comparison, expected) << "'" << text << "'";
+    if (known) {
+      EXPECT_STREQ(comparison_to_str(comparison), text.c_str());
+    }
   }
 }
 

@@ -17,12 +17,12 @@ struct ReadContext {
   Diagnostics& diagnostics() const { return reader.diagnostics; }
   ReaderBuffers& buffers() const { return reader.buffers; }
   PackageBuilder& package() const { return reader.buffers.package; }
-  // What ${name} stands for in the file being read; null when nothing.
-  const char* variable(std::string_view name) const {
+  // What ${name} stands for in the file being read (see variable_scope.h).
+  std::string_view variable(std::string_view name) const {
     const PackageBuilder& builder = package();
     return variable_in_scope(
         reader.globals, [&builder](std::string_view own) { return builder.own_variable(own); },
-        builder.c_str(builder.file_dir), name);
+        builder.file_dir_text(), name);
   }
   // A field given twice ends the run.
   [[noreturn]] void refuse_second_line(const char* keyword) const {

@@ -18,7 +18,7 @@ namespace lodex::impl {
 struct ReaderBuffers {
   std::string content;  // the bytes of the file
   std::string line;     // a logical line that had to be rewritten
-  std::string value;    // a value after substitution
+  TextBuffer value;     // a value after substitution
   std::vector<std::string_view> words;
   std::vector<std::string> word_storage;
   std::vector<ModuleItem> items;

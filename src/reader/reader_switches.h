@@ -7,8 +7,9 @@ namespace lodex::impl {
 
 // The parts a record keeps besides what verification needs (its name,
 // version, URL, whether it has a description, its requirements and
-// conflicts): those a run's outputs may show. Every line is still read and
-// checked as a whole record's would be.
+// conflicts): those a run's outputs may show. The variables come with the
+// directory of the file, which "lxfiledir" names. Every line is still read
+// and checked as a whole record's would be.
 struct KeptParts {
   bool cflags = true;
   bool libs = true;

@@ -22,6 +22,12 @@ WordChar word_char(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
+bool is_plain_shell_text(std::string_view text) {
+  for (char c : text)
+    if (word_char(c) == WordChar::special) return false;
+  return true;
+}
+
 bool split_shell_words(std::string_view text, std::vector<std::string_view>& words,
                        std::vector<std::string>& storage, std::string& error) {
   // Without quotes, backslashes, comments or line feeds, the shell's words

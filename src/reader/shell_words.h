@@ -16,6 +16,12 @@ namespace lodex::impl {
 bool split_shell_words(std::string_view text, std::vector<std::string_view>& words,
                        std::vector<std::string>& storage, std::string& error);
 
+// Whether the text holds none of the bytes that make splitting more than a
+// cut at blanks and tabs (quotes, backslashes, comments, line feeds): then a
+// text that does not start with a blank or a tab splits without fail, into
+// at least one word that does not either.
+bool is_plain_shell_text(std::string_view text);
+
 // The bytes a backslash goes before: control characters, the shell's
 // special characters, and every byte above 0x7e.
 constexpr std::array<bool, 256> make_shell_escapes() {

@@ -11,4 +11,12 @@ void TextBuffer::grow(size_t needed) {
   capacity_ = capacity;
 }
 
+void TextBuffer::shrink_to_fit() {
+  if (size_ == capacity_) return;
+  std::unique_ptr<char[]> fitted(size_ ? new char[size_] : nullptr);
+  if (size_) memcpy(fitted.get(), data_.get(), size_);
+  data_ = std::move(fitted);
+  capacity_ = size_;
+}
+
 }  // namespace lodex::impl

@@ -7,21 +7,41 @@
 namespace lodex::impl {
 
 std::string_view trim_view(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && is_blank(text[start])) start++;
-  size_t end = text.size();
-  while (end > start && is_blank(text[end - 1])) end--;
-  return text.substr(start, end - start);
+  const char* start = text.data();
+  const char* end = start + text.size();
+  while (start < end && is_blank(*start)) start++;
+  while (end > start && is_blank(end[-1])) end--;
+  return std::string_view(start, static_cast<size_t>(end - start));
+}
+
+void undefined_variable(const ReadContext& file, std::string_view name) {
+  const std::string shown(name);
+  file.diagnostics().verbose_error("Variable '%s' not defined in '%s'\n", shown.c_str(), file.path);
+  end_run(1);
+}
+
+template <typename Out>
+void append_trimmed_and_substituted(Out& result, const ReadContext& file, std::string_view value) {
+  expand_variables(
+      result, trim_view(value), [&file](std::string_view name) { return file.variable(name); },
+      [&file](std::string_view name) { undefined_variable(file, name); });
+}
+template void append_trimmed_and_substituted(std::string&, const ReadContext&, std::string_view);
+template void append_trimmed_and_substituted(TextBuffer&, const ReadContext&, std::string_view);
+
+std::string_view trim_and_sub(const ReadContext& file, std::string_view value, TextBuffer& scratch) {
+  const std::string_view trimmed = trim_view(value);
+  if (trimmed.empty() || memchr(trimmed.data(), '$', trimmed.size()) == nullptr) return trimmed;
+  scratch.clear();
+  append_trimmed_and_substituted(scratch, file, trimmed);
+  const size_t size = scratch.size();
+  scratch.push_back('\0');
+  return std::string_view(scratch.data(), size);
 }
 
 void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value) {
-  expand_variables(
-      result, trim_view(value), [&file](std::string_view name) { return file.variable(name); },
-      [&file](std::string_view name) {
-        const std::string shown(name);
-        file.diagnostics().verbose_error("Variable '%s' not defined in '%s'\n", shown.c_str(), file.path);
-        end_run(1);
-      });
+  result.clear();
+  append_trimmed_and_substituted(result, file, value);
 }
 
 }  // namespace lodex::impl

@@ -1,8 +1,13 @@
 // Trimming and variable substitution of package file values.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "reader/text_buffer.h"
+#include "reader/variable_scope.h"
 
 namespace lodex::impl {
 
@@ -11,41 +16,64 @@ struct ReadContext;
 // The text without its leading and trailing blanks.
 std::string_view trim_view(std::string_view text);
 
-// The text with "$$" turned into "$" and every "${name}" replaced by
-// lookup(name) (an unclosed "${" takes the rest of the text as the name),
-// into result. Inserted values are not scanned again. A name lookup gives
-// null for is handed to undefined(name) and stands for nothing.
-template <typename Lookup, typename Undefined>
-void expand_variables(std::string& result, std::string_view text, Lookup lookup, Undefined undefined) {
-  result.clear();
+// Appends the text to result (anything with append(data, size) and
+// push_back) with "$$" turned into "$" and every "${name}" replaced by
+// lookup(name) (an unclosed "${" takes the rest of the text as the name).
+// Inserted values are not scanned again. A name lookup gives no value for
+// (is_defined) is handed to undefined(name) and stands for nothing.
+template <typename Out, typename Lookup, typename Undefined>
+void expand_variables(Out& result, std::string_view text, Lookup lookup, Undefined undefined) {
+  // A null const char* would not make a string_view that is_defined can tell.
+  static_assert(std::is_same_v<decltype(lookup(text)), std::string_view>, "lookup gives a std::string_view");
+  const char* const data = text.data();
+  const size_t size = text.size();
   size_t pos = 0;
-  while (pos < text.size()) {
-    const bool dollar = text[pos] == '$' && pos + 1 < text.size();
-    if (dollar && text[pos + 1] == '$') {
-      result += '$';
-      pos += 2;
-    } else if (dollar && text[pos + 1] == '{') {
-      const size_t name_start = pos + 2;
+  while (pos < size) {
+    // Up to the next "$", everything is copied as it is.
+    const void* found = memchr(data + pos, '$', size - pos);
+    const size_t dollar = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
+    result.append(data + pos, dollar - pos);
+    if (dollar == size) return;
+    if (dollar + 1 == size) {
+      result.push_back('$');
+      return;
+    }
+    const char next = data[dollar + 1];
+    if (next == '$') {
+      result.push_back('$');
+      pos = dollar + 2;
+    } else if (next == '{') {
+      const size_t name_start = dollar + 2;
       const size_t close = text.find('}', name_start);
-      const size_t name_end = close == std::string_view::npos ? text.size() : close;
+      const size_t name_end = close == std::string_view::npos ? size : close;
       const std::string_view name = text.substr(name_start, name_end - name_start);
-      if (const char* value = lookup(name))
-        result += value;
+      const std::string_view value = lookup(name);
+      if (is_defined(value))
+        result.append(value.data(), value.size());
       else
         undefined(name);
-      pos = close == std::string_view::npos ? text.size() : close + 1;
+      pos = close == std::string_view::npos ? size : close + 1;
     } else {
-      // Up to the next "$", everything is copied as it is.
-      const size_t next = text.find('$', pos + 1);
-      const size_t run_end = next == std::string_view::npos ? text.size() : next;
-      result.append(text.data() + pos, run_end - pos);
-      pos = run_end;
+      result.push_back('$');
+      pos = dollar + 1;
     }
   }
 }
 
-// The value trimmed and expanded for the package being read, into result.
-// An undefined variable ends the run.
+// Ends the run: the value names a variable the package file does not see.
+[[noreturn]] void undefined_variable(const ReadContext& file, std::string_view name);
+
+// Appends the value, trimmed and expanded for the package being read, to
+// result. An undefined variable ends the run.
+template <typename Out>
+void append_trimmed_and_substituted(Out& result, const ReadContext& file, std::string_view value);
+
+// The value trimmed and expanded: the trimmed value itself when it names no
+// variable, else its expansion in scratch (followed by a zero byte). An
+// undefined variable ends the run.
+std::string_view trim_and_sub(const ReadContext& file, std::string_view value, TextBuffer& scratch);
+
+// The same, always into result.
 void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value);
 
 }  // namespace lodex::impl

@@ -2,6 +2,10 @@
 // reader of variables uses: a global variable (built-in or defined by the
 // caller), else the package file's own, else the built-in "lxfiledir" (the
 // directory of the file).
+//
+// A value is a view of a zero-terminated text; a view whose data() is null
+// says that the name stands for nothing (a defined value, even the empty
+// one, always points somewhere).
 #pragma once
 
 #include <string_view>
@@ -10,15 +14,17 @@
 
 namespace lodex::impl {
 
-// own(name) gives the file's own variable or null; file_dir may be null
-// (a package without a file). Null when the name stands for nothing.
+inline bool is_defined(std::string_view value) { return value.data() != nullptr; }
+
+// own(name) gives the file's own variable, or a view with a null data();
+// file_dir may be null (a package without a file).
 template <typename OwnVariable>
-const char* variable_in_scope(const GlobalVariables& globals, OwnVariable own, const char* file_dir,
-                              std::string_view name) {
-  if (const char* global = globals.lookup(name)) return global;
-  if (const char* value = own(name)) return value;
+std::string_view variable_in_scope(const GlobalVariables& globals, OwnVariable own, std::string_view file_dir,
+                                   std::string_view name) {
+  if (const std::string_view global = globals.value(name); is_defined(global)) return global;
+  if (const std::string_view value = own(name); is_defined(value)) return value;
   if (name == "lxfiledir") return file_dir;
-  return nullptr;
+  return {};
 }
 
 }  // namespace lodex::impl

@@ -25,14 +25,4 @@ const char* comparison_to_str(Comparison comparison) {
   g_abort();
 }
 
-bool comparison_from_str(std::string_view text, Comparison& comparison) {
-  for (const Operator& op : kOperators) {
-    if (text == op.text) {
-      comparison = op.comparison;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace lodex::impl

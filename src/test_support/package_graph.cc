@@ -5,6 +5,7 @@ namespace lodex::impl {
 Package* PackageGraph::add(const std::string& key) {
   Package* package = arena_.make<Package>();
   package->key = arena_.store(key);
+  package->key_length = static_cast<uint16_t>(key.size());
   contents_[package];
   remake(package);
   return package;
@@ -15,8 +16,8 @@ void PackageGraph::remake(Package* package) {
   PackageBuilder builder;
   builder.reset_without_file();
   if (contents.version) builder.version = builder.add_text(*contents.version);
-  for (const auto& [type, arg] : contents.libs) builder.libs.push_back({builder.add_text(arg), type});
-  for (const auto& [type, arg] : contents.cflags) builder.cflags.push_back({builder.add_text(arg), type});
+  for (const auto& [type, arg] : contents.libs) builder.add_flag(builder.libs, type, arg);
+  for (const auto& [type, arg] : contents.cflags) builder.add_flag(builder.cflags, type, arg);
   records_.push_back(builder.freeze());
   package->file = records_.back().get();
 }

@@ -56,13 +56,13 @@ class Linter {
   // and stands for nothing.
   std::string expand(int line, std::string_view value, const std::string& what) {
     std::string result;
-    auto own = [this](std::string_view name) -> const char* {
+    auto own = [this](std::string_view name) -> std::string_view {
       auto it = variables_.find(name);
-      return it == variables_.end() ? nullptr : it->second.value.c_str();
+      return it == variables_.end() ? std::string_view() : std::string_view(it->second.value);
     };
     expand_variables(
         result, trim_view(value),
-        [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_.c_str(), name); },
+        [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_, name); },
         [&](std::string_view name) {
           error(line, "the variable '" + std::string(name) + "' is used in " + what + " but not defined before");
         });

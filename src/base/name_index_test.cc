@@ -1,0 +1,47 @@
+#include "base/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lodex::impl {
+namespace {
+
+// The names of large trees differ in a few digits in the middle: each shape
+// must still spread over the slots, or every probe walks a long run.
+TEST(NameIndexTest, NamesThatDifferInTheirMiddleSpreadOverTheSlots) {
+  for (const char* shape : {"w%d.lx", "c%d", "lib%d-1.0", "p%d-uninstalled", "%d", "x%dyz"}) {
+    const int count = 10000;
+    const size_t slots = name_index::slots_for(count);
+    std::set<size_t> used;
+    for (int i = 0; i < count; ++i) {
+      char name[64];
+      snprintf(name, sizeof name, shape, i);
+      used.insert(name_index::hash_of(name) & (slots - 1));
+    }
+    // Random slots would leave about 85 % of the keys in slots of their own.
+    EXPECT_GT(used.size(), count * 8 / 10) << shape;
+  }
+}
+
+TEST(NameIndexTest, FindsEveryKeyAndNoOther) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i) keys.push_back("k" + std::to_string(i) + (i % 3 ? ".lx" : ""));
+  keys.push_back("");
+  NameIndex index;
+  auto key_at = [&keys](uint32_t i) -> std::string_view { return keys[i]; };
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    ASSERT_EQ(index.find(keys[i], key_at), NameIndex::npos);
+    index.insert(keys[i], i);
+  }
+  for (uint32_t i = 0; i < keys.size(); ++i) EXPECT_EQ(index.find(keys[i], key_at), i);
+  EXPECT_EQ(index.find("k3000", key_at), NameIndex::npos);
+  EXPECT_EQ(index.find("k3", key_at), 3u);
+  EXPECT_EQ(index.find("k1", key_at), NameIndex::npos);
+}
+
+}  // namespace
+}  // namespace lodex::impl
