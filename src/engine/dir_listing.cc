@@ -1,5 +1,7 @@
 #include "engine/dir_listing.h"
 
+#include <glib.h>
+
 namespace lodex::impl {
 
 void DirListing::add(std::string_view name, uint8_t type) {
@@ -24,6 +26,7 @@ void DirListing::finish() {
 }
 
 int DirListing::type_of(std::string_view name) const {
+  g_assert(index_.size() == count_);
   const uint32_t at = index_.find(name, [this](uint32_t offset) { return name_at(offset); });
   return at == NameIndex::npos ? -1 : static_cast<uint8_t>(entries_.data()[at]);
 }

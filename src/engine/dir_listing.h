@@ -17,12 +17,12 @@ namespace lodex::impl {
 class DirListing {
  public:
   // Entries are added in the directory's order; the last one is followed by
-  // finish(), which indexes them all at once.
+  // finish(), which indexes them all at once, when names are to be asked.
   void add(std::string_view name, uint8_t type);
   void finish();
   size_t size() const { return count_; }
   // The type of the entry of that name (DT_UNKNOWN when the system did not
-  // say), or -1 when there is none.
+  // say), or -1 when there is none. Only a finished listing is asked.
   int type_of(std::string_view name) const;
   // Calls visit(name, type) for every entry, in order; each name is
   // followed by a zero byte.

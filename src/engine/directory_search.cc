@@ -103,7 +103,9 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
 }
 
 // A directory's entries, from the cache while the directory is unchanged.
-std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, const std::string& dir) {
+// They are indexed by name when the caller asks them for names, and always
+// when the cache keeps them.
+std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, const std::string& dir, bool index) {
   PackageCache* cache = engine.store() ? engine.cache : nullptr;
   FileStamp stamp;
   if (cache) {
@@ -123,7 +125,7 @@ std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, cons
     }
     listing->add(entry->d_name, entry->d_type);
   }
-  listing->finish();
+  if (index || cache) listing->finish();
   if (cache) cache->keep_listing(dir, stamp, engine.trusted(stamp), listing);
   return listing;
 }
@@ -136,15 +138,21 @@ void make_room(PackageSet& set, const DirListing& listing) {
   set.packages.reserve(set.packages.size() + listing.size());
 }
 
-// Takes the package files of a listed directory into the set, when no
-// directory before it is left to provide a name first: each regular NAME.lx
-// becomes a name found there (as the scan would find it), and the listing
-// keeps only the entries that need a stat to tell (links, and entries of
-// unknown type). A name the set knows already keeps what it knows.
+// Whether a listing of the directory can be taken into the set: no
+// directory before it is left to provide a name first.
+bool may_absorb(const PackageSet& set, size_t index) {
+  for (size_t j = 0; j < index; ++j)
+    if (set.dirs[j].state != SearchDir::State::closed && !set.dirs[j].absorbed) return false;
+  return true;
+}
+
+// Takes the package files of a listed directory into the set: each regular
+// NAME.lx becomes a name found there (as the scan would find it), and the
+// listing keeps only the entries that need a stat to tell (links, and
+// entries of unknown type). A name the set knows already keeps what it
+// knows.
 void absorb_listing(PackageSet& set, size_t index) {
   SearchDir& dir = set.dirs[index];
-  for (size_t j = 0; j < index; ++j)
-    if (set.dirs[j].state != SearchDir::State::closed && !set.dirs[j].absorbed) return;
   auto rest = std::make_shared<DirListing>();
   dir.listing->for_each([&](std::string_view name, uint8_t type) {
     if (!ends_in_dotlx(name)) return;
@@ -152,7 +160,7 @@ void absorb_listing(PackageSet& set, size_t index) {
       rest->add(name, type);
       return;
     }
-    KnownName& known = set.find_or_add(name.substr(0, name.size() - 3));
+    KnownName& known = set.find_or_add(std::string_view(name.data(), name.size() - 3));
     if (known.where != KnownName::Where::unknown) return;
     known.where = KnownName::Where::found;
     known.dir = static_cast<uint32_t>(index);
@@ -210,7 +218,8 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   }
   diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
   const int32_t position = ++set.opened_dirs;
-  const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname);
+  // Once scanned, the set asks no directory for a name.
+  const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname, false);
   make_room(set, *listing);
   set.dirs[index] = {SearchDir::State::open, position, 0, listing};
 
@@ -222,7 +231,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
       return;
     }
     diagnostics.debug_spew("File '%s' appears to be a .lx file\n", name.data());
-    const std::string_view key = name.substr(0, name.size() - 3);
+    const std::string_view key(name.data(), name.size() - 3);
     KnownName* known = set.find(key);
     // The first directory that provides a key wins. (A set used again may
     // know the key from a probe of this very directory.)
@@ -300,9 +309,10 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
       // The directory held open is read once (a set used again opens it anew).
       const OpenDir reopened(engine.io, dir.handle ? nullptr : open_dir(engine.io, set.dir_names[i]));
       if (DIR* handle = dir.handle ? dir.handle : reopened.get()) {
-        dir.listing = read_entries(engine, handle, set.dir_names[i]);
+        const bool absorbing = !recording && may_absorb(set, i);
+        dir.listing = read_entries(engine, handle, set.dir_names[i], !absorbing);
         make_room(set, *dir.listing);
-        if (!recording) {
+        if (absorbing) {
           absorb_listing(set, i);
           // The set may know the name now.
           if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;

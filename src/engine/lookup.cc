@@ -126,21 +126,24 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   return package;
 }
 
+// Ends the run: a requirement of the package was not found.
+[[noreturn]] void requirement_not_found(Engine& engine, const Package* package, const VersionRequirement& spec,
+                                        bool is_private) {
+  engine.diagnostics.verbose_error("Package '%s', required by '%s', not found\n", spec.name, package->key);
+  if (engine.failure) {
+    Failure failure;
+    failure.kind = Failure::Kind::requirement_not_found;
+    failure.requirement = {spec.name, spec.comparison,
+                           spec.version ? std::optional<std::string>(spec.version) : std::nullopt, is_private};
+    note_failure(engine, std::move(failure));
+  }
+  end_run(1);
+}
+
 // Takes the result of a requirement lookup into the package's lists.
 void add_requirement(Engine& engine, Package* package, const VersionRequirement& spec,
                      Package* found, bool is_private) {
-  if (found == nullptr) {
-    engine.diagnostics.verbose_error("Package '%s', required by '%s', not found\n", spec.name,
-                                     package->key);
-    if (engine.failure) {
-      Failure failure;
-      failure.kind = Failure::Kind::requirement_not_found;
-      failure.requirement = {spec.name, spec.comparison,
-                             spec.version ? std::optional<std::string>(spec.version) : std::nullopt, is_private};
-      note_failure(engine, std::move(failure));
-    }
-    end_run(1);
-  }
+  if (found == nullptr) requirement_not_found(engine, package, spec, is_private);
   if (is_private)
     package->private_pkgs[package->private_count++] = found;
   else

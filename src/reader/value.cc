@@ -6,14 +6,6 @@
 
 namespace lodex::impl {
 
-std::string_view trim_view(std::string_view text) {
-  const char* start = text.data();
-  const char* end = start + text.size();
-  while (start < end && is_blank(*start)) start++;
-  while (end > start && is_blank(end[-1])) end--;
-  return std::string_view(start, static_cast<size_t>(end - start));
-}
-
 void undefined_variable(const ReadContext& file, std::string_view name) {
   const std::string shown(name);
   file.diagnostics().verbose_error("Variable '%s' not defined in '%s'\n", shown.c_str(), file.path);

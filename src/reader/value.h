@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/char_class.h"
 #include "reader/text_buffer.h"
 #include "reader/variable_scope.h"
 
@@ -14,7 +15,13 @@ namespace lodex::impl {
 struct ReadContext;
 
 // The text without its leading and trailing blanks.
-std::string_view trim_view(std::string_view text);
+inline std::string_view trim_view(std::string_view text) {
+  const char* start = text.data();
+  const char* end = start + text.size();
+  while (start < end && is_blank(*start)) start++;
+  while (end > start && is_blank(end[-1])) end--;
+  return std::string_view(start, static_cast<size_t>(end - start));
+}
 
 // Appends the text to result (anything with append(data, size) and
 // push_back) with "$$" turned into "$" and every "${name}" replaced by
