@@ -15,7 +15,8 @@
 # The ratios go to build-bench/ratios.tsv, and bench/plot.py draws them into
 # build-bench/ratios.svg (doc/ratios.svg is a copy). The in-process table
 # compares repeated questions with the stat floor (the same stats alone).
-# The micro-benchmarks are in build-bench/lodex_micro_bench.
+# Last, lodex-inspect is timed against lodex for the same question (with
+# lodex_compare). The micro-benchmarks are in build-bench/lodex_micro_bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" bench
@@ -66,4 +67,18 @@ examples="$root/examples/lib/lodex:$root/examples/share/lodex"
 if [ -d "$trees/realworld" ]; then
   "$build/lodex_embed_bench" --lodex="$build/lodex" \
     --path="$trees/realworld/usr/lib/x86_64-linux-gnu/lodex:$trees/realworld/usr/share/lodex" --cflags gtk4
+
+  echo
+  echo "## lodex-inspect against lodex"
+  echo
+  echo "| question | lodex ms | lodex-inspect ms | × lodex |"
+  echo "|---|---:|---:|---:|"
+  for modules in gtk4 grpc++; do
+    for command in json inputs; do
+      read -r plain inspect ratio < <(env -u LODEX_PATH \
+        LODEX_LIBDIR="$trees/realworld/usr/lib/x86_64-linux-gnu/lodex:$trees/realworld/usr/share/lodex" \
+        "$build/lodex_compare" 41 "$build/lodex" --cflags --libs "$modules" -- "$build/lodex-inspect" "$command" "$modules")
+      echo "| $command $modules (against --cflags --libs) | $plain | $inspect | $ratio |"
+    done
+  done
 fi
