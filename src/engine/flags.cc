@@ -50,7 +50,14 @@ void packages_sort_by_path_position(PackageList& list) {
 }
 
 FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
+  // Counted first: a list grown by doubling would hold up to twice its
+  // flags, and three times while it moves.
+  size_t count = 0;
+  for (const Package* package : packages)
+    for (const Flag& flag : (mask & LIBS_ANY) ? package->libs() : package->cflags())
+      if (flag.type & mask) count++;
   FlagList merged;
+  merged.reserve(count);
   for (const Package* package : packages) {
     const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs() : package->cflags();
     for (const Flag& flag : flags)

@@ -108,7 +108,9 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   Diagnostics& diagnostics = engine.diagnostics;
   Package* package = set.arena.make<Package>();
   package->file = file;
-  package->path = set.arena.store(location);
+  // A large closure holds megabytes of paths that only an answer model or
+  // an explanation shows.
+  if (set.inputs.on || engine.failure) package->path = set.arena.store(location);
   package->uninstalled = path_marks_uninstalled(location);
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.

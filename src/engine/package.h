@@ -58,7 +58,10 @@ class RequirementList {
 struct Package {
   const PackageFile* file = nullptr;
   const char* key = nullptr;   // name in the package table
-  const char* path = nullptr;  // of the package file; null for the virtual package
+  // Of the package file, kept for a run that records its inputs or is to
+  // be explained (the answer model and the failure name it); null
+  // otherwise, and for the virtual package.
+  const char* path = nullptr;
   std::string_view key_view() const { return {key, key_length}; }
 
   // The flags: the file's, less those verification took out (then held
