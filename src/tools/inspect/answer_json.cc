@@ -30,9 +30,8 @@ std::string iso_time(int64_t ns) {
   const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
   const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const int64_t year = year_of_era + era * 400 + (month <= 2);
-  // Room for seven numbers of any size, so that no compiler sees a cut.
-  // YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ (nanoseconds since 1970 in 64 bits span
-  // the years 1677 to 2262).
+  // YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ: nanoseconds since 1970 in 64 bits span
+  // the years 1677 to 2262, so four digits hold every year.
   std::string text;
   auto digits = [&text](int64_t value, int count) {
     char field[9];
