@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include "api/handles.h"
 #include "base/diagnostics.h"
+#include "base/io.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "client/environment.h"
@@ -64,10 +63,15 @@ int field_line(const std::string& path, const std::string& field, const AnswerMo
     const int64_t mtime = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     if (input.size != info.st_size || input.mtime_ns != mtime) return 0;
   }
-  std::ifstream stream(path, std::ios::binary);
-  std::stringstream content;
-  content << stream.rdbuf();
-  std::string bytes = content.str();
+  // Read with the system's calls: the C++ streams would bring their
+  // locales, whose start-up every run of the program would pay.
+  const lodex::impl::Io& io = lodex::impl::system_io();
+  const int fd = lodex::impl::open_for_reading(io, path.c_str(), false);
+  if (fd < 0) return 0;
+  std::string bytes;
+  const bool read = lodex::impl::read_to_end(io, fd, bytes);
+  lodex::impl::close_fd(io, fd);
+  if (!read) return 0;
   const std::string original = bytes;
   lodex::impl::ByteSource source{bytes.data(), bytes.data() + bytes.size()};
   std::string scratch;
