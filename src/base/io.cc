@@ -38,6 +38,9 @@ int Io::open_at(int, const std::string& dir, const char* name, int flags, mode_t
 int Io::stat_at(int, const std::string& dir, const char* name, struct stat* info) const {
   return stat(joined(dir, name).c_str(), info);
 }
+int Io::lstat_at(int, const std::string& dir, const char* name, struct stat* info) const {
+  return lstat(joined(dir, name).c_str(), info);
+}
 
 namespace {
 
@@ -49,6 +52,9 @@ class SystemIo : public Io {
   }
   int stat_at(int dir_fd, const std::string&, const char* name, struct stat* info) const override {
     return ::fstatat(dir_fd, name, info, 0);
+  }
+  int lstat_at(int dir_fd, const std::string&, const char* name, struct stat* info) const override {
+    return ::fstatat(dir_fd, name, info, AT_SYMLINK_NOFOLLOW);
   }
 };
 
@@ -161,6 +167,13 @@ int stat_path(const Io& io, const char* path, struct stat* info) {
 int stat_in_dir(const Io& io, const NameInDir& file, struct stat* info) {
   for (;;) {
     const int rc = io.stat_at(file.dir_fd, file.dir, file.name, info);
+    if (rc == 0 || errno != EINTR) return rc;
+  }
+}
+
+int lstat_in_dir(const Io& io, const NameInDir& file, struct stat* info) {
+  for (;;) {
+    const int rc = io.lstat_at(file.dir_fd, file.dir, file.name, info);
     if (rc == 0 || errno != EINTR) return rc;
   }
 }

@@ -35,6 +35,8 @@ class Io {
   // system's calls take their place (system_io()).
   virtual int open_at(int dir_fd, const std::string& dir, const char* name, int flags, mode_t mode) const;
   virtual int stat_at(int dir_fd, const std::string& dir, const char* name, struct stat* info) const;
+  // The same as lstat: a link is not followed.
+  virtual int lstat_at(int dir_fd, const std::string& dir, const char* name, struct stat* info) const;
 };
 
 // The system's calls.
@@ -72,5 +74,6 @@ bool write_all(const Io& io, int fd, std::string_view data);
 int close_fd(const Io& io, int fd);
 int stat_path(const Io& io, const char* path, struct stat* info);
 int stat_in_dir(const Io& io, const NameInDir& file, struct stat* info);
+int lstat_in_dir(const Io& io, const NameInDir& file, struct stat* info);
 
 }  // namespace lodex::impl

@@ -86,7 +86,7 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
       set.dirs[k].position = ++set.opened_dirs;
       set.dirs[k].handle = handle;
       struct stat info;
-      if (!set.inputs.on && engine.io.fstat(dirfd(handle), &info) == 0)
+      if (engine.io.fstat(dirfd(handle), &info) == 0)
         set.dirs[k].probes_before_listing = probes_before_listing(info.st_size);
     } else {
       set.dirs[k].state = SearchDir::State::closed;
@@ -296,8 +296,9 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
   std::string long_entry;
   std::string_view entry;
   std::string& path = set.probe_path;
-  // A run that records its inputs probes as one that does not read
-  // directories by their size: each name is then looked for, and noted.
+  // A run that records its inputs reads a directory for its own probes
+  // only (not for the names still pending), and takes no listing into its
+  // set: each name is looked for, and noted.
   const bool recording = set.inputs.on;
   for (size_t i = 0; i < set.dirs.size(); ++i) {
     SearchDir& dir = set.dirs[i];
@@ -349,9 +350,20 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     // The name is asked of the directory held open, when there is one; the
     // path is made only to be shown or noted.
     struct stat info;
-    const bool exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
-                                   : (file_path(set, static_cast<uint32_t>(i), name, path),
-                                      stat_path(engine.io, path.c_str(), &info) == 0);
+    bool exists;
+    bool maybe_link = true;  // the entry may be a link (whose target is then an input)
+    if (dir.handle && recording) {
+      // A run that notes the links that lead nowhere asks for the entry
+      // itself first: most names are not there, and one call says so.
+      const NameInDir in_dir{dirfd(dir.handle), set.dir_names[i], entry.data()};
+      exists = lstat_in_dir(engine.io, in_dir, &info) == 0;
+      maybe_link = exists && S_ISLNK(info.st_mode);
+      if (maybe_link) exists = stat_in_dir(engine.io, in_dir, &info) == 0;
+    } else {
+      exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
+                          : (file_path(set, static_cast<uint32_t>(i), name, path),
+                             stat_path(engine.io, path.c_str(), &info) == 0);
+    }
     if (exists && S_ISREG(info.st_mode)) {
       probed(InputLog::Found::file);
       return found(i);
@@ -361,12 +373,12 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     if (exists) {
       probed(InputLog::Found::other);
       engine.observe(set, path, FileStamp::of(info));
-      note_link_target(engine, set, path);
+      if (maybe_link) note_link_target(engine, set, path);
       continue;
     }
     if (!is_absence(error)) fail_stat(engine, path, error);
     probed(error == EACCES || error == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing);
-    note_link_target(engine, set, path);
+    if (maybe_link) note_link_target(engine, set, path);
     // A name that is not there at all shows in the directory's stamp; a
     // link whose target is missing does not.
     struct stat link_info;
