@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lodex::impl {
@@ -13,17 +13,19 @@ namespace {
 // The names of large trees differ in a few digits in the middle: each shape
 // must still spread over the slots, or every probe walks a long run.
 TEST(NameIndexTest, NamesThatDifferInTheirMiddleSpreadOverTheSlots) {
-  for (const char* shape : {"w%d.lx", "c%d", "lib%d-1.0", "p%d-uninstalled", "%d", "x%dyz"}) {
+  // Each shape: the text before the number, and after it.
+  const std::pair<const char*, const char*> shapes[] = {{"w", ".lx"}, {"c", ""},  {"lib", "-1.0"},
+                                                        {"p", "-uninstalled"}, {"", ""}, {"x", "yz"}};
+  for (const auto& [before, after] : shapes) {
     const int count = 10000;
     const size_t slots = name_index::slots_for(count);
     std::set<size_t> used;
     for (int i = 0; i < count; ++i) {
-      char name[64];
-      snprintf(name, sizeof name, shape, i);
+      const std::string name = before + std::to_string(i) + after;
       used.insert(name_index::hash_of(name) & (slots - 1));
     }
     // Random slots would leave about 85 % of the keys in slots of their own.
-    EXPECT_GT(used.size(), count * 8 / 10) << shape;
+    EXPECT_GT(used.size(), count * 8 / 10) << before << "N" << after;
   }
 }
 
