@@ -101,7 +101,7 @@ struct Lookup {
   bool has_file_id = false;    // the file is in files_loading (a file-name lookup)
 };
 
-// known: where the search path provides the name (for a name, not a file
+// found: where the search path provides the name (for a name, not a file
 // name).
 Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup, KnownName* found,
                           const std::string& location, const PackageFile* file) {
