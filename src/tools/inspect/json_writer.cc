@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lodex::inspect {
 
@@ -60,13 +63,28 @@ constexpr std::array<bool, 256> make_plain() {
 constexpr std::array<bool, 256> kPlain = make_plain();
 bool is_plain(unsigned char c) { return kPlain[c]; }
 
-// Where the first byte that is not plain stands, from start on: eight bytes
-// at a time while none of them is a control byte, DEL, a quote, a backslash
-// or a byte above 0x7f.
+// Where the first byte that is not plain stands, from start on: sixteen
+// bytes at a time where the processor can, then eight, while none of them
+// is a control byte, DEL, a quote, a backslash or a byte above 0x7f.
 size_t plain_run_end(std::string_view text, size_t start) {
+  size_t pos = start;
+#if defined(__SSE2__)
+  // As signed bytes, those above 0x7f are below zero, with the control
+  // bytes below 0x20.
+  const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                del = _mm_set1_epi8(0x7f);
+  while (pos + 16 <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, del)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    pos += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   auto has_zero = [](uint64_t word) { return (word - kOnes) & ~word & kHigh; };
-  size_t pos = start;
   while (pos + 8 <= text.size()) {
     uint64_t word;
     memcpy(&word, text.data() + pos, 8);
@@ -125,9 +143,7 @@ void append_quoted(Out& out, std::string_view text) {
 }  // namespace
 
 // What is written at once: the buffer stays small, so that its pages are few.
-constexpr size_t kPiece = 32 * 1024;
-
-char* JsonWriter::room(size_t length) { return text_.extend(length); }
+constexpr size_t kPiece = 4 * 1024;
 
 bool JsonWriter::finish() {
   if (!failed_ && !text_.empty() && !flush_(context_, std::string_view(text_.data(), text_.size()))) failed_ = true;
@@ -179,15 +195,6 @@ void JsonWriter::close(char bracket) {
 
 void JsonWriter::end_object() { close('}'); }
 void JsonWriter::end_array() { close(']'); }
-
-void JsonWriter::literal_key(const char* name, size_t length) {
-  value_start();
-  char* at = room(length + 4);
-  at[0] = '"';
-  memcpy(at + 1, name, length);
-  memcpy(at + 1 + length, "\": ", 3);
-  after_key_ = true;
-}
 
 void JsonWriter::string(std::string_view text) {
   value_start();

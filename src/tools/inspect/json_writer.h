@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,13 @@ class JsonWriter {
   // this program's own, which needs no escapes.
   template <size_t N>
   void key(const char (&name)[N]) {
-    literal_key(name, N - 1);
+    value_start();
+    // Its length known here, the name is copied in a few moves.
+    char* at = room(N + 3);
+    at[0] = '"';
+    memcpy(at + 1, name, N - 1);
+    memcpy(at + N, "\": ", 3);
+    after_key_ = true;
   }
   void string(std::string_view text);
   void string_or_null(const std::optional<std::string_view>& text);
@@ -46,13 +53,12 @@ class JsonWriter {
   bool finish();
 
  private:
-  void literal_key(const char* name, size_t length);
   void value_start();
   void new_line(bool comma);
   void open(char bracket, bool on_one_line);
   void close(char bracket);
   // length more bytes at the end, to be written.
-  char* room(size_t length);
+  char* room(size_t length) { return text_.extend(length); }
 
   struct Level {
     bool empty = true;
