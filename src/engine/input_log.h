@@ -3,13 +3,13 @@
 // A file added, removed or changed anywhere else cannot change them.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "base/arena.h"
 #include "base/file_stamp.h"
+#include "base/name_index.h"
 
 namespace lodex::impl {
 
@@ -22,7 +22,7 @@ struct InputLog {
     unreachable,  // not reachable for lodex (permissions)
   };
   struct Probe {
-    std::string name;
+    std::string_view name;  // kept by the log
     Found found;
   };
   struct File {
@@ -34,7 +34,7 @@ struct InputLog {
     bool consulted = false;  // the search reached it
     bool opened = false;     // it could be opened (otherwise it was not there for lodex)
     bool listed = false;     // its entries were read: any entry may matter
-    std::deque<Probe> probes;  // entry names looked for in it, in order (they stay in place)
+    std::vector<Probe> probes;  // entry names looked for in it, in order
   };
 
   // Off unless an answer is to hand its inputs out.
@@ -51,8 +51,12 @@ struct InputLog {
   void add_probe(size_t dir, std::string_view name, Found found);
 
  private:
-  std::unordered_set<std::string> seen_files_;
-  std::vector<std::unordered_set<std::string_view>> seen_probes_;  // of each directory: its probes' names
+  // The files' paths, and of each directory its probes' names: each a
+  // position in its list. (A probe is a few dozen bytes: none is a block
+  // of its own.)
+  NameIndex seen_files_;
+  std::vector<NameIndex> seen_probes_;
+  Arena names_;
 };
 
 }  // namespace lodex::impl
