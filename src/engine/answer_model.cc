@@ -1,9 +1,13 @@
 #include "engine/answer_model.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/io.h"
 #include "base/text.h"
 #include "engine/engine.h"
 #include "engine/library_files.h"
@@ -98,12 +102,31 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
     identities.push_back(identity);
   }
 
+  // Names are asked of each directory held open (its path is not walked
+  // again for each), or by their paths where it could not be opened.
+  struct OpenDirs {
+    const Io& io;
+    std::vector<int> fds;
+    ~OpenDirs() {
+      for (int fd : fds)
+        if (fd >= 0) close_fd(io, fd);
+    }
+  } open_dirs{engine.io, std::vector<int>(dirs.size(), -1)};
+  for (size_t i = 0; i < dirs.size(); ++i)
+    if (searchable[i]) open_dirs.fds[i] = engine.io.open(dirs[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  auto is_file = [&](size_t dir, const std::string& name) {
+    struct stat info;
+    const int asked = open_dirs.fds[dir] >= 0 ? stat_in_dir(engine.io, {open_dirs.fds[dir], dirs[dir], name.c_str()}, &info)
+                                              : stat_path(engine.io, (dirs[dir] + "/" + name).c_str(), &info);
+    return asked == 0 && S_ISREG(info.st_mode);
+  };
+
   std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
   std::vector<std::unordered_set<std::string>> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
-    flag.file = model.keep(find_library_file(engine.io, std::string_view(flag.words[0]).substr(2), dirs, searchable,
-                                             static_libs,
+    flag.file = model.keep(find_library_file(std::string_view(flag.words[0]).substr(2), dirs, searchable, static_libs,
+                                             is_file,
                                              [&](size_t dir, const std::string& name, bool found) {
                                                if (!probed[dir].insert(name).second) return;
                                                consulted[dir].probes.push_back(model.keep(name));
@@ -147,6 +170,8 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
   const std::vector<const Package*> closure = closure_of(question);
   std::unordered_map<const Package*, AnswerModel::Text> keys;  // the model's copies
   std::unordered_set<const Package*> requested;
+  keys.reserve(closure.size());
+  requested.reserve(question.size());
   for (const QuestionItem& item : question) requested.insert(item.package);
   model.packages.reserve(closure.size());
   for (const Package* package : closure) {
@@ -154,6 +179,12 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
     model.packages.back().requested = requested.count(package) > 0;
     keys.emplace(package, model.packages.back().key);
   }
+  // The lists made at their size: grown step by step they would touch
+  // about twice the memory, and a short run pays for every page.
+  size_t edges = question.size();
+  for (const Package* package : closure) edges += package->public_count + package->private_count;
+  model.requires.reserve(edges);
+  model.flags.reserve(flags.size());
   for (const QuestionItem& item : question)
     model.requires.push_back({nullptr, item.package ? keys.at(item.package) : "", model.keep(item.name), false,
                               item.comparison, model.keep(item.version)});
@@ -180,6 +211,7 @@ AnswerModel::Text AnswerModel::keep(std::string_view text) { return texts_->stor
 void add_search_inputs(const Engine& engine, AnswerModel& model) {
   const PackageSet* set = engine.current_packages();
   if (set == nullptr) return;
+  model.input_files.reserve(set->inputs.files.size());
   for (const InputLog::File& file : set->inputs.files)
     model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
   for (size_t i = 0; i < set->inputs.dirs.size(); ++i) {
@@ -191,6 +223,7 @@ void add_search_inputs(const Engine& engine, AnswerModel& model) {
     input.listed = dir.listed;
     input.search_index = static_cast<int>(i);
     input.probes.reserve(dir.probes.size());
+    input.found.reserve(dir.probes.size());
     for (const InputLog::Probe& probe : dir.probes) {
       input.probes.push_back(model.keep(probe.name));
       input.found.push_back(probe.found);

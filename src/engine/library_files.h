@@ -8,26 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "base/io.h"
-
 namespace lodex::impl {
 
-// The path of the file, or none. Each name looked for in a directory is
-// handed to probed(directory index, entry name, whether it was found). A
-// directory that is not searchable (it does not exist, or is one met
-// before it under another path, as /lib and /usr/lib may be) holds none of
-// the names: they are handed on as not found without a look.
-template <typename Probed>
-std::optional<std::string> find_library_file(const Io& io, std::string_view name,
-                                             const std::vector<std::string>& dirs,
-                                             const std::vector<bool>& searchable, bool static_only, Probed probed);
-
-bool is_regular_file(const Io& io, const std::string& path);
-
-template <typename Probed>
-std::optional<std::string> find_library_file(const Io& io, std::string_view name,
-                                             const std::vector<std::string>& dirs,
-                                             const std::vector<bool>& searchable, bool static_only, Probed probed) {
+// The path of the file, or none. is_file(directory index, entry name)
+// tells whether the directory holds a regular file of that name. Each name
+// looked for in a directory is handed to probed(directory index, entry
+// name, whether it was found). A directory that is not searchable (it does
+// not exist, or is one met before it under another path, as /lib and
+// /usr/lib may be) holds none of the names: they are handed on as not found
+// without a look.
+template <typename IsFile, typename Probed>
+std::optional<std::string> find_library_file(std::string_view name, const std::vector<std::string>& dirs,
+                                             const std::vector<bool>& searchable, bool static_only, IsFile is_file,
+                                             Probed probed) {
   std::string candidates[2];
   size_t count = 0;
   if (!name.empty() && name[0] == ':') {
@@ -42,10 +35,9 @@ std::optional<std::string> find_library_file(const Io& io, std::string_view name
         probed(dir, candidates[k], false);
         continue;
       }
-      std::string path = dirs[dir] + "/" + candidates[k];
-      const bool found = is_regular_file(io, path);
+      const bool found = is_file(dir, candidates[k]);
       probed(dir, candidates[k], found);
-      if (found) return path;
+      if (found) return dirs[dir] + "/" + candidates[k];
     }
   }
   return std::nullopt;
