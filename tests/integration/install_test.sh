@@ -13,8 +13,10 @@ work="$(mktemp -d /tmp/lodex-install-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
+# What is installed, not how fast it runs: no optimisation across files,
+# which would make the build the slowest part of the suite.
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release -DLODEX_BUILD_TESTS=OFF -DLODEX_NATIVE_TARGET=x86_64-linux-gnu \
+  -DCMAKE_BUILD_TYPE=Release -DLODEX_IPO=OFF -DLODEX_BUILD_TESTS=OFF -DLODEX_NATIVE_TARGET=x86_64-linux-gnu \
   "-DLODEX_INSTALL_TARGETS=aarch64-linux-gnu arm-linux-gnueabihf" >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 DESTDIR="$work/staged" cmake --install "$work/build" >/dev/null
