@@ -175,7 +175,9 @@ int main(int argc, char** argv) {
   if (question.modules.find_first_not_of(" \t\n\v\f\r,") == std::string::npos)
     return usage_error("no packages named");
 
-  std::vector<std::pair<std::string, std::string>> definitions;
+  lodex::inspect::ClientSetup setup;
+  setup.target = program_target;
+  std::vector<std::pair<std::string, std::string>>& definitions = setup.definitions;
   for (gchar** definition = settings.definitions; definition && *definition; ++definition) {
     std::string_view name, value;
     if (!lodex::impl::parse_variable_definition(*definition, name, value))
@@ -194,9 +196,6 @@ int main(int argc, char** argv) {
   };
 
   if (command == "why") {
-    lodex::inspect::ClientSetup setup;
-    setup.definitions = definitions;
-    setup.target = program_target;
     const std::vector<lodex::inspect::ModuleExplanation> explanations =
         lodex::inspect::explain(question.modules, settings.static_libs, setup);
     int status = 0;
@@ -210,11 +209,7 @@ int main(int argc, char** argv) {
     return write_output(lodex::inspect::why_text(explanations, colour), status);
   }
 
-  lodex::Client client;
-  client.set_reuse(false);
-  if (program_target) client.set_target(*program_target);
-  for (const auto& [name, value] : definitions)
-    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+  lodex::Client client = lodex::inspect::client_for(setup);
 
   if (command == "graph") {
     lodex_output* raw = nullptr;

@@ -32,9 +32,6 @@ using lodex::impl::InputLog;
 struct OutputFree {
   void operator()(lodex_output* output) const { lodex_output_free(output); }
 };
-struct ClientFree {
-  void operator()(lodex_client* client) const { lodex_client_free(client); }
-};
 
 // The version a package file gives, when it can be read as a package file.
 std::optional<std::string> version_in(const std::string& path) {
@@ -271,6 +268,15 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
 
 }  // namespace
 
+lodex::Client client_for(const ClientSetup& setup) {
+  lodex::Client client = setup.environment ? lodex::Client(*setup.environment) : lodex::Client();
+  client.set_reuse(false);
+  if (setup.target) client.set_target(*setup.target);
+  for (const auto& [name, value] : setup.definitions)
+    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+  return client;
+}
+
 std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup) {
   std::vector<const char*> entries;
   if (setup.environment) {
@@ -280,13 +286,7 @@ std::vector<ModuleExplanation> explain(const std::string& modules, bool static_l
   const lodex::impl::Environment variables = setup.environment
                                                  ? lodex::impl::Environment::from_entries(entries.data())
                                                  : lodex::impl::Environment::from_process();
-  std::unique_ptr<lodex_client, ClientFree> client(setup.environment ? lodex_client_new_from(entries.data())
-                                                                     : lodex_client_new());
-  if (!client) throw std::bad_alloc();
-  lodex_client_set_reuse(client.get(), 0);
-  if (setup.target && lodex_client_set_target(client.get(), setup.target->c_str()) != 0) throw std::bad_alloc();
-  for (const auto& [name, value] : setup.definitions)
-    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+  lodex::Client client = client_for(setup);
   std::vector<ModuleExplanation> explanations;
   for (std::string_view text : lodex::impl::split_module_list(modules))
     explanations.push_back(explain_one(client.get(), variables, text, static_libs));

@@ -7,6 +7,8 @@
 // not need (versions of shadowed files, line numbers, names nearby).
 #pragma once
 
+#include <lodex/lodex.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +70,9 @@ struct ClientSetup {
   std::optional<std::vector<std::string>> environment;           // "NAME=VALUE" entries; none: the process's
   std::optional<std::string> target;                             // in place of LODEX_TARGET
 };
+
+// A client set up so: its runs read no earlier run's records.
+lodex::Client client_for(const ClientSetup& setup);
 
 // Explains each module of the module list (as lodex --cflags --libs
 // [--static] answers it alone), in order.
