@@ -12,7 +12,8 @@ if ! command -v abidiff >/dev/null; then
   echo "SKIPPED: abidiff is not installed (Debian package abigail-tools)"
   exit 77
 fi
-if ! readelf -S "$library" | grep -q '\.debug_info'; then
+sections="$(readelf -S "$library")"
+if ! grep -q '\.debug_info' <<<"$sections"; then
   echo "SKIPPED: $library has no debug information (build with RelWithDebInfo or Debug)"
   exit 77
 fi

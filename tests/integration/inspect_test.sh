@@ -98,7 +98,8 @@ for args in "" "nosuchcommand zlib" "json" "json --depfile=x --target=y zlib" "i
     fail "'lodex-inspect $args': status $status, $(cat "$work/err")"
   fi
 done
-"$inspect" --help | grep -q '^  json ' || fail "--help lists no json command"
+help="$("$inspect" --help)"
+grep -q '^  json ' <<<"$help" || fail "--help lists no json command"
 [ "$("$inspect" --version)" = "$("$lodex" --version)" ] || fail "--version"
 [ "$failures" -eq 0 ] && echo "ok: lodex-inspect"
 [ "$failures" -eq 0 ]

@@ -54,8 +54,11 @@ if realworld_copy "$src" "$work"; then
     sed 's|.*/||; s|\.lx$||' | sort -u >"$work/keys"
   { cat "$work/keys"; sed 's/^/--static /' "$work/keys" | awk 'NR % 5 == 0'; } >"$work/realworld-questions"
   # shellcheck disable=SC2016
+  # The sizes are sorted into a file first: head, leaving early, would kill
+  # sort with SIGPIPE now and then, and pipefail end the test.
   xargs -P "$(nproc)" -I{} sh -c '"$1" json --static "$2" | grep -c "\"requested\"" | sed "s|^|$2 |"' _ "$inspect" {} \
-    <"$work/keys" | sort -k2,2nr -k1,1 | head -2 | cut -d' ' -f1 >"$work/largest"
+    <"$work/keys" | sort -k2,2nr -k1,1 >"$work/sizes"
+  head -2 "$work/sizes" | cut -d' ' -f1 >"$work/largest"
   { cat "$work/largest"; echo "--static grpc++"; } >"$work/drawn"
   echo "drawn: $(tr '\n' ' ' <"$work/drawn")"
   "$python" "$src/tests/integration/graph_check.py" "$graph_schema" "$inspect" "$work/realworld-questions" \
