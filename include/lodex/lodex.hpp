@@ -76,6 +76,10 @@ class Answer {
   };
   Items items() const { return Items(output_.get()); }
 
+  // The output itself, for the lodex_output_ calls of <lodex/lodex.h>
+  // (which copy nothing); it lives as long as the Answer.
+  const lodex_output* get() const { return output_.get(); }
+
   // The answer as data (Client::answer); texts live as long as the Answer,
   // and an absent text is std::nullopt.
   using Text = std::optional<std::string_view>;

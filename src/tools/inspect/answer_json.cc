@@ -1,5 +1,8 @@
 #include "tools/inspect/answer_json.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "tools/inspect/json_writer.h"
 
@@ -7,9 +10,15 @@ namespace lodex::inspect {
 
 namespace {
 
-// The time as ISO 8601 in UTC, to the nanosecond. (The civil date is
-// worked out here: the C library's would read the time zone files first.)
-std::string iso_time(int64_t ns) {
+// The time as ISO 8601 in UTC, to the nanosecond:
+// YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ. (The civil date is worked out here: the C
+// library's would read the time zone files first.) Nanoseconds since 1970
+// in 64 bits span the years 1677 to 2262, so four digits hold every year.
+struct IsoTime {
+  char text[30];
+  std::string_view view() const { return std::string_view(text, sizeof text); }
+};
+IsoTime iso_time(int64_t ns) {
   int64_t seconds = ns / 1000000000, fraction = ns % 1000000000;
   if (fraction < 0) {
     fraction += 1000000000;
@@ -30,60 +39,54 @@ std::string iso_time(int64_t ns) {
   const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
   const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const int64_t year = year_of_era + era * 400 + (month <= 2);
-  // YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ: nanoseconds since 1970 in 64 bits span
-  // the years 1677 to 2262, so four digits hold every year.
-  std::string text;
-  auto digits = [&text](int64_t value, int count) {
-    char field[9];
-    for (int i = count - 1; i >= 0; --i, value /= 10) field[i] = static_cast<char>('0' + value % 10);
-    text.append(field, static_cast<size_t>(count));
+  IsoTime time;
+  char* at = time.text;
+  auto digits = [&at](int64_t value, int count, char after) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    at[count] = after;
+    at += count + 1;
   };
-  digits(year, 4);
-  text += '-';
-  digits(month, 2);
-  text += '-';
-  digits(day, 2);
-  text += 'T';
-  digits(second_of_day / 3600, 2);
-  text += ':';
-  digits(second_of_day / 60 % 60, 2);
-  text += ':';
-  digits(second_of_day % 60, 2);
-  text += '.';
-  digits(fraction, 9);
-  text += 'Z';
-  return text;
+  digits(year, 4, '-');
+  digits(month, 2, '-');
+  digits(day, 2, 'T');
+  digits(second_of_day / 3600, 2, ':');
+  digits(second_of_day / 60 % 60, 2, ':');
+  digits(second_of_day % 60, 2, '.');
+  digits(fraction, 9, 'Z');
+  return time;
 }
 
-void write_packages(JsonWriter& json, const Answer& answer) {
+// The members are read with the lodex_output_ calls themselves: they copy
+// nothing, where Answer's lists would copy every text's place.
+void write_packages(JsonWriter& json, const lodex_output* o) {
   json.key("packages");
   json.begin_array();
-  for (const Answer::Package& package : answer.packages()) {
+  for (size_t i = 0, count = lodex_output_package_count(o); i < count; ++i) {
     json.begin_object();
     json.key("key");
-    json.string(package.key);
+    json.string(lodex_output_package_key(o, i));
     json.key("name");
-    json.string_or_null(package.name);
+    json.string_or_null(lodex_output_package_name(o, i));
     json.key("version");
-    json.string_or_null(package.version);
+    json.string_or_null(lodex_output_package_version(o, i));
     json.key("description");
-    json.string_or_null(package.description);
+    json.string_or_null(lodex_output_package_description(o, i));
     json.key("url");
-    json.string_or_null(package.url);
+    json.string_or_null(lodex_output_package_url(o, i));
     json.key("file");
-    json.string_or_null(package.file);
+    json.string_or_null(lodex_output_package_file(o, i));
     json.key("uninstalled");
-    json.boolean(package.uninstalled);
+    json.boolean(lodex_output_package_uninstalled(o, i) != 0);
     json.key("requested");
-    json.boolean(package.requested);
+    json.boolean(lodex_output_package_requested(o, i) != 0);
     json.key("variables");
     json.begin_array();
-    for (const auto& [name, value] : package.variables) {
+    for (size_t k = 0, variables = lodex_output_package_variable_count(o, i); k < variables; ++k) {
       json.begin_object(true);
       json.key("name");
-      json.string(name);
+      json.string(lodex_output_package_variable_name(o, i, k));
       json.key("value");
-      json.string(value);
+      json.string(lodex_output_package_variable_value(o, i, k));
       json.end_object();
     }
     json.end_array();
@@ -92,116 +95,126 @@ void write_packages(JsonWriter& json, const Answer& answer) {
   json.end_array();
 }
 
-void write_requirements(JsonWriter& json, const Answer& answer) {
+void write_requirements(JsonWriter& json, const lodex_output* o) {
   json.key("requires");
   json.begin_array();
-  for (const Answer::Requirement& requirement : answer.requirements()) {
+  for (size_t i = 0, count = lodex_output_requirement_count(o); i < count; ++i) {
     json.begin_object(true);
     json.key("from");
-    json.string_or_null(requirement.from);
+    json.string_or_null(lodex_output_requirement_from(o, i));
     json.key("to");
-    json.string(requirement.to);
+    json.string(lodex_output_requirement_to(o, i));
     json.key("name");
-    json.string(requirement.name);
+    json.string(lodex_output_requirement_name(o, i));
     json.key("private");
-    json.boolean(requirement.is_private);
+    json.boolean(lodex_output_requirement_private(o, i) != 0);
     json.key("operator");
-    json.string_or_null(requirement.op);
+    json.string_or_null(lodex_output_requirement_operator(o, i));
     json.key("version");
-    json.string_or_null(requirement.version);
+    json.string_or_null(lodex_output_requirement_version(o, i));
     json.end_object();
   }
   json.end_array();
   json.key("conflicts");
   json.begin_array();
-  for (const Answer::Conflict& conflict : answer.conflicts()) {
+  for (size_t i = 0, count = lodex_output_conflict_count(o); i < count; ++i) {
     json.begin_object(true);
     json.key("from");
-    json.string(conflict.from);
+    json.string(lodex_output_conflict_from(o, i));
     json.key("name");
-    json.string(conflict.name);
+    json.string(lodex_output_conflict_name(o, i));
     json.key("operator");
-    json.string_or_null(conflict.op);
+    json.string_or_null(lodex_output_conflict_operator(o, i));
     json.key("version");
-    json.string_or_null(conflict.version);
+    json.string_or_null(lodex_output_conflict_version(o, i));
     json.end_object();
   }
   json.end_array();
 }
 
-void write_flags(JsonWriter& json, const Answer& answer) {
+void write_flags(JsonWriter& json, const lodex_output* o) {
   json.key("flags");
   json.begin_array();
-  for (const Answer::Flag& flag : answer.flags()) {
+  std::string word;
+  for (size_t i = 0, count = lodex_output_flag_count(o); i < count; ++i) {
+    const int kind = lodex_output_flag_kind(o, i);
+    const size_t words = lodex_output_flag_word_count(o, i);
     json.begin_object(true);
     json.key("kind");
-    json.string(flag_kind_name(flag.kind));
-    std::string word;
-    for (std::string_view part : flag.words) word.append(word.empty() ? "" : " ").append(part);
+    json.string(flag_kind_name(kind));
+    word.clear();
+    for (size_t k = 0; k < words; ++k) word.append(k == 0 ? "" : " ").append(lodex_output_flag_word(o, i, k));
     json.key("word");
     json.string(word);
     json.key("words");
-    json.strings(flag.words);
+    json.begin_array(true);
+    for (size_t k = 0; k < words; ++k) json.string(lodex_output_flag_word(o, i, k));
+    json.end_array();
     json.key("text");
-    json.string(flag.text);
+    json.string(lodex_output_flag_text(o, i));
     json.key("package");
-    json.string(flag.package);
-    if (flag.kind == LODEX_FLAG_LIB) {
+    json.string(lodex_output_flag_package(o, i));
+    if (kind == LODEX_FLAG_LIB) {
       json.key("file");
-      json.string_or_null(flag.file);
+      json.string_or_null(lodex_output_flag_file(o, i));
     }
     json.end_object();
   }
   json.end_array();
 }
 
-void write_inputs(JsonWriter& json, const Answer& answer) {
+void write_inputs(JsonWriter& json, const lodex_output* o) {
   json.key("inputs");
   json.begin_object();
   json.key("files");
   json.begin_array();
-  for (const Answer::InputFile& file : answer.input_files()) {
+  for (size_t i = 0, count = lodex_output_input_file_count(o); i < count; ++i) {
+    const bool exists = lodex_output_input_file_exists(o, i) != 0;
     json.begin_object(true);
     json.key("path");
-    json.string(file.path);
+    json.string(lodex_output_input_file_path(o, i));
     json.key("exists");
-    json.boolean(file.exists);
-    if (file.exists) {
+    json.boolean(exists);
+    if (exists) {
+      const int64_t mtime_ns = lodex_output_input_file_mtime_ns(o, i);
       json.key("size");
-      json.number(file.size);
+      json.number(lodex_output_input_file_size(o, i));
       json.key("mtime");
-      json.string(iso_time(file.mtime_ns));
+      json.string(iso_time(mtime_ns).view());
       json.key("mtime_ns");
-      json.number(file.mtime_ns);
+      json.number(mtime_ns);
     }
     json.end_object();
   }
   json.end_array();
   json.key("directories");
   json.begin_array();
-  for (const Answer::InputDirectory& directory : answer.input_directories()) {
+  for (size_t i = 0, count = lodex_output_input_directory_count(o); i < count; ++i) {
     json.begin_object();
     json.key("path");
-    json.string(directory.path);
+    json.string(lodex_output_input_directory_path(o, i));
     json.key("role");
-    json.string(directory.role == LODEX_DIRECTORY_SEARCH ? "search" : "library");
+    json.string(lodex_output_input_directory_role(o, i) == LODEX_DIRECTORY_SEARCH ? "search" : "library");
     json.key("exists");
-    json.boolean(directory.exists);
+    json.boolean(lodex_output_input_directory_exists(o, i) != 0);
     json.key("listed");
-    json.boolean(directory.listed);
+    json.boolean(lodex_output_input_directory_listed(o, i) != 0);
     json.key("probes");
-    json.strings(directory.probes);
+    json.begin_array(true);
+    for (size_t k = 0, probes = lodex_output_input_directory_probe_count(o, i); k < probes; ++k)
+      json.string(lodex_output_input_directory_probe(o, i, k));
+    json.end_array();
     json.end_object();
   }
   json.end_array();
   json.key("environment");
   json.begin_array();
-  for (const Answer::InputVariable& variable : answer.input_variables()) {
+  for (size_t i = 0, count = lodex_output_input_variable_count(o); i < count; ++i) {
     json.begin_object(true);
     json.key("name");
-    json.string(variable.name);
+    json.string(lodex_output_input_variable_name(o, i));
     json.key("value");
-    json.string_or_null(variable.value);
+    json.string_or_null(lodex_output_input_variable_value(o, i));
     json.end_object();
   }
   json.end_array();
@@ -240,10 +253,10 @@ bool write_answer_json(const Question& question, const Answer& answer, JsonWrite
   begin_document(json, "lodex-answer/1", question, answer.status());
   json.key("messages");
   json.string(answer.err());
-  write_packages(json, answer);
-  write_requirements(json, answer);
-  write_flags(json, answer);
-  write_inputs(json, answer);
+  write_packages(json, answer.get());
+  write_requirements(json, answer.get());
+  write_flags(json, answer.get());
+  write_inputs(json, answer.get());
   json.end_object();
   return json.finish();
 }

@@ -63,49 +63,75 @@ constexpr std::array<bool, 256> make_plain() {
 constexpr std::array<bool, 256> kPlain = make_plain();
 bool is_plain(unsigned char c) { return kPlain[c]; }
 
-// Where the first byte that is not plain stands, from start on: sixteen
-// bytes at a time where the processor can, then eight, while none of them
-// is a control byte, DEL, a quote, a backslash or a byte above 0x7f.
-size_t plain_run_end(std::string_view text, size_t start) {
-  size_t pos = start;
+// Whether any of the eight bytes of word is not plain: a control byte, DEL,
+// a quote, a backslash or a byte above 0x7f. (Each test may also mark a
+// byte above one it rightly marks, which does not change the answer.)
+bool word_has_special(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto has_zero = [](uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHigh; };
+  return ((word & kHigh) | ((word - 0x20 * kOnes) & ~word & kHigh) | has_zero(word ^ ('"' * kOnes)) |
+          has_zero(word ^ ('\\' * kOnes)) | has_zero(word ^ (0x7f * kOnes))) != 0;
+}
+
 #if defined(__SSE2__)
+// The same for sixteen bytes, a bit a byte.
+unsigned special_bytes(__m128i bytes) {
   // As signed bytes, those above 0x7f are below zero, with the control
   // bytes below 0x20.
-  const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                del = _mm_set1_epi8(0x7f);
-  while (pos + 16 <= text.size()) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, del)));
-    const int mask = _mm_movemask_epi8(special);
-    if (mask != 0) return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    pos += 16;
-  }
+  const __m128i special =
+      _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f))));
+  return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
 #endif
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  auto has_zero = [](uint64_t word) { return (word - kOnes) & ~word & kHigh; };
-  while (pos + 8 <= text.size()) {
-    uint64_t word;
-    memcpy(&word, text.data() + pos, 8);
-    const uint64_t special = (word & kHigh) | ((word - 0x20 * kOnes) & ~word & kHigh) | has_zero(word ^ ('"' * kOnes)) |
-                             has_zero(word ^ ('\\' * kOnes)) | has_zero(word ^ (0x7f * kOnes));
-    if (special) break;
-    pos += 8;
+
+uint64_t load64(const char* at) {
+  uint64_t word;
+  memcpy(&word, at, 8);
+  return word;
+}
+uint32_t load32(const char* at) {
+  uint32_t word;
+  memcpy(&word, at, 4);
+  return word;
+}
+
+// Whether every byte of the text stands for itself. Most texts are short:
+// one of eight to sixteen bytes is tested as its first and last eight
+// (which may overlap), one of four to seven as its first and last four;
+// nothing is read beyond the text.
+bool all_plain(std::string_view text) {
+  const char* at = text.data();
+  const size_t size = text.size();
+  if (size >= 16) {
+#if defined(__SSE2__)
+    auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    for (size_t pos = 0; pos + 16 <= size; pos += 16)
+      if (special_bytes(load(at + pos))) return false;
+    return size % 16 == 0 || special_bytes(load(at + size - 16)) == 0;
+#else
+    for (size_t pos = 0; pos + 8 <= size; pos += 8)
+      if (word_has_special(load64(at + pos))) return false;
+    return size % 8 == 0 || !word_has_special(load64(at + size - 8));
+#endif
   }
+  if (size >= 8) return !word_has_special(load64(at)) && !word_has_special(load64(at + size - 8));
+  if (size >= 4) return !word_has_special(load32(at) | uint64_t{load32(at + size - 4)} << 32);
+  for (size_t pos = 0; pos < size; ++pos)
+    if (!is_plain(static_cast<unsigned char>(at[pos]))) return false;
+  return true;
+}
+
+// Where the first byte that is not plain stands, from start on.
+size_t plain_run_end(std::string_view text, size_t start) {
+  size_t pos = start;
+  while (pos + 8 <= text.size() && !word_has_special(load64(text.data() + pos))) pos += 8;
   while (pos < text.size() && is_plain(static_cast<unsigned char>(text[pos]))) pos++;
   return pos;
 }
 
-void append_quoted(Out& out, std::string_view text) {
-  const size_t plain = plain_run_end(text, 0);
-  if (plain == text.size()) {  // most texts: copied whole
-    char* at = out.extend(text.size() + 2);
-    at[0] = '"';
-    if (!text.empty()) memcpy(at + 1, text.data(), text.size());
-    at[1 + text.size()] = '"';
-    return;
-  }
+// The text as a JSON string, escaped where it must be.
+void append_escaped(Out& out, std::string_view text) {
   out.push_back('"');
   size_t pos = 0;
   while (pos < text.size()) {
@@ -151,11 +177,7 @@ bool JsonWriter::finish() {
   return !failed_;
 }
 
-void JsonWriter::value_start() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
+void JsonWriter::separate() {
   if (text_.size() >= kPiece) finish();
   if (levels_.empty()) return;
   Level& level = levels_.back();
@@ -198,12 +220,26 @@ void JsonWriter::end_array() { close(']'); }
 
 void JsonWriter::string(std::string_view text) {
   value_start();
-  append_quoted(text_, text);
+  if (all_plain(text)) {  // most texts: copied whole
+    char* at = room(text.size() + 2);
+    at[0] = '"';
+    Out::copy(at + 1, text.data(), text.size());
+    at[1 + text.size()] = '"';
+  } else {
+    append_escaped(text_, text);
+  }
 }
 
 void JsonWriter::string_or_null(const std::optional<std::string_view>& text) {
   if (text)
     string(*text);
+  else
+    null();
+}
+
+void JsonWriter::string_or_null(const char* text) {
+  if (text)
+    string(text);
   else
     null();
 }

@@ -43,6 +43,8 @@ class JsonWriter {
   }
   void string(std::string_view text);
   void string_or_null(const std::optional<std::string_view>& text);
+  // A C string, or null for none.
+  void string_or_null(const char* text);
   void null();
   void boolean(bool value);
   void number(int64_t value);
@@ -53,7 +55,15 @@ class JsonWriter {
   bool finish();
 
  private:
-  void value_start();
+  // Before a value: nothing after a key, else what separates it from the
+  // value before it.
+  void value_start() {
+    if (after_key_)
+      after_key_ = false;
+    else
+      separate();
+  }
+  void separate();
   void new_line(bool comma);
   void open(char bracket, bool on_one_line);
   void close(char bracket);

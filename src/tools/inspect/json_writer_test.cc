@@ -43,6 +43,31 @@ TEST(JsonWriterTest, QuotesTextsAndEscapesWhatIsNoUtf8) {
   for (const Case& c : cases) EXPECT_EQ(json_of(c.text), c.json) << c.text;
 }
 
+// Texts are tested for bytes to escape in words of four, eight and sixteen
+// bytes, the last of which may overlap the others: one such byte is found
+// wherever it stands, in a text of any length.
+TEST(JsonWriterTest, FindsAByteToEscapeAnywhereInATextOfAnyLength) {
+  struct Case {
+    char byte;
+    std::string json;
+  };
+  const Case cases[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"},
+                        {'\x7f', "\\u007f"}, {'\xff', "\\udcff"}};
+  for (const Case& c : cases) {
+    for (size_t length = 1; length <= 40; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = c.byte;
+        const std::string expected =
+            "\"" + std::string(at, 'a') + c.json + std::string(length - at - 1, 'a') + "\"";
+        ASSERT_EQ(json_of(text), expected) << "length " << length << ", at " << at;
+      }
+    }
+  }
+  for (size_t length = 0; length <= 40; ++length)
+    EXPECT_EQ(json_of(std::string(length, '~')), "\"" + std::string(length, '~') + "\"");
+}
+
 TEST(JsonWriterTest, NestsAndHandsOutInPieces) {
   std::string out;
   JsonWriter json(append, &out);
