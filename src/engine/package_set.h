@@ -4,6 +4,8 @@
 // global variables.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +101,11 @@ class PackageSet {
   std::vector<uint32_t> scan_order;    // names the scan found, in its order
   std::vector<std::string> dir_names;  // shortened search directories
   std::string probe_path;              // room for the path a probe stats
+  // What the probe that found the name just looked up said of its entry,
+  // when that is a regular file (a recording run's probes ask the entry
+  // itself); valid until the next lookup.
+  struct stat probed_entry {};
+  bool probed_entry_valid = false;
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
   // What the set's answers depend on, when a run asks for it.
