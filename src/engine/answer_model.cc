@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -122,14 +123,17 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   };
 
   std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
-  std::vector<std::unordered_set<std::string>> probed(dirs.size());
+  // The names looked for in each directory, as the model keeps them.
+  std::vector<std::unordered_set<std::string_view>> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
     flag.file = model.keep(find_library_file(std::string_view(flag.words[0]).substr(2), dirs, searchable, static_libs,
                                              is_file,
                                              [&](size_t dir, const std::string& name, bool found) {
-                                               if (!probed[dir].insert(name).second) return;
-                                               consulted[dir].probes.push_back(model.keep(name));
+                                               if (probed[dir].count(name)) return;
+                                               const AnswerModel::Text kept = model.keep(name);
+                                               probed[dir].insert(kept);
+                                               consulted[dir].probes.push_back(kept);
                                                consulted[dir].found.push_back(found ? InputLog::Found::file
                                                                                     : InputLog::Found::nothing);
                                              }));
@@ -152,13 +156,21 @@ std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::s
     words[0].append(arg, 2).append(*sysroot);
     arg += 2;
   }
-  for (const char* c = arg; *c; ++c) {
-    if (*c == '\\' && c[1] != '\0') {
-      words.back() += *++c;
+  // Runs without an escape or a blank are copied whole.
+  for (const char* c = arg; *c;) {
+    const size_t run = strcspn(c, "\\ ");
+    words.back().append(c, run);
+    c += run;
+    if (*c == '\\') {
+      if (c[1] == '\0') {
+        words.back() += '\\';
+        break;
+      }
+      words.back() += c[1];
+      c += 2;
     } else if (*c == ' ') {
       words.emplace_back();  // the blank a two-word flag is joined with
-    } else {
-      words.back() += *c;
+      c++;
     }
   }
   return words;

@@ -115,7 +115,12 @@ bool all_plain(std::string_view text) {
     return size % 8 == 0 || !word_has_special(load64(at + size - 8));
 #endif
   }
+#if defined(__SSE2__)
+  if (size >= 8)
+    return special_bytes(_mm_set_epi64x(static_cast<int64_t>(load64(at + size - 8)), static_cast<int64_t>(load64(at)))) == 0;
+#else
   if (size >= 8) return !word_has_special(load64(at)) && !word_has_special(load64(at + size - 8));
+#endif
   if (size >= 4) return !word_has_special(load32(at) | uint64_t{load32(at + size - 4)} << 32);
   for (size_t pos = 0; pos < size; ++pos)
     if (!is_plain(static_cast<unsigned char>(at[pos]))) return false;
@@ -130,8 +135,9 @@ size_t plain_run_end(std::string_view text, size_t start) {
   return pos;
 }
 
-// The text as a JSON string, escaped where it must be.
-void append_escaped(Out& out, std::string_view text) {
+// The text as a JSON string, escaped where it must be. (Apart: the few texts
+// that need it do not weigh on the call that copies the others.)
+[[gnu::noinline]] void append_escaped(Out& out, std::string_view text) {
   out.push_back('"');
   size_t pos = 0;
   while (pos < text.size()) {
@@ -179,19 +185,18 @@ bool JsonWriter::finish() {
 
 void JsonWriter::separate() {
   if (text_.size() >= kPiece) finish();
-  if (levels_.empty()) return;
-  Level& level = levels_.back();
-  if (level.on_one_line) {
-    if (!level.empty) memcpy(room(2), ", ", 2);
+  if (depth_ == 0) return;
+  if (level_.on_one_line) {
+    if (!level_.empty) memcpy(room(2), ", ", 2);
   } else {
-    new_line(!level.empty);
+    new_line(!level_.empty);
   }
-  level.empty = false;
+  level_.empty = false;
 }
 
 // ",\n" (or "\n") and the indentation of the current level.
 void JsonWriter::new_line(bool comma) {
-  const size_t indent = 2 * levels_.size();
+  const size_t indent = 2 * depth_;
   char* at = room(comma + 1 + indent);
   if (comma) *at++ = ',';
   *at++ = '\n';
@@ -201,18 +206,25 @@ void JsonWriter::new_line(bool comma) {
 void JsonWriter::open(char bracket, bool on_one_line) {
   value_start();
   text_.push_back(bracket);
-  levels_.push_back({true, on_one_line || (!levels_.empty() && levels_.back().on_one_line)});
+  if (depth_ > 0) outer_.push_back(level_);
+  level_ = {true, on_one_line || (depth_ > 0 && level_.on_one_line)};
+  depth_++;
 }
 
 void JsonWriter::begin_object(bool on_one_line) { open('{', on_one_line); }
 void JsonWriter::begin_array(bool on_one_line) { open('[', on_one_line); }
 
 void JsonWriter::close(char bracket) {
-  const Level level = levels_.back();
-  levels_.pop_back();
+  const Level level = level_;
+  depth_--;
+  if (depth_ > 0) {
+    level_ = outer_.back();
+    outer_.pop_back();
+  }
+  // The closing bracket on a line of its own at the level it opened at.
   if (!level.empty && !level.on_one_line) new_line(false);
   text_.push_back(bracket);
-  if (levels_.empty()) text_.push_back('\n');
+  if (depth_ == 0) text_.push_back('\n');
 }
 
 void JsonWriter::end_object() { close('}'); }

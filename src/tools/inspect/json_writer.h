@@ -70,12 +70,17 @@ class JsonWriter {
   // length more bytes at the end, to be written.
   char* room(size_t length) { return text_.extend(length); }
 
+  // An open object or array: whether it holds a value yet, and whether it
+  // is written on one line. The innermost one is in level_, the ones around
+  // it in outer_.
   struct Level {
     bool empty = true;
     bool on_one_line = false;
   };
   lodex::impl::TextBuffer text_;
-  std::vector<Level> levels_;
+  Level level_;
+  size_t depth_ = 0;
+  std::vector<Level> outer_;
   bool after_key_ = false;
   Flush flush_;
   void* context_;
