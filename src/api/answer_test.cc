@@ -95,6 +95,7 @@ TEST(AnswerTest, TypedFlagsFollowThePrintedText) {
       {"Cflags: '-DX=a b' -idirafter /opt/after -I/opt/inc -I\"/opt/sp ace\"",
        {"16: -DX=a b", "16: -idirafter | /opt/after", "8: -I/opt/inc", "8: -I/opt/sp ace"}},
       {"Cflags: -DQ=\\\"quoted\\\" -D'$$HOME'", {"16: -DQ=\"quoted\"", "16: -D$HOME"}},
+      {"Cflags: '-DP=C:\\dir\\'", {"16: -DP=C:\\dir\\"}},  // backslashes, one at the end
       // Neighbours that are equal are one flag.
       {"Libs: -lx -lx -L/a -lx\nCflags: -DA -DA", {"16: -DA", "2: -L/a", "1: -lx"}},
   };
