@@ -57,7 +57,9 @@ IsoTime iso_time(int64_t ns) {
 }
 
 // The members are read with the lodex_output_ calls themselves: they copy
-// nothing, where Answer's lists would copy every text's place.
+// nothing, where Answer's lists would copy every text's place. The long
+// lists of small objects, each on a line of its own, are written whole
+// (JsonWriter::begin_value).
 void write_packages(JsonWriter& json, const lodex_output* o) {
   json.key("packages");
   json.begin_array();
@@ -82,12 +84,12 @@ void write_packages(JsonWriter& json, const lodex_output* o) {
     json.key("variables");
     json.begin_array();
     for (size_t k = 0, variables = lodex_output_package_variable_count(o, i); k < variables; ++k) {
-      json.begin_object(true);
-      json.key("name");
-      json.string(lodex_output_package_variable_name(o, i, k));
-      json.key("value");
-      json.string(lodex_output_package_variable_value(o, i, k));
-      json.end_object();
+      json.begin_value();
+      json.raw("{\"name\": ");
+      json.quoted(lodex_output_package_variable_name(o, i, k));
+      json.raw(", \"value\": ");
+      json.quoted(lodex_output_package_variable_value(o, i, k));
+      json.raw("}");
     }
     json.end_array();
     json.end_object();
@@ -99,35 +101,35 @@ void write_requirements(JsonWriter& json, const lodex_output* o) {
   json.key("requires");
   json.begin_array();
   for (size_t i = 0, count = lodex_output_requirement_count(o); i < count; ++i) {
-    json.begin_object(true);
-    json.key("from");
-    json.string_or_null(lodex_output_requirement_from(o, i));
-    json.key("to");
-    json.string(lodex_output_requirement_to(o, i));
-    json.key("name");
-    json.string(lodex_output_requirement_name(o, i));
-    json.key("private");
-    json.boolean(lodex_output_requirement_private(o, i) != 0);
-    json.key("operator");
-    json.string_or_null(lodex_output_requirement_operator(o, i));
-    json.key("version");
-    json.string_or_null(lodex_output_requirement_version(o, i));
-    json.end_object();
+    json.begin_value();
+    json.raw("{\"from\": ");
+    json.quoted_or_null(lodex_output_requirement_from(o, i));
+    json.raw(", \"to\": ");
+    json.quoted(lodex_output_requirement_to(o, i));
+    json.raw(", \"name\": ");
+    json.quoted(lodex_output_requirement_name(o, i));
+    json.raw(", \"private\": ");
+    json.raw_boolean(lodex_output_requirement_private(o, i) != 0);
+    json.raw(", \"operator\": ");
+    json.quoted_or_null(lodex_output_requirement_operator(o, i));
+    json.raw(", \"version\": ");
+    json.quoted_or_null(lodex_output_requirement_version(o, i));
+    json.raw("}");
   }
   json.end_array();
   json.key("conflicts");
   json.begin_array();
   for (size_t i = 0, count = lodex_output_conflict_count(o); i < count; ++i) {
-    json.begin_object(true);
-    json.key("from");
-    json.string(lodex_output_conflict_from(o, i));
-    json.key("name");
-    json.string(lodex_output_conflict_name(o, i));
-    json.key("operator");
-    json.string_or_null(lodex_output_conflict_operator(o, i));
-    json.key("version");
-    json.string_or_null(lodex_output_conflict_version(o, i));
-    json.end_object();
+    json.begin_value();
+    json.raw("{\"from\": ");
+    json.quoted(lodex_output_conflict_from(o, i));
+    json.raw(", \"name\": ");
+    json.quoted(lodex_output_conflict_name(o, i));
+    json.raw(", \"operator\": ");
+    json.quoted_or_null(lodex_output_conflict_operator(o, i));
+    json.raw(", \"version\": ");
+    json.quoted_or_null(lodex_output_conflict_version(o, i));
+    json.raw("}");
   }
   json.end_array();
 }
@@ -139,26 +141,27 @@ void write_flags(JsonWriter& json, const lodex_output* o) {
   for (size_t i = 0, count = lodex_output_flag_count(o); i < count; ++i) {
     const int kind = lodex_output_flag_kind(o, i);
     const size_t words = lodex_output_flag_word_count(o, i);
-    json.begin_object(true);
-    json.key("kind");
-    json.string(flag_kind_name(kind));
     word.clear();
     for (size_t k = 0; k < words; ++k) word.append(k == 0 ? "" : " ").append(lodex_output_flag_word(o, i, k));
-    json.key("word");
-    json.string(word);
-    json.key("words");
-    json.begin_array(true);
-    for (size_t k = 0; k < words; ++k) json.string(lodex_output_flag_word(o, i, k));
-    json.end_array();
-    json.key("text");
-    json.string(lodex_output_flag_text(o, i));
-    json.key("package");
-    json.string(lodex_output_flag_package(o, i));
-    if (kind == LODEX_FLAG_LIB) {
-      json.key("file");
-      json.string_or_null(lodex_output_flag_file(o, i));
+    json.begin_value();
+    json.raw("{\"kind\": ");
+    json.quoted(flag_kind_name(kind));
+    json.raw(", \"word\": ");
+    json.quoted(word);
+    json.raw(", \"words\": [");
+    for (size_t k = 0; k < words; ++k) {
+      if (k > 0) json.raw(", ");
+      json.quoted(lodex_output_flag_word(o, i, k));
     }
-    json.end_object();
+    json.raw("], \"text\": ");
+    json.quoted(lodex_output_flag_text(o, i));
+    json.raw(", \"package\": ");
+    json.quoted(lodex_output_flag_package(o, i));
+    if (kind == LODEX_FLAG_LIB) {
+      json.raw(", \"file\": ");
+      json.quoted_or_null(lodex_output_flag_file(o, i));
+    }
+    json.raw("}");
   }
   json.end_array();
 }
@@ -170,21 +173,21 @@ void write_inputs(JsonWriter& json, const lodex_output* o) {
   json.begin_array();
   for (size_t i = 0, count = lodex_output_input_file_count(o); i < count; ++i) {
     const bool exists = lodex_output_input_file_exists(o, i) != 0;
-    json.begin_object(true);
-    json.key("path");
-    json.string(lodex_output_input_file_path(o, i));
-    json.key("exists");
-    json.boolean(exists);
+    json.begin_value();
+    json.raw("{\"path\": ");
+    json.quoted(lodex_output_input_file_path(o, i));
+    json.raw(", \"exists\": ");
+    json.raw_boolean(exists);
     if (exists) {
       const int64_t mtime_ns = lodex_output_input_file_mtime_ns(o, i);
-      json.key("size");
-      json.number(lodex_output_input_file_size(o, i));
-      json.key("mtime");
-      json.string(iso_time(mtime_ns).view());
-      json.key("mtime_ns");
-      json.number(mtime_ns);
+      json.raw(", \"size\": ");
+      json.raw_number(lodex_output_input_file_size(o, i));
+      json.raw(", \"mtime\": ");
+      json.quoted(iso_time(mtime_ns).view());
+      json.raw(", \"mtime_ns\": ");
+      json.raw_number(mtime_ns);
     }
-    json.end_object();
+    json.raw("}");
   }
   json.end_array();
   json.key("directories");
@@ -200,22 +203,25 @@ void write_inputs(JsonWriter& json, const lodex_output* o) {
     json.key("listed");
     json.boolean(lodex_output_input_directory_listed(o, i) != 0);
     json.key("probes");
-    json.begin_array(true);
-    for (size_t k = 0, probes = lodex_output_input_directory_probe_count(o, i); k < probes; ++k)
-      json.string(lodex_output_input_directory_probe(o, i, k));
-    json.end_array();
+    json.begin_value();
+    json.raw("[");
+    for (size_t k = 0, probes = lodex_output_input_directory_probe_count(o, i); k < probes; ++k) {
+      if (k > 0) json.raw(", ");
+      json.quoted(lodex_output_input_directory_probe(o, i, k));
+    }
+    json.raw("]");
     json.end_object();
   }
   json.end_array();
   json.key("environment");
   json.begin_array();
   for (size_t i = 0, count = lodex_output_input_variable_count(o); i < count; ++i) {
-    json.begin_object(true);
-    json.key("name");
-    json.string(lodex_output_input_variable_name(o, i));
-    json.key("value");
-    json.string_or_null(lodex_output_input_variable_value(o, i));
-    json.end_object();
+    json.begin_value();
+    json.raw("{\"name\": ");
+    json.quoted(lodex_output_input_variable_name(o, i));
+    json.raw(", \"value\": ");
+    json.quoted_or_null(lodex_output_input_variable_value(o, i));
+    json.raw("}");
   }
   json.end_array();
   json.end_object();

@@ -96,34 +96,61 @@ uint32_t load32(const char* at) {
   return word;
 }
 
-// Whether every byte of the text stands for itself. Most texts are short:
-// one of eight to sixteen bytes is tested as its first and last eight
-// (which may overlap), one of four to seven as its first and last four;
-// nothing is read beyond the text.
-bool all_plain(std::string_view text) {
-  const char* at = text.data();
-  const size_t size = text.size();
+// Copies the text to to, and says whether every byte of it stands for
+// itself (if not, what was copied is of no use). Most texts are short: one
+// of eight to sixteen bytes is moved as its first and last eight (which
+// may overlap), one of four to seven as its first and last four, a longer
+// one in sixteens (eights without SSE2) and its last sixteen; nothing is
+// read beyond the text.
+bool copy_if_plain(char* to, const char* from, size_t size) {
   if (size >= 16) {
 #if defined(__SSE2__)
-    auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
-    for (size_t pos = 0; pos + 16 <= size; pos += 16)
-      if (special_bytes(load(at + pos))) return false;
-    return size % 16 == 0 || special_bytes(load(at + size - 16)) == 0;
+    auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    auto store = [](char* at, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes); };
+    for (size_t pos = 0; pos + 16 <= size; pos += 16) {
+      const __m128i bytes = load(from + pos);
+      if (special_bytes(bytes)) return false;
+      store(to + pos, bytes);
+    }
+    if (size % 16 == 0) return true;
+    const __m128i last = load(from + size - 16);
+    if (special_bytes(last)) return false;
+    store(to + size - 16, last);
+    return true;
 #else
-    for (size_t pos = 0; pos + 8 <= size; pos += 8)
-      if (word_has_special(load64(at + pos))) return false;
-    return size % 8 == 0 || !word_has_special(load64(at + size - 8));
+    for (size_t pos = 0; pos + 8 <= size; pos += 8) {
+      const uint64_t word = load64(from + pos);
+      if (word_has_special(word)) return false;
+      memcpy(to + pos, &word, 8);
+    }
+    const uint64_t last = load64(from + size - 8);
+    if (word_has_special(last)) return false;
+    memcpy(to + size - 8, &last, 8);
+    return true;
 #endif
   }
+  if (size >= 8) {
+    const uint64_t head = load64(from), tail = load64(from + size - 8);
 #if defined(__SSE2__)
-  if (size >= 8)
-    return special_bytes(_mm_set_epi64x(static_cast<int64_t>(load64(at + size - 8)), static_cast<int64_t>(load64(at)))) == 0;
+    if (special_bytes(_mm_set_epi64x(static_cast<int64_t>(tail), static_cast<int64_t>(head)))) return false;
 #else
-  if (size >= 8) return !word_has_special(load64(at)) && !word_has_special(load64(at + size - 8));
+    if (word_has_special(head) || word_has_special(tail)) return false;
 #endif
-  if (size >= 4) return !word_has_special(load32(at) | uint64_t{load32(at + size - 4)} << 32);
-  for (size_t pos = 0; pos < size; ++pos)
-    if (!is_plain(static_cast<unsigned char>(at[pos]))) return false;
+    memcpy(to, &head, 8);
+    memcpy(to + size - 8, &tail, 8);
+    return true;
+  }
+  if (size >= 4) {
+    const uint32_t head = load32(from), tail = load32(from + size - 4);
+    if (word_has_special(head | uint64_t{tail} << 32)) return false;
+    memcpy(to, &head, 4);
+    memcpy(to + size - 4, &tail, 4);
+    return true;
+  }
+  for (size_t pos = 0; pos < size; ++pos) {
+    if (!is_plain(static_cast<unsigned char>(from[pos]))) return false;
+    to[pos] = from[pos];
+  }
   return true;
 }
 
@@ -232,14 +259,35 @@ void JsonWriter::end_array() { close(']'); }
 
 void JsonWriter::string(std::string_view text) {
   value_start();
-  if (all_plain(text)) {  // most texts: copied whole
-    char* at = room(text.size() + 2);
-    at[0] = '"';
-    Out::copy(at + 1, text.data(), text.size());
-    at[1 + text.size()] = '"';
-  } else {
+  quoted(text);
+}
+
+void JsonWriter::quoted_or_null(const char* text) {
+  if (text)
+    quoted(text);
+  else
+    memcpy(room(4), "null", 4);
+}
+
+void JsonWriter::raw_boolean(bool value) {
+  if (value)
+    memcpy(room(4), "true", 4);
+  else
+    memcpy(room(5), "false", 5);
+}
+
+void JsonWriter::quoted(std::string_view text) {
+  // Most texts are copied whole as they are tested; the others are written
+  // again, escaped.
+  const size_t start = text_.size();
+  char* at = room(text.size() + 2);
+  at[0] = '"';
+  if (!copy_if_plain(at + 1, text.data(), text.size())) {
+    text_.shrink_to(start);
     append_escaped(text_, text);
+    return;
   }
+  at[1 + text.size()] = '"';
 }
 
 void JsonWriter::string_or_null(const std::optional<std::string_view>& text) {
@@ -263,10 +311,7 @@ void JsonWriter::null() {
 
 void JsonWriter::boolean(bool value) {
   value_start();
-  if (value)
-    memcpy(room(4), "true", 4);
-  else
-    memcpy(room(5), "false", 5);
+  raw_boolean(value);
 }
 
 void JsonWriter::strings(const std::vector<std::string_view>& texts) {
@@ -277,6 +322,10 @@ void JsonWriter::strings(const std::vector<std::string_view>& texts) {
 
 void JsonWriter::number(int64_t value) {
   value_start();
+  raw_number(value);
+}
+
+void JsonWriter::raw_number(int64_t value) {
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   text_.append(digits, static_cast<size_t>(end.ptr - digits));

@@ -51,6 +51,22 @@ class JsonWriter {
   // An array of texts, on one line.
   void strings(const std::vector<std::string_view>& texts);
 
+  // A value written whole by the caller, for the long lists of small
+  // objects of a document: begin_value() writes what comes before it (as
+  // any value), then the caller writes its text with the calls below, which
+  // write exactly what they are given, with no separators of their own.
+  void begin_value() { value_start(); }
+  // A text of this program's own, as it is (its length known here).
+  template <size_t N>
+  void raw(const char (&text)[N]) {
+    memcpy(room(N - 1), text, N - 1);
+  }
+  // A text as a JSON string; a C string, or null for none.
+  void quoted(std::string_view text);
+  void quoted_or_null(const char* text);
+  void raw_boolean(bool value);
+  void raw_number(int64_t value);
+
   // Hands out what is left; false when any piece could not be written.
   bool finish();
 

@@ -68,6 +68,29 @@ TEST(JsonWriterTest, FindsAByteToEscapeAnywhereInATextOfAnyLength) {
     EXPECT_EQ(json_of(std::string(length, '~')), "\"" + std::string(length, '~') + "\"");
 }
 
+// A value the caller writes whole is separated from its neighbours as any
+// other, and its texts are escaped as any other.
+TEST(JsonWriterTest, PlacesAValueWrittenWholeAsAnyOther) {
+  std::string out;
+  JsonWriter json(append, &out);
+  json.begin_array();
+  json.string("a");
+  json.begin_value();
+  json.raw("{\"t\": ");
+  json.quoted("q\"\xff");
+  json.raw(", \"u\": ");
+  json.quoted_or_null(nullptr);
+  json.raw(", \"b\": ");
+  json.raw_boolean(false);
+  json.raw(", \"n\": ");
+  json.raw_number(-3);
+  json.raw("}");
+  json.string("z");
+  json.end_array();
+  EXPECT_TRUE(json.finish());
+  EXPECT_EQ(out, "[\n  \"a\",\n  {\"t\": \"q\\\"\\udcff\", \"u\": null, \"b\": false, \"n\": -3},\n  \"z\"\n]\n");
+}
+
 TEST(JsonWriterTest, NestsAndHandsOutInPieces) {
   std::string out;
   JsonWriter json(append, &out);
