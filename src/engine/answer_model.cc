@@ -54,9 +54,10 @@ AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
   entry.url = model.keep(file.url);
   entry.file = model.keep(package.path);
   entry.uninstalled = package.uninstalled;
-  entry.variables.reserve(file.variables().size());
-  for (const Variable& variable : file.variables())
-    entry.variables.emplace_back(model.keep(variable.name), model.keep(variable.value));
+  const Span<const Variable> variables = file.variables();
+  auto* kept = model.make_array<std::pair<AnswerModel::Text, AnswerModel::Text>>(variables.size());
+  for (size_t i = 0; i < variables.size(); ++i) kept[i] = {model.keep(variables[i].name), model.keep(variables[i].value)};
+  entry.variables = {kept, variables.size()};
   return entry;
 }
 
@@ -209,7 +210,10 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
     text.clear();
     append_flag_text(engine, *item.flag, text);
     flag.text = model.keep(text);
-    for (const std::string& word : flag_words(*item.flag, engine.lxsysrootdir)) flag.words.push_back(model.keep(word));
+    const std::vector<std::string> words = flag_words(*item.flag, engine.lxsysrootdir);
+    auto* kept = model.make_array<AnswerModel::Text>(words.size());
+    for (size_t i = 0; i < words.size(); ++i) kept[i] = model.keep(words[i]);
+    flag.words = {kept, words.size()};
     flag.package = keys.at(item.package);
     model.flags.push_back(std::move(flag));
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/arena.h"
+#include "base/span.h"
 #include "engine/failure.h"
 #include "engine/flags.h"
 #include "engine/input_log.h"
@@ -35,7 +36,7 @@ struct AnswerModel {
     Text file = nullptr;  // the package file; none for the virtual package
     bool uninstalled = false;
     bool requested = false;  // asked for by the question
-    std::vector<std::pair<Text, Text>> variables;  // in file order
+    Span<const std::pair<Text, Text>> variables;  // in file order, in the model's arena
   };
   // A requirement: of a package (Requires or Requires.private), or of the
   // question itself (from is none).
@@ -56,7 +57,7 @@ struct AnswerModel {
   struct FlagItem {
     uint8_t kind = 0;          // one flag type bit
     Text text = nullptr;       // as lodex prints it (escaped for a shell)
-    std::vector<Text> words;   // the argv words it stands for, unescaped (two for -framework NAME)
+    Span<const Text> words;    // the argv words it stands for, unescaped (two for -framework NAME)
     Text package = nullptr;    // the key of the package it came from
     Text file = nullptr;       // for a library: the file the linker would pick, if any
   };
@@ -107,6 +108,12 @@ struct AnswerModel {
   Text keep(const std::string& text) { return keep(std::string_view(text)); }
   Text keep(const char* text) { return text ? keep(std::string_view(text)) : nullptr; }
   Text keep(const std::optional<std::string>& text) { return text ? keep(std::string_view(*text)) : nullptr; }
+  // Room for count items in the model's arena (a list that is made once at
+  // its size: one allocation among many, not one of its own).
+  template <typename T>
+  T* make_array(size_t count) {
+    return texts_->make_array<T>(count);
+  }
 
  private:
   std::unique_ptr<Arena> texts_ = std::make_unique<Arena>();
