@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,9 @@ TEST(AnswerTest, LibraryFilesAreFoundAsTheLinkerFindsThem) {
     bool nonexistent_seen = false, link_seen = false;
     for (const lodex::Answer::InputDirectory& input : answer.input_directories()) {
       if (input.role != LODEX_DIRECTORY_LIBRARY) continue;
+      // Each name once, though -lz and -l:libz.so both look for libz.so.
+      EXPECT_EQ(std::set<std::string_view>(input.probes.begin(), input.probes.end()).size(), input.probes.size())
+          << input.path;
       if (input.path == d + "/nonexistent" || input.path == d + "/alink") {
         (input.path == d + "/alink" ? link_seen : nonexistent_seen) = true;
         EXPECT_EQ(input.exists, input.path == d + "/alink");

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/io.h"
+#include "base/name_index.h"
 #include "base/text.h"
 #include "engine/engine.h"
 #include "engine/library_files.h"
@@ -19,13 +19,20 @@ namespace {
 
 // Every package of the question's closure, private requirements included:
 // the requested ones in the order asked, each followed by what it requires,
-// depth first, each package once.
-std::vector<const Package*> closure_of(const std::vector<QuestionItem>& question) {
+// depth first, each package once; and the place of each in that order.
+struct Closure {
   std::vector<const Package*> order;
-  std::unordered_set<const Package*> seen;
+  std::unordered_map<const Package*, size_t> place;
+};
+Closure closure_of(const std::vector<QuestionItem>& question) {
+  Closure closure;
+  std::vector<const Package*>& order = closure.order;
+  auto seen = [&closure](const Package* package) {
+    return !closure.place.emplace(package, closure.order.size()).second;
+  };
   std::vector<std::pair<const Package*, size_t>> path;
   for (const QuestionItem& item : question) {
-    if (item.package == nullptr || !seen.insert(item.package).second) continue;
+    if (item.package == nullptr || seen(item.package)) continue;
     order.push_back(item.package);
     path.push_back({item.package, 0});
     while (!path.empty()) {
@@ -36,12 +43,12 @@ std::vector<const Package*> closure_of(const std::vector<QuestionItem>& question
         continue;
       }
       const Package* required = requirements[next++];
-      if (!seen.insert(required).second) continue;
+      if (seen(required)) continue;
       order.push_back(required);
       path.push_back({required, 0});
     }
   }
-  return order;
+  return closure;
 }
 
 AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
@@ -62,13 +69,13 @@ AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
 }
 
 // The package's requirement edges and conflicts; key is the model's copy of
-// its key.
-void add_requirements(AnswerModel& model, const Package& package, AnswerModel::Text key,
-                      const std::unordered_map<const Package*, AnswerModel::Text>& keys) {
+// its key, key_of(package) that of another's.
+template <typename KeyOf>
+void add_requirements(AnswerModel& model, const Package& package, AnswerModel::Text key, KeyOf key_of) {
   const PackageFile& file = *package.file;
   auto add = [&](Span<const VersionRequirement> specs, Package* const* met, uint32_t count, bool is_private) {
     for (size_t i = 0; i < specs.size() && i < count; ++i)
-      model.requires.push_back({key, keys.at(met[i]), model.keep(specs[i].name), is_private, specs[i].comparison,
+      model.requires.push_back({key, key_of(met[i]), model.keep(specs[i].name), is_private, specs[i].comparison,
                                 model.keep(specs[i].version)});
   };
   add(file.requires_specs(), package.public_pkgs, package.public_count, false);
@@ -124,17 +131,21 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   };
 
   std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
-  // The names looked for in each directory, as the model keeps them.
-  std::vector<std::unordered_set<std::string_view>> probed(dirs.size());
+  // The names looked for in each directory: positions in its probes.
+  std::vector<NameIndex> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
     flag.file = model.keep(find_library_file(std::string_view(flag.words[0]).substr(2), dirs, searchable, static_libs,
                                              is_file,
                                              [&](size_t dir, const std::string& name, bool found) {
-                                               if (probed[dir].count(name)) return;
-                                               const AnswerModel::Text kept = model.keep(name);
-                                               probed[dir].insert(kept);
-                                               consulted[dir].probes.push_back(kept);
+                                               std::vector<AnswerModel::Text>& probes = consulted[dir].probes;
+                                               const uint32_t hash = name_index::hash_of(name);
+                                               if (probed[dir].find_hashed(hash, name, [&probes](uint32_t i) {
+                                                     return std::string_view(probes[i]);
+                                                   }) != NameIndex::npos)
+                                                 return;
+                                               probed[dir].insert_hashed(hash, static_cast<uint32_t>(probes.size()));
+                                               probes.push_back(model.keep(name));
                                                consulted[dir].found.push_back(found ? InputLog::Found::file
                                                                                     : InputLog::Found::nothing);
                                              }));
@@ -180,18 +191,14 @@ std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::s
 AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& question,
                               const std::vector<FlagOf>& flags, bool static_libs) {
   AnswerModel model;
-  const std::vector<const Package*> closure = closure_of(question);
-  std::unordered_map<const Package*, AnswerModel::Text> keys;  // the model's copies
-  std::unordered_set<const Package*> requested;
-  keys.reserve(closure.size());
-  requested.reserve(question.size());
-  for (const QuestionItem& item : question) requested.insert(item.package);
+  const Closure found = closure_of(question);
+  const std::vector<const Package*>& closure = found.order;
   model.packages.reserve(closure.size());
-  for (const Package* package : closure) {
-    model.packages.push_back(entry_of(model, *package));
-    model.packages.back().requested = requested.count(package) > 0;
-    keys.emplace(package, model.packages.back().key);
-  }
+  for (const Package* package : closure) model.packages.push_back(entry_of(model, *package));
+  for (const QuestionItem& item : question)
+    if (item.package) model.packages[found.place.at(item.package)].requested = true;
+  // The model's copy of a package's key.
+  auto key_of = [&](const Package* package) { return model.packages[found.place.at(package)].key; };
   // The lists made at their size: grown step by step they would touch
   // about twice the memory, and a short run pays for every page.
   size_t edges = question.size();
@@ -199,9 +206,9 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
   model.requires.reserve(edges);
   model.flags.reserve(flags.size());
   for (const QuestionItem& item : question)
-    model.requires.push_back({nullptr, item.package ? keys.at(item.package) : "", model.keep(item.name), false,
+    model.requires.push_back({nullptr, item.package ? key_of(item.package) : "", model.keep(item.name), false,
                               item.comparison, model.keep(item.version)});
-  for (size_t i = 0; i < closure.size(); ++i) add_requirements(model, *closure[i], model.packages[i].key, keys);
+  for (size_t i = 0; i < closure.size(); ++i) add_requirements(model, *closure[i], model.packages[i].key, key_of);
 
   std::string text;
   for (const FlagOf& item : flags) {
@@ -214,7 +221,7 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
     auto* kept = model.make_array<AnswerModel::Text>(words.size());
     for (size_t i = 0; i < words.size(); ++i) kept[i] = model.keep(words[i]);
     flag.words = {kept, words.size()};
-    flag.package = keys.at(item.package);
+    flag.package = key_of(item.package);
     model.flags.push_back(std::move(flag));
   }
   add_search_inputs(engine, model);
