@@ -114,6 +114,16 @@ class NameIndex {
     count_++;
   }
 
+  // Adds the key at position unless an equal key is there already (the
+  // keys at the other positions are asked of key_at); whether it was added.
+  template <typename KeyAt>
+  bool insert_new(std::string_view key, uint32_t position, KeyAt key_at) {
+    const uint32_t hash = name_index::hash_of(key);
+    if (find_hashed(hash, key, key_at) != npos) return false;
+    insert_hashed(hash, position);
+    return true;
+  }
+
   size_t size() const { return count_; }
   // Makes room for count keys in all, so that adding them does not grow the
   // slots step by step.

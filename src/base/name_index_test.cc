@@ -45,5 +45,17 @@ TEST(NameIndexTest, FindsEveryKeyAndNoOther) {
   EXPECT_EQ(index.find("k1", key_at), NameIndex::npos);
 }
 
+// insert_new keeps a list free of repeats: a key met again is not added,
+// and the first place it was given stays its place.
+TEST(NameIndexTest, InsertNewAddsEachKeyOnce) {
+  std::vector<std::string> list;
+  NameIndex index;
+  auto key_at = [&list](uint32_t i) -> std::string_view { return list[i]; };
+  for (const char* key : {"a.lx", "b.lx", "a.lx", "", "b.lx", "", "c.lx"})
+    if (index.insert_new(key, static_cast<uint32_t>(list.size()), key_at)) list.push_back(key);
+  EXPECT_EQ(list, (std::vector<std::string>{"a.lx", "b.lx", "", "c.lx"}));
+  EXPECT_EQ(index.find("b.lx", key_at), 1u);
+}
+
 }  // namespace
 }  // namespace lodex::impl

@@ -139,12 +139,11 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
                                              is_file,
                                              [&](size_t dir, const std::string& name, bool found) {
                                                std::vector<AnswerModel::Text>& probes = consulted[dir].probes;
-                                               const uint32_t hash = name_index::hash_of(name);
-                                               if (probed[dir].find_hashed(hash, name, [&probes](uint32_t i) {
-                                                     return std::string_view(probes[i]);
-                                                   }) != NameIndex::npos)
+                                               if (!probed[dir].insert_new(name, static_cast<uint32_t>(probes.size()),
+                                                                           [&probes](uint32_t i) {
+                                                                             return std::string_view(probes[i]);
+                                                                           }))
                                                  return;
-                                               probed[dir].insert_hashed(hash, static_cast<uint32_t>(probes.size()));
                                                probes.push_back(model.keep(name));
                                                consulted[dir].found.push_back(found ? InputLog::Found::file
                                                                                     : InputLog::Found::nothing);

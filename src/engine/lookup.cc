@@ -229,7 +229,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         if (lookup.by_file_name) {
           location.assign(lookup.name());
         } else {
-          set.probed_entry_valid = false;
+          set.probed_entry.reset();
           known = locate(engine, set, lookup.name());
           if (known == nullptr || known->where != KnownName::Where::found) {
             if (lookup.warn)
@@ -249,7 +249,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         const std::string& dir_name = known ? set.dir_names[known->dir] : location;
         const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
                                handle ? location.c_str() + dir_name.size() + 1 : location.c_str(),
-                               known && set.probed_entry_valid ? &set.probed_entry : nullptr};
+                               known && set.probed_entry ? &*set.probed_entry : nullptr};
         const PackageFile* file = load_file(engine, set, location, lookup.by_file_name, handle ? &in_dir : nullptr);
         if (!file) {
           diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());

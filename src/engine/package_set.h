@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,8 +105,7 @@ class PackageSet {
   // What the probe that found the name just looked up said of its entry,
   // when that is a regular file (a recording run's probes ask the entry
   // itself); valid until the next lookup.
-  struct stat probed_entry {};
-  bool probed_entry_valid = false;
+  std::optional<struct stat> probed_entry;
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
   // What the set's answers depend on, when a run asks for it.

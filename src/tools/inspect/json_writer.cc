@@ -266,14 +266,14 @@ void JsonWriter::quoted_or_null(const char* text) {
   if (text)
     quoted(text);
   else
-    memcpy(room(4), "null", 4);
+    raw("null");
 }
 
 void JsonWriter::raw_boolean(bool value) {
   if (value)
-    memcpy(room(4), "true", 4);
+    raw("true");
   else
-    memcpy(room(5), "false", 5);
+    raw("false");
 }
 
 void JsonWriter::quoted(std::string_view text) {
@@ -298,15 +298,13 @@ void JsonWriter::string_or_null(const std::optional<std::string_view>& text) {
 }
 
 void JsonWriter::string_or_null(const char* text) {
-  if (text)
-    string(text);
-  else
-    null();
+  value_start();
+  quoted_or_null(text);
 }
 
 void JsonWriter::null() {
   value_start();
-  memcpy(room(4), "null", 4);
+  raw("null");
 }
 
 void JsonWriter::boolean(bool value) {
