@@ -85,6 +85,14 @@ typedef struct lodex_output lodex_output;
 #define LODEX_ERROR_INVALID (-2)  /* a NULL argument, or a value out of range */
 #define LODEX_ERROR_INTERNAL (-3) /* a failure inside the library */
 
+/* A short text, in lower case without a final period, for a result:
+ * "out of memory", "invalid argument" and "internal error" for the
+ * LODEX_ERROR_ values, "success" for 0, "exit status 1" for 1 (a run's or
+ * a query's status), "unknown error" for anything else. The text is a
+ * constant of the library: never freed, valid for the life of the
+ * process. */
+LODEX_API const char *lodex_strerror(int result);
+
 /* The version of the library, as lodex --version prints it, and as
  * MAJOR * 10000 + MINOR * 100 + PATCH. */
 LODEX_API const char *lodex_version(void);
@@ -110,7 +118,8 @@ LODEX_API void lodex_client_free(lodex_client *client);
 /* Settings for callers that do not want the environment to decide. Each
  * returns 0, or a negative LODEX_ERROR_ value, and makes the client forget
  * what it kept from earlier runs. A NULL value always means: back to what
- * the environment says. */
+ * the environment says. Texts are copied: the caller may change or free
+ * them as soon as the call returns. */
 
 /* The ':'-separated directories searched for package files, in place of
  * LODEX_PATH, LODEX_LIBDIR and the built-in path. */

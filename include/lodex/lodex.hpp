@@ -297,20 +297,22 @@ class Client {
   }
   static void settle(int result) {
     if (result == LODEX_ERROR_NOMEM) throw std::bad_alloc();
-    if (result == LODEX_ERROR_INTERNAL) throw std::runtime_error("lodex: internal error");
-    if (result < 0) throw std::invalid_argument("lodex: invalid client setting");
+    if (result == LODEX_ERROR_INTERNAL) throw std::runtime_error(message(result));
+    if (result < 0) throw std::invalid_argument(message(result));
   }
   template <typename Run>
   Answer ask(Run run) {
     lodex_output* output = nullptr;
     const int status = run(&output);
     if (output == nullptr) {
-      if (status == LODEX_ERROR_INVALID) throw std::invalid_argument("lodex: invalid arguments");
-      if (status == LODEX_ERROR_INTERNAL) throw std::runtime_error("lodex: internal error");
+      if (status == LODEX_ERROR_INVALID) throw std::invalid_argument(message(status));
+      if (status == LODEX_ERROR_INTERNAL) throw std::runtime_error(message(status));
       throw std::bad_alloc();
     }
     return Answer(status, output);
   }
+  // "lodex: " and the library's text for a result.
+  static std::string message(int result) { return std::string("lodex: ") + lodex_strerror(result); }
 
   struct Free {
     void operator()(lodex_client* client) const { lodex_client_free(client); }

@@ -47,6 +47,17 @@ extern "C" {
 
 const char* lodex_version(void) { return LODEX_VERSION; }
 
+const char* lodex_strerror(int result) {
+  switch (result) {
+    case 0: return "success";
+    case 1: return "exit status 1";
+    case LODEX_ERROR_NOMEM: return "out of memory";
+    case LODEX_ERROR_INVALID: return "invalid argument";
+    case LODEX_ERROR_INTERNAL: return "internal error";
+    default: return "unknown error";
+  }
+}
+
 int lodex_version_number(void) { return LODEX_PROJECT_VERSION_NUMBER; }
 
 lodex_client* lodex_client_new(void) {

@@ -96,6 +96,22 @@ TEST(LibraryTest, InvalidArgumentsGiveNoOutput) {
 
 // Options and kinds have distinct values, and bits a function does not know
 // are refused: the two swapped, or a stray bit, never pass unnoticed.
+TEST(LibraryTest, EachResultHasItsOwnText) {
+  const struct {
+    int result;
+    const char* text;
+  } cases[] = {
+      {0, "success"},
+      {1, "exit status 1"},
+      {LODEX_ERROR_NOMEM, "out of memory"},
+      {LODEX_ERROR_INVALID, "invalid argument"},
+      {LODEX_ERROR_INTERNAL, "internal error"},
+      {-4, "unknown error"},
+      {2, "unknown error"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(lodex_strerror(c.result), c.text) << c.result;
+}
+
 TEST(LibraryTest, UnknownOrSwappedBitsAreInvalid) {
   ClientOf client(examples_environment());
   lodex_output* output = reinterpret_cast<lodex_output*>(1);
@@ -380,7 +396,12 @@ TEST(LibraryTest, CppWrapper) {
   for (lodex::Answer::Item flag : flags.items()) joined.append(flag.text).append(" ");
   EXPECT_EQ(joined + "\n", flags.out());
   EXPECT_EQ(client.run({"lodex", "--exists", "nosuch"}).status(), 1);
-  EXPECT_THROW(client.define_variable("lx_top_builddir", "x"), std::invalid_argument);
+  try {
+    client.define_variable("lx_top_builddir", "x");
+    ADD_FAILURE() << "a built-in name was defined";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "lodex: invalid argument");
+  }
   client.set_search_path("/nonexistent");
   EXPECT_EQ(client.exists("zlib").status(), 1);
 }

@@ -74,7 +74,13 @@ int main(int argc, char** argv) {
   int status = lodex_run_to(client, argc, argv, write_stream, &streams);
   lodex_client_free(client);
   if (status < 0) {
-    say(status == LODEX_ERROR_NOMEM ? "Out of memory\n" : "lodex: internal error\n");
+    if (status == LODEX_ERROR_NOMEM) {
+      say("Out of memory\n");
+    } else {
+      say("lodex: ");
+      say(lodex_strerror(status));
+      say("\n");
+    }
     status = 1;
   }
   // Written data can still be lost when the descriptor is closed (on a
