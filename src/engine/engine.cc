@@ -20,25 +20,7 @@ PackageSet& Engine::packages() {
   if (set_) return *set_;
   // A set of a traced run, or one that records its inputs, is the run's own.
   if (cache && !diagnostics.want_debug_spew && !record_inputs) {
-    std::string key;
-    key += switches.ignore_requires ? 'R' : 'r';
-    key += switches.ignore_private_libs ? 'L' : 'l';
-    key += switches.ignore_requires_private ? 'P' : 'p';
-    key += disable_uninstalled ? 'U' : 'u';
-    key += static_cast<char>('a' + switches.keep.code());
-    for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
-    key.push_back('\0');
-    // Verification leaves out other flags for other system directories
-    // (another target's, or another profile).
-    const SystemDirs& dirs = system_dirs();
-    key += dirs.allow_cflags ? 'C' : 'c';
-    key += dirs.allow_libs ? 'B' : 'b';
-    for (const auto* list : {&dirs.include, &dirs.library}) {
-      for (const std::string& dir : *list) key.append(dir).push_back('\0');
-      key.push_back('\0');
-    }
-    key += globals.fingerprint();
-    store_ = &cache->store(key);
+    store_ = &cache->store(reuse_key());
     if (store_->set && store_->set->still_true(io)) set_ = std::move(store_->set);
     store_->set.reset();
   }
@@ -56,6 +38,17 @@ PackageSet& Engine::packages() {
   }
   if (scan_search_path && !set_->scanned) scan_every_dir(*this, *set_);
   return *set_;
+}
+
+std::string Engine::reuse_key() const {
+  std::string key;
+  switches.append_key(key);
+  key += disable_uninstalled ? 'U' : 'u';
+  for (const std::string& dir : search_dirs) key.append(dir).push_back('\0');
+  key.push_back('\0');
+  system_dirs().append_key(key);
+  key += globals.fingerprint();
+  return key;
 }
 
 void Engine::observe(PackageSet& set, const std::string& path, const FileStamp& stamp) {

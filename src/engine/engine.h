@@ -35,6 +35,9 @@ class Engine {
 
   Output& output;
   Diagnostics diagnostics;
+  // The settings from here to system_dirs() decide what a package set
+  // answers: each is part of reuse_key(), and a setting added here must be
+  // too (the switches and the system directories check their own).
   GlobalVariables globals;
   ReaderSwitches switches;
   // Set: a lookup by name does not try the uninstalled variant first.
@@ -70,6 +73,10 @@ class Engine {
   // traces its work) rather than probed name by name.
   bool initialized = false;
   bool scan_search_path = false;
+
+  // What tells this run's settings from those of runs whose package sets
+  // answer otherwise: the client keeps one set for each.
+  std::string reuse_key() const;
 
   // The package set of the run, made (or taken from the cache) on first use,
   // once the loading switches are final.

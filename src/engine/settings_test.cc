@@ -98,5 +98,57 @@ TEST_F(SettingsTest, SwitchesStartWithOnlyRequiresRead) {
   EXPECT_FALSE(engine().disable_uninstalled);
 }
 
+// Every setting that changes what a package set answers changes the key the
+// client keeps the set under: a set read with one setting is never used for
+// another.
+TEST_F(SettingsTest, EverySettingOfAnAnswerIsInTheReuseKey) {
+  const std::string plain = engine().reuse_key();
+  const struct {
+    const char* what;
+    void (*change)(Engine&);
+  } settings[] = {
+      {"Requires not read", [](Engine& e) { e.switches.ignore_requires = true; }},
+      {"Libs.private read", [](Engine& e) { e.switches.ignore_private_libs = false; }},
+      {"Requires.private read", [](Engine& e) { e.switches.ignore_requires_private = false; }},
+      {"no Cflags kept", [](Engine& e) { e.switches.keep.cflags = false; }},
+      {"no Libs kept", [](Engine& e) { e.switches.keep.libs = false; }},
+      {"no variables kept", [](Engine& e) { e.switches.keep.variables = false; }},
+      {"no Description kept", [](Engine& e) { e.switches.keep.description = false; }},
+      {"uninstalled variants off", [](Engine& e) { e.disable_uninstalled = true; }},
+      {"a search directory", [](Engine& e) { add_search_dir(e, "/a"); }},
+      {"a global variable", [](Engine& e) { define_global_variable(e, "prefix", "/p"); }},
+  };
+  for (const auto& setting : settings) {
+    start();
+    setting.change(engine());
+    EXPECT_NE(engine().reuse_key(), plain) << setting.what;
+  }
+  // The system directories verification drops flags of.
+  for (int which = 0; which < 4; ++which) {
+    SystemDirs dirs;
+    dirs.allow_cflags = which == 0;
+    dirs.allow_libs = which == 1;
+    if (which == 2) dirs.include.push_back("/inc");
+    if (which == 3) dirs.library.push_back("/lib");
+    start();
+    std::string before = engine().reuse_key();
+    engine().use_system_dirs(dirs);
+    std::string empty_key;
+    SystemDirs().append_key(empty_key);
+    std::string key;
+    dirs.append_key(key);
+    EXPECT_NE(key, empty_key) << which;
+    EXPECT_NE(engine().reuse_key(), before) << which;
+  }
+  // Two search paths that concatenate alike stay apart.
+  start();
+  add_search_dir(engine(), "/ab");
+  const std::string one = engine().reuse_key();
+  start();
+  add_search_dir(engine(), "/a");
+  add_search_dir(engine(), "b");
+  EXPECT_NE(engine().reuse_key(), one);
+}
+
 }  // namespace
 }  // namespace lodex::impl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lodex::impl {
 
@@ -22,6 +23,9 @@ struct KeptParts {
     return static_cast<uint8_t>((cflags ? 1 : 0) | (libs ? 2 : 0) | (variables ? 4 : 0) | (description ? 8 : 0));
   }
 };
+// A part added above must go into code(): records kept for other parts are
+// not the same records.
+static_assert(sizeof(KeptParts) == 4, "code() must tell every part apart");
 
 // The loading switches: true means the lines of that kind are not read.
 // By default a file is read without Libs.private and Requires.private.
@@ -38,6 +42,17 @@ struct ReaderSwitches {
     switches.ignore_requires_private = false;
     return switches;
   }
+
+  // Appends what tells these switches from any others: records read with
+  // other switches are other records.
+  void append_key(std::string& key) const {
+    key += ignore_requires ? 'R' : 'r';
+    key += ignore_private_libs ? 'L' : 'l';
+    key += ignore_requires_private ? 'P' : 'p';
+    key += static_cast<char>('a' + keep.code());
+  }
 };
+// A switch added above must go into append_key().
+static_assert(sizeof(ReaderSwitches) == 3 + sizeof(KeptParts), "append_key() must hold every switch");
 
 }  // namespace lodex::impl
