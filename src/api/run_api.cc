@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/handles.h"
+#include "client/options.h"
 #include "client/query.h"
 #include "client/run.h"
 #include "reader/flag.h"
@@ -91,16 +92,37 @@ int invalid(lodex_output** output) {
   return LODEX_ERROR_INVALID;
 }
 
-// A query of that kind, or none when an argument is invalid.
+// The program's option each LODEX_OPTION_ bit stands for.
+constexpr struct {
+  int bit;
+  const char* option;
+} kOptionNames[] = {
+    {LODEX_OPTION_STATIC, "--static"},
+    {LODEX_OPTION_PRINT_ERRORS, "--print-errors"},
+    {LODEX_OPTION_SILENCE_ERRORS, "--silence-errors"},
+    {LODEX_OPTION_SHORT_ERRORS, "--short-errors"},
+};
+
+// A query of that kind, with the program's options its bits stand for
+// (the output option comes with the kind: see the callers), or none when an
+// argument is invalid.
 bool make_query(Query::Kind kind, const char* modules, int options, Query& query) {
   if (modules == nullptr || (options & ~kKnownOptions) != 0) return false;
   query.kind = kind;
   query.modules = modules;
-  query.static_libs = options & LODEX_OPTION_STATIC;
-  query.print_errors = options & LODEX_OPTION_PRINT_ERRORS;
-  query.silence_errors = options & LODEX_OPTION_SILENCE_ERRORS;
-  query.short_errors = options & LODEX_OPTION_SHORT_ERRORS;
+  for (const auto& name : kOptionNames)
+    if (options & name.bit) query.add_option(name.option);
   return true;
+}
+
+// The flags output options of the table that together ask for these kinds:
+// those of one kind each ("--libs-only-l", ...).
+void add_flags_options(int kinds, Query& query) {
+  for (const lodex::impl::Option& option : lodex::impl::options()) {
+    const int bits = option.flag_bits;
+    if (option.kind == lodex::impl::OptionKind::output_flags && (bits & (bits - 1)) == 0 && (kinds & bits))
+      query.add_option(std::string("--") + option.name);
+  }
 }
 
 int ask(lodex_client* client, const Query& query, lodex_output** output) {
@@ -132,12 +154,14 @@ int lodex_run_to(lodex_client* client, int argc, const char* const* argv, lodex_
 int lodex_query_exists(lodex_client* client, const char* modules, int options, lodex_output** output) {
   Query query;
   if (!make_query(Query::Kind::exists, modules, options, query)) return invalid(output);
+  query.add_option("--exists");
   return ask(client, query, output);
 }
 
 int lodex_query_version(lodex_client* client, const char* modules, int options, lodex_output** output) {
   Query query;
   if (!make_query(Query::Kind::version, modules, options, query)) return invalid(output);
+  query.add_option("--modversion");
   return ask(client, query, output);
 }
 
@@ -146,7 +170,7 @@ int lodex_query_flags(lodex_client* client, const char* modules, int kinds, int 
   Query query;
   if (kinds <= 0 || (kinds & ~kKnownKinds) != 0 || !make_query(Query::Kind::flags, modules, options, query))
     return invalid(output);
-  query.flag_kinds = static_cast<uint8_t>(kinds);
+  add_flags_options(kinds, query);
   return ask(client, query, output);
 }
 
@@ -154,13 +178,14 @@ int lodex_query_variable(lodex_client* client, const char* modules, const char* 
                          lodex_output** output) {
   Query query;
   if (name == nullptr || !make_query(Query::Kind::variable, modules, options, query)) return invalid(output);
-  query.variable = name;
+  query.add_option("--variable", name);
   return ask(client, query, output);
 }
 
 int lodex_query_answer(lodex_client* client, const char* modules, int options, lodex_output** output) {
   Query query;
   if (!make_query(Query::Kind::answer, modules, options, query)) return invalid(output);
+  add_flags_options(LODEX_FLAGS_CFLAGS | LODEX_FLAGS_LIBS, query);
   return answer_into(client, output, [&](Run& run, lodex_output& result) {
     return run.query(query, nullptr, &result.model);
   });
@@ -169,6 +194,7 @@ int lodex_query_answer(lodex_client* client, const char* modules, int options, l
 int lodex_query_list_all(lodex_client* client, int options, lodex_output** output) {
   Query query;
   if (!make_query(Query::Kind::list_all, "", options, query)) return invalid(output);
+  query.add_option("--list-all");
   return ask(client, query, output);
 }
 

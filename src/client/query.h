@@ -1,9 +1,10 @@
-// A question asked without an argument vector: the matching program run's
-// output options, switches and module list.
+// A question asked without an argument vector: the program's options it
+// stands for, with their values, and the module list.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lodex::impl {
 
@@ -12,12 +13,12 @@ struct Query {
   enum class Kind { exists, version, flags, variable, list_all, answer };
   Kind kind = Kind::exists;
   std::string modules;
-  uint8_t flag_kinds = 0;
-  std::string variable;
-  bool static_libs = false;
-  bool print_errors = false;
-  bool silence_errors = false;
-  bool short_errors = false;
+  // The options of the matching program run ("--static", "--variable" with
+  // its value), applied through the option table as the command line's
+  // are, in this order.
+  std::vector<std::pair<std::string, std::string>> options;
+
+  void add_option(std::string name, std::string value = {}) { options.emplace_back(std::move(name), std::move(value)); }
 };
 
 }  // namespace lodex::impl

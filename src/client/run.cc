@@ -325,22 +325,8 @@ int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* 
   }
   const int status = guarded([&] {
     start_up();
-    Request& request = request_;
-    Diagnostics& diagnostics = engine_.diagnostics;
-    // As the options of the matching program run would set them.
-    if (query.static_libs) request.want_static_lib_list = true;
-    if (query.short_errors) request.want_short_errors = true;
-    if (query.print_errors) diagnostics.want_verbose_errors = true;
-    if (query.silence_errors) request.want_silence_errors = true;
-    switch (query.kind) {
-      case Query::Kind::exists: request.want_exists = true; break;
-      case Query::Kind::version: request.want_version = true; break;
-      case Query::Kind::flags: request.pkg_flags = query.flag_kinds; break;
-      case Query::Kind::variable: request.variable_name = query.variable; break;
-      case Query::Kind::list_all: request.want_list = true; break;
-      case Query::Kind::answer: request.pkg_flags = CFLAGS_ANY | LIBS_ANY; break;
-    }
-    request.output_opt_set = true;
+    OptionTarget target{request_, engine_, std::nullopt, false};
+    for (const auto& [name, value] : query.options) apply_option(target, name.c_str(), value.c_str());
     settle();
     // The answer as data keeps every part of every file.
     if (model_) engine_.switches.keep = KeptParts();
