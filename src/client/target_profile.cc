@@ -6,6 +6,7 @@
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "client/multiarch_triplets.h"
 #include "reader/file_reader.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/name_index.h"
-#include "reader/text_buffer.h"
+#include "base/text_buffer.h"
 
 namespace lodex::impl {
 

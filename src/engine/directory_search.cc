@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/path.h"
 #include "engine/engine.h"
 #include "engine/package_cache.h"
 #include "reader/file_names.h"

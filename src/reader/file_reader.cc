@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "base/path.h"
 #include "reader/keywords.h"
 #include "reader/line_reader.h"
 #include "reader/read_context.h"
@@ -29,14 +30,6 @@ PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* p
 }
 
 }  // namespace
-
-std::string_view path_get_dirname(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  size_t base = slash;
-  while (base > 0 && path[base] == '/') base--;
-  return path.substr(0, base + 1);
-}
 
 PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitches switches, bool may_block,
                                   FileStamp* stamp, Arena* arena, const NameInDir* in_dir) {

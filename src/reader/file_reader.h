@@ -30,9 +30,4 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
 PackageFilePtr parse_package_bytes(Reader& reader, std::string& content, const char* path,
                                    ReaderSwitches switches, Arena* arena = nullptr);
 
-// The directory part of a path, as g_path_get_dirname gives it: the path
-// before its last '/', less the slashes right before that one ("/" in the
-// root directory), or "." without a '/'.
-std::string_view path_get_dirname(std::string_view path);
-
 }  // namespace lodex::impl

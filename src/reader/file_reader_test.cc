@@ -214,9 +214,6 @@ TEST_F(ReadPackageTest, FileDirIsTheDirectoryPart) {
   ASSERT_EQ(chdir("/"), 0);
   ASSERT_TRUE(relative);
   EXPECT_STREQ(relative->file_dir, ".");
-  EXPECT_EQ(path_get_dirname("/x.lx"), "/");
-  EXPECT_EQ(path_get_dirname("//x.lx"), "/");
-  EXPECT_EQ(path_get_dirname("a//b/x.lx"), "a//b");
 }
 
 TEST_F(ReadPackageTest, LxFileDirExpandsUnlessDefined) {

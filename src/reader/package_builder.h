@@ -18,7 +18,7 @@
 #include "base/text.h"
 #include "reader/package_file.h"
 #include "reader/reader_switches.h"
-#include "reader/text_buffer.h"
+#include "base/text_buffer.h"
 
 namespace lodex::impl {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "base/char_class.h"
-#include "reader/text_buffer.h"
+#include "base/text_buffer.h"
 #include "reader/variable_scope.h"
 
 namespace lodex::impl {

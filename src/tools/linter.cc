@@ -10,6 +10,7 @@
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
+#include "base/path.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "engine/version.h"

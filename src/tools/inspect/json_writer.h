@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/text_buffer.h"
+#include "base/text_buffer.h"
 
 namespace lodex::inspect {
 

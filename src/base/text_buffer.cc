@@ -1,4 +1,4 @@
-#include "reader/text_buffer.h"
+#include "base/text_buffer.h"
 
 namespace lodex::impl {
 
