@@ -307,6 +307,10 @@ function(lodex_check_modules prefix)
     INTERFACE_LINK_DIRECTORIES "${library_dirs}"
     INTERFACE_LINK_LIBRARIES "${link_libraries}"
     INTERFACE_LINK_OPTIONS "${ldflags_other}")
+  # The module list, for the package file of a library that links the
+  # target (lodex_install_package_file() makes it a requirement).
+  string(JOIN ", " requirement ${modules})
+  set_property(TARGET ${target} PROPERTY LODEX_MODULES "${requirement}")
 
   if(NOT _lodex_QUIET)
     message(STATUS "lodex: found ${found}")

@@ -57,7 +57,7 @@ declare -A holds=(
     ./usr/share/fish/vendor_completions.d/lodex.fish ./usr/share/fish/vendor_completions.d/lodex-inspect.fish
     ./usr/share/doc/lodex/lodex-answer.schema.json ./usr/share/doc/lodex/lodex-why.schema.json
     ./usr/share/doc/lodex/lodex-graph.schema.json ./usr/share/aclocal/lodex.m4
-    ./usr/share/cmake/lodex/lodexConfig.cmake ./usr/share/cmake/lodex/LodexModules.cmake
+    ./usr/share/cmake/lodex/lodexConfig.cmake ./usr/share/cmake/lodex/LodexModules.cmake ./usr/share/cmake/lodex/LodexPackageFile.cmake
     ./usr/lib/lodex/ ./usr/share/lodex/ ./usr/share/doc/lodex/copyright"
   [liblodex1]="./usr/lib/$triplet/liblodex.so.1 ./usr/lib/$triplet/liblodex.so.1.0.0
     ./usr/share/doc/liblodex1/copyright"

@@ -27,7 +27,7 @@ for file in bin/lodex bin/lodex-lint bin/lodex-inspect share/man/man1/lodex.1 sh
             share/man/man5/lodex.lxtarget.5 share/lodex/targets/x86_64-linux-gnu.lxtarget \
             share/lodex/targets/aarch64-linux-gnu.lxtarget share/lodex/targets/arm-linux-gnueabihf.lxtarget \
             share/aclocal/lodex.m4 lib/cmake/lodex/lodexConfig.cmake \
-            lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake \
+            lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake lib/cmake/lodex/LodexPackageFile.cmake \
             share/bash-completion/completions/lodex share/zsh/site-functions/_lodex \
             share/fish/vendor_completions.d/lodex.fish lib/liblodex.so.1 lib/liblodex.so lib/liblodex.a \
             share/bash-completion/completions/lodex-inspect share/zsh/site-functions/_lodex-inspect \
