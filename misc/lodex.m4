@@ -7,7 +7,22 @@
 #   LODEX_CHECK_MODULES([PNG], [libpng >= 1.6])
 #   LODEX_CHECK_EXISTS([zlib], [have_zlib=yes], [have_zlib=no])
 #
-# serial 2
+# and, for a library that installs its own package file:
+#
+#   LODEX_INSTALLDIR                 # lodexdir: $(libdir)/lodex
+#   LODEX_NOARCH_INSTALLDIR          # noarch_lodexdir: $(datadir)/lodex
+#   AC_CONFIG_FILES([foo.lx])
+#
+# with foo.lx.in naming each directory by its configure variable alone, so
+# that the file stays right whatever --prefix, --exec-prefix and --libdir
+# say (an absolute --libdir, or one outside the prefix, included):
+#
+#   prefix=@prefix@
+#   exec_prefix=@exec_prefix@
+#   libdir=@libdir@
+#   includedir=@includedir@
+#
+# serial 3
 
 # LODEX_PROG_LODEX([MIN-VERSION])
 # -------------------------------
@@ -139,4 +154,37 @@ else
   AC_MSG_RESULT([no])
   m4_default([$3], [:])
 fi
+])
+
+# LODEX_INSTALLDIR([DIRECTORY])
+# -----------------------------
+# Substitutes lodexdir, the directory this project installs the package
+# files of its libraries into: DIRECTORY, by default '${libdir}/lodex' (kept
+# as a make variable, so that make's libdir, prefix and DESTDIR count), or
+# what the user names with --with-lodexdir=DIR. In Makefile.am:
+#   lodex_DATA = foo.lx
+AC_DEFUN([LODEX_INSTALLDIR],
+[m4_pushdef([_lodex_default], [m4_default([$1], ['${libdir}/lodex'])])dnl
+AC_ARG_WITH([lodexdir],
+  [AS_HELP_STRING([--with-lodexdir=DIR],
+    [install lodex package files of libraries into DIR @<:@]_lodex_default[@:>@])],
+  [], [with_lodexdir=]_lodex_default)
+AC_SUBST([lodexdir], [$with_lodexdir])
+m4_popdef([_lodex_default])dnl
+])
+
+# LODEX_NOARCH_INSTALLDIR([DIRECTORY])
+# ------------------------------------
+# Substitutes noarch_lodexdir, for package files that are the same on every
+# architecture (headers only): DIRECTORY, by default '${datadir}/lodex', or
+# what the user names with --with-noarch-lodexdir=DIR. In Makefile.am:
+#   noarch_lodex_DATA = foo-headers.lx
+AC_DEFUN([LODEX_NOARCH_INSTALLDIR],
+[m4_pushdef([_lodex_default], [m4_default([$1], ['${datadir}/lodex'])])dnl
+AC_ARG_WITH([noarch-lodexdir],
+  [AS_HELP_STRING([--with-noarch-lodexdir=DIR],
+    [install architecture-independent lodex package files into DIR @<:@]_lodex_default[@:>@])],
+  [], [with_noarch_lodexdir=]_lodex_default)
+AC_SUBST([noarch_lodexdir], [$with_noarch_lodexdir])
+m4_popdef([_lodex_default])dnl
 ])

@@ -1,0 +1,2 @@
+/* The sound the bell makes, rung times. */
+const char *chime(int times);
