@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
@@ -23,6 +24,8 @@
 #include "reader/shell_words.h"
 #include "reader/value.h"
 #include "reader/variable_scope.h"
+#include "tools/inspect/near_names.h"
+#include "tools/installed_checks.h"
 
 namespace lodex::impl {
 
@@ -52,6 +55,7 @@ class Linter {
  private:
   void error(int line, std::string message) { problems_.push_back({line, true, std::move(message)}); }
   void warning(int line, std::string message) { problems_.push_back({line, false, std::move(message)}); }
+  void note(int line, std::string message) { problems_.push_back({line, false, std::move(message), true}); }
 
   // ${name} and $$ as lodex expands them; an undefined name is reported
   // and stands for nothing.
@@ -143,10 +147,16 @@ class Linter {
     }
     // Only a line that gave items counts as the field's first.
     if (!names.empty()) first_time(field, line, true);
+    if (field != "Conflicts")
+      for (const std::string& name : names) installed_.requires.emplace_back(name, line);
     if (options_.check_search_path)
       for (const std::string& name : names)
-        if (!in_search_path(name))
-          error(line, field + " names '" + name + "', which is not in the search path");
+        if (!in_search_path(name)) {
+          std::string near;
+          for (const std::string& other : lodex::inspect::near_names(name, options_.known_names))
+            near += (near.empty() ? " (near names: " : ", ") + other;
+          error(line, field + " names '" + name + "', which is not in the search path" + (near.empty() ? "" : near + ")"));
+        }
   }
 
   bool in_search_path(const std::string& name) const {
@@ -193,6 +203,7 @@ class Linter {
     }
     for (std::string_view word : words) {
       const std::string arg(trim_view(word));
+      if (!arg.empty()) installed_.flags.push_back({line, field, arg});
       if (field == "Cflags" && (starts_with(arg, "-l") || starts_with(arg, "-L")))
         warning(line, "the linker flag '" + arg + "' is in Cflags; it belongs in Libs");
       if (field != "Cflags" && starts_with(arg, "-I"))
@@ -261,10 +272,72 @@ class Linter {
       }
     }
     if (auto version = fields_.find("Version"); version != fields_.end()) check_version(version->second);
+    check_joined_directories();
+    check_prefix_from_place();
+    if (options_.check_installed) {
+      if (auto prefix = variables_.find("prefix"); prefix != variables_.end()) installed_.prefix = prefix->second.value;
+      for (LintProblem& problem : check_installed(installed_, options_)) problems_.push_back(std::move(problem));
+    }
     for (const auto& [library, line] : private_libs_)
       if (public_libs_.count(library))
         warning(line, "Libs.private names " + library + ", which Libs names too (line " +
                           std::to_string(public_libs_[library]) + ")");
+  }
+
+  // A directory made by joining an absolute one onto another: the classic
+  // template "${prefix}/@libdir@" when libdir is absolute.
+  void check_joined_directories() {
+    const auto prefix = variables_.find("prefix");
+    const std::string base = prefix == variables_.end() ? "" : prefix->second.value;
+    for (const auto& [name, value] : variables_) {
+      if (name == "prefix" || value.value.empty() || value.value[0] != '/') continue;
+      const std::string& text = value.value;
+      // A doubled '/' before a directory of the root's ("//usr/lib"): a
+      // doubled '/' elsewhere only comes from a trailing one, and harms
+      // nothing.
+      size_t doubled = std::string::npos;
+      for (size_t at = text.find("//"); at != std::string::npos && doubled == std::string::npos;
+           at = text.find("//", at + 1)) {
+        for (const char* top : {"usr", "opt", "lib", "lib64", "lib32", "share", "include", "etc", "var", "local"}) {
+          const size_t end = at + 2 + strlen(top);
+          if (text.compare(at + 2, strlen(top), top) == 0 && (end == text.size() || text[end] == '/')) doubled = at;
+        }
+      }
+      const bool twice = base.size() > 1 && base[0] == '/' && starts_with(text, base + base) &&
+                         (text.size() == 2 * base.size() || text[2 * base.size()] == '/');
+      if (doubled != std::string::npos && text.find("://") == std::string::npos)
+        warning(value.line, "the variable '" + name + "' is " + text + ": an absolute directory joined onto " +
+                                "another; write the directory alone (" + name + "=@" + name + "@ in a template, " +
+                                "not ${prefix}/@" + name + "@)");
+      else if (twice)
+        warning(value.line, "the variable '" + name + "' is " + text + ", with the prefix " + base +
+                                " in it twice: an absolute directory joined onto ${prefix}? Write the " +
+                                "directory alone (" + name + "=@" + name + "@ in a template)");
+    }
+  }
+
+  // An absolute prefix that is where the file itself lies: written from the
+  // file's place, the tree could be moved.
+  void check_prefix_from_place() {
+    const auto prefix = variables_.find("prefix");
+    if (prefix == variables_.end() || prefix->second.value.empty() || prefix->second.value[0] != '/') return;
+    auto resolved = [](const std::string& path) {
+      std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+      return real ? std::string(real.get()) : std::string();
+    };
+    const std::string prefix_path = resolved(prefix->second.value);
+    std::string dir = resolved(file_dir_);
+    if (prefix_path.empty() || dir.empty()) return;
+    std::string up = "${lxfiledir}";
+    for (int level = 0; level < 4 && dir.size() > 1; ++level) {
+      dir.resize(std::max<size_t>(1, dir.rfind('/')));
+      up += "/..";
+      if (dir == prefix_path) {
+        note(prefix->second.line, "the prefix " + prefix->second.value + " is where this file lies: prefix=" + up +
+                                      " gives it from the file's place, and the installed tree can then be moved");
+        return;
+      }
+    }
   }
 
   // A pre-release that sorts after its release: lodex orders versions
@@ -304,6 +377,7 @@ class Linter {
   bool cflags_empty_ = true;
   std::map<std::string, int> public_libs_, private_libs_;  // -l flag and its first line
   std::vector<LintProblem> problems_;
+  InstalledFacts installed_;
 };
 
 }  // namespace

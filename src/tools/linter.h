@@ -12,6 +12,7 @@ struct LintProblem {
   int line;  // from 1
   bool error;
   std::string message;
+  bool note = false;  // neither an error nor a warning: a suggestion
 };
 
 struct LintOptions {
@@ -20,6 +21,14 @@ struct LintOptions {
   // such check.
   bool check_search_path = false;
   std::vector<std::string> search_dirs;
+  // Check the file against what is installed: its -I and -L directories,
+  // the libraries of its -l flags, what an archive needs (see
+  // installed_checks.h); paths under this sysroot ("" for none).
+  bool check_installed = false;
+  std::string sysroot;
+  // The package names of the search path, for the near names of one not
+  // found (when check_search_path is set).
+  std::vector<std::string> known_names;
 };
 
 // The problems of the package file at path with these bytes, in line order.

@@ -103,6 +103,16 @@ TEST(LinterTest, SmallBadFiles) {
       {"keyword in the wrong case",
        kHead + "cflags: -DX\n",
        {"4: warning: 'cflags' is no keyword (Cflags is): lodex ignores the line"}},
+      {"an absolute libdir joined onto the prefix",
+       "prefix=/usr\nlibdir=${prefix}//usr/lib/x86_64-linux-gnu\n" + kHead,
+       {"2: warning: the variable 'libdir' is /usr//usr/lib/x86_64-linux-gnu: an absolute directory joined onto "
+        "another; write the directory alone (libdir=@libdir@ in a template, not ${prefix}/@libdir@)"}},
+      {"the prefix in a directory twice",
+       "prefix=/usr\nincludedir=${prefix}/usr/include\n" + kHead,
+       {"2: warning: the variable 'includedir' is /usr/usr/include, with the prefix /usr in it twice: an absolute "
+        "directory joined onto ${prefix}? Write the directory alone (includedir=@includedir@ in a template)"}},
+      {"a doubled slash after a trailing one harms nothing",
+       "dir=/usr/include/x86_64-linux-gnu/\nsub=${dir}/ImageMagick-6\n" + kHead, {}},
       {"continued line keeps its number",
        "Name: good\nDescription: one \\\n two\nVersion: 1\nCflags: ${nothing}\n",
        {"5: error: the variable 'nothing' is used in Cflags but not defined before"}},
@@ -131,8 +141,60 @@ TEST(LinterTest, RequiredPackagesInTheSearchPath) {
                 "5: error: Requires.private names 'gone', which is not in the search path",
                 "6: error: Conflicts names 'old', which is not in the search path",
             }));
+  // Near names of one not found.
+  options.known_names = {"there", "built", "libthere"};
+  EXPECT_EQ(lint(kHead + "Requires: thre\n", options),
+            std::vector<std::string>{
+                "4: error: Requires names 'thre', which is not in the search path (near names: there)"});
   // Without --search-path, names are not looked for.
   EXPECT_EQ(lint(kHead + "Requires: gone\n"), std::vector<std::string>{});
+}
+
+// A prefix written out where the file's own place would give it: a note,
+// not a warning.
+TEST(LinterTest, PrefixTheFilesPlaceGivesIsANote) {
+  TempDir dir;
+  const std::string file = dir.path() + "/sdk/lib/lodex/p.lx";
+  dir.write("sdk/lib/lodex/p.lx", "");
+  const std::string content = "prefix=" + dir.path() + "/sdk\n" + kHead;
+  std::vector<std::string> notes;
+  for (const LintProblem& problem : lint_package_file(file, content, {}))
+    if (problem.note) notes.push_back(std::to_string(problem.line) + ": " + problem.message);
+  EXPECT_EQ(notes, std::vector<std::string>{"1: the prefix " + dir.path() +
+                                            "/sdk is where this file lies: prefix=${lxfiledir}/../.. gives it from "
+                                            "the file's place, and the installed tree can then be moved"});
+  for (const LintProblem& problem : lint_package_file(dir.path() + "/elsewhere/p.lx", content, {}))
+    EXPECT_FALSE(problem.note) << problem.message;
+}
+
+// Against what is installed: directories, and library files for -l.
+TEST(LinterTest, InstalledDirectoriesAndLibraries) {
+  TempDir dir;
+  dir.write("p/lib/libthere.so", "");
+  dir.write("p/include/x.h", "");
+  dir.write("root/q/lib/libroot.so", "");
+  LintOptions options;
+  options.check_installed = true;
+  const std::string prefix = dir.path() + "/p";
+  const std::string content = "prefix=" + prefix + "\n" + kHead +
+                              "Libs: -L${prefix}/lib -L${prefix}/lib64 -lthere -lnowhere-at-all -lc\n"
+                              "Libs.private: -lnot-needed-here\nCflags: -I${prefix}/include -I${prefix}/inc\n";
+  std::vector<std::string> lines;
+  for (const std::string& line : lint(content, options))
+    if (line.find("points into") == std::string::npos) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "5: warning: the directory of '-L" + prefix + "/lib64' does not exist under the prefix " +
+                           prefix + ": is the prefix right, or was the file installed before the library?",
+                       "5: warning: no library file for '-lnowhere-at-all' in the file's -L directories or the "
+                       "linker's own: the link of every user fails",
+                       "7: warning: the directory of '-I" + prefix + "/inc' does not exist under the prefix " +
+                           prefix + ": is the prefix right, or was the file installed before the library?",
+                   }));
+  // Under a sysroot.
+  options.sysroot = dir.path() + "/root";
+  EXPECT_EQ(lint("prefix=/q\n" + kHead + "Libs: -L${prefix}/lib -lroot\n", options), std::vector<std::string>{});
+  // Not without the option.
+  EXPECT_EQ(lint(kHead + "Libs: -L/nowhere -lnowhere\n").size(), 1u);  // the absolute path only
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // lodex-lint: checks package files and target profiles for their authors
 // and packagers.
 //
-//   lodex-lint [--search-path] FILE.lx|FILE.lxtarget...
+//   lodex-lint [--search-path] [--installed] [--sysroot=DIR] FILE.lx|FILE.lxtarget...
 //
 // Prints one line per problem, "FILE:LINE: error: ..." or "FILE:LINE:
 // warning: ...", and ends with status 0 when no file has an error, 1
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io.h"
 #include "base/text.h"
 #include "build_config.h"
 #include "client/environment.h"
@@ -96,12 +97,31 @@ bool read_file(const std::string& path, std::string& content, std::string& probl
   return true;
 }
 
+// The package names in the search directories, for near names.
+std::vector<std::string> package_names(const std::vector<std::string>& dirs) {
+  std::vector<std::string> names;
+  const lodex::impl::Io& io = lodex::impl::system_io();
+  for (const std::string& dir : dirs) {
+    DIR* handle = io.opendir(dir.c_str());
+    if (handle == nullptr) continue;
+    while (const struct dirent* entry = io.readdir(handle)) {
+      const std::string name = entry->d_name;
+      if (lodex::impl::ends_with(name, ".lx")) names.push_back(name.substr(0, name.size() - 3));
+    }
+    io.closedir(handle);
+  }
+  return names;
+}
+
 int usage() {
-  fputs("usage: lodex-lint [--search-path] FILE.lx|FILE.lxtarget...\n"
+  fputs("usage: lodex-lint [--search-path] [--installed] [--sysroot=DIR] FILE.lx|FILE.lxtarget...\n"
         "Checks package files and target profiles: errors are what makes lodex\n"
         "refuse a file or a user's build fail, warnings what works here but not\n"
         "elsewhere. With --search-path, also that the packages a file requires\n"
-        "are in lodex's search path (LODEX_PATH, LODEX_LIBDIR, LODEX_TARGET).\n",
+        "are in lodex's search path (LODEX_PATH, LODEX_LIBDIR, LODEX_TARGET).\n"
+        "With --installed, also that its directories and libraries are installed\n"
+        "(under the sysroot DIR of --sysroot), and that an archive installed\n"
+        "without a shared library has what it needs declared.\n",
         stderr);
   return 2;
 }
@@ -115,6 +135,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--search-path") {
       options.check_search_path = true;
+    } else if (arg == "--installed") {
+      options.check_installed = true;
+    } else if (arg.rfind("--sysroot=", 0) == 0) {
+      options.sysroot = arg.substr(strlen("--sysroot="));
+      while (options.sysroot.size() > 1 && options.sysroot.back() == '/') options.sysroot.pop_back();
     } else if (arg == "--help") {
       usage();
       return 0;
@@ -135,6 +160,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "lodex-lint: %s", problem.c_str());
       return 2;
     }
+    options.known_names = package_names(options.search_dirs);
   }
 
   bool errors = false;
@@ -150,8 +176,8 @@ int main(int argc, char** argv) {
                                                   ? lint_profile(file, content)
                                                   : lodex::impl::lint_package_file(file, content, options);
     for (const LintProblem& problem : problems) {
-      report += file + ":" + std::to_string(problem.line) + (problem.error ? ": error: " : ": warning: ") +
-                problem.message + "\n";
+      report += file + ":" + std::to_string(problem.line) +
+                (problem.error ? ": error: " : problem.note ? ": note: " : ": warning: ") + problem.message + "\n";
       errors = errors || problem.error;
     }
   }

@@ -15,6 +15,8 @@ expect() {  # LABEL STATUS EXPECTED-STDOUT ARGS...
   local label="$1" status="$2" expected="$3" got=0 output
   shift 3
   output="$(cd "$work" && "$lint" "$@" 2>"$work/stderr")" || got=$?
+  # The scratch directory is in /tmp, which files here may name.
+  [ -z "${ALLOW_TMP:-}" ] || output="$(grep -v 'points into /tmp' <<<"$output" || true)"
   if [ "$got" != "$status" ] || [ "$output" != "$expected" ]; then
     echo "FAIL: $label: status $got (expected $status), output:"; echo "$output"; cat "$work/stderr"
     failures=$((failures + 1))
@@ -55,6 +57,31 @@ mkdir "$work/targets"
 printf 'Path: %s\n' "$work" >"$work/targets/t.lxtarget"
 LODEX_TARGET=t LODEX_TARGET_PATH="$work/targets" LODEX_PATH= expect "--search-path, the target's path" 1 \
   "r.lx:4: error: Requires names 'absent', which is not in the search path" --search-path r.lx
+# --installed: an archive installed without a shared library, whose needs
+# the file must declare (symbols read with nm).
+if command -v nm >/dev/null && command -v "${CC:-cc}" >/dev/null; then
+  mkdir -p "$work/a/lib/lodex" "$work/a/include"
+  printf 'double cbrt(double);\nvoid dep_part(void);\ndouble needs(double x) { dep_part(); return cbrt(x); }\n' >"$work/n.c"
+  printf 'void dep_part(void) {}\n' >"$work/d.c"
+  "${CC:-cc}" -c -o "$work/n.o" "$work/n.c" && ar rcs "$work/a/lib/libneeds.a" "$work/n.o"
+  "${CC:-cc}" -c -o "$work/d.o" "$work/d.c" && ar rcs "$work/a/lib/libdep.a" "$work/d.o"
+  printf 'prefix=%s\nName: dep\nVersion: 1\nDescription: d\nLibs: -L${prefix}/lib -ldep\n' "$work/a" \
+    >"$work/a/lib/lodex/dep.lx"
+  head='Name: needs\nVersion: 1\nDescription: d\nCflags: -I${prefix}/include\nLibs: -L${prefix}/lib -lneeds\n'
+  printf "prefix=%s\n$head" "$work/a" >"$work/needs.lx"
+  export ALLOW_TMP=1
+  expect "--installed: an archive's needs undeclared" 0 \
+    "needs.lx:6: warning: $work/a/lib/libneeds.a is only an archive, and needs cbrt, dep_part, which no library of this file defines: add what defines them to Libs.private (or its package to Requires.private)" \
+    --installed needs.lx
+  printf "prefix=%s\n${head}Libs.private: -lm\nRequires.private: dep\n" "$work/a" >"$work/declared.lx"
+  LODEX_PATH="$work/a/lib/lodex" expect "--installed: an archive's needs declared" 0 "" --installed declared.lx
+  printf 'libdir=/lib\nother=/nowhere/lib\nName: rooted\nVersion: 1\nDescription: d\nLibs: -L${libdir} -L${other}\n' \
+    >"$work/rooted.lx"
+  expect "--installed under a sysroot" 0 \
+    "rooted.lx:6: warning: the directory of '-L/nowhere/lib' does not exist in the sysroot $work/a: is the prefix right, or was the file installed before the library?" \
+    --installed --sysroot="$work/a" rooted.lx
+  unset ALLOW_TMP
+fi
 if [ -w /dev/full ]; then
   status=0
   "$lint" "$work/bad.lx" >/dev/full 2>/dev/null || status=$?

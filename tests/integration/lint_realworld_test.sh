@@ -44,7 +44,16 @@ unset LODEX_PATH
 status=0
 "$lint" --search-path "${files[@]}" >"$work/search.txt" || status=$?
 check "with --search-path" \
-  "usr/lib/x86_64-linux-gnu/lodex/gstreamer-webrtc-nice-1.0.lx:16: error: Requires names 'nice', which is not in the search path" \
+  "usr/lib/x86_64-linux-gnu/lodex/gstreamer-webrtc-nice-1.0.lx:16: error: Requires names 'nice', which is not in the search path (near names: ice)" \
   "$work/search.txt"
 [ "$status" -eq 1 ] || { echo "FAIL: status $status with an error"; failures=$((failures + 1)); }
+
+# Against what is installed (this machine has few of the libraries the tree
+# describes): warnings only, counted by kind.
+status=0
+"$lint" --installed "${files[@]}" >"$work/installed.txt" || status=$?
+check "with --installed" "" "$work/installed.txt"
+grep ': warning: ' "$work/installed.txt" | sed -E 's/^[^:]*:[0-9]+: warning: //; s/'\''[^'\'']*'\''/.../g; s|/[^ ,:]*|PATH|g' |
+  cut -c1-60 | sort | uniq -c | sort -rn | sed 's/^/  /'
+[ "$status" -eq 0 ] || { echo "FAIL: status $status without errors"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ]
