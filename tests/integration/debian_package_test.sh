@@ -49,7 +49,7 @@ declare -A holds=(
     ./usr/bin/aarch64-linux-gnu-lodex ./usr/bin/aarch64-linux-gnu-lodex-inspect ./usr/bin/arm-linux-gnueabihf-lodex
     ./usr/share/lodex/targets/$triplet.lxtarget
     ./usr/share/lodex/targets/aarch64-linux-gnu.lxtarget ./usr/share/lodex/targets/i386-linux-gnu.lxtarget
-    ./usr/share/man/man5/lodex.lxtarget.5.gz ./usr/share/man/man1/aarch64-linux-gnu-lodex.1.gz
+    ./usr/share/man/man5/lodex.lxtarget.5.gz ./usr/share/man/man7/lodex-cmake.7.gz ./usr/share/man/man1/aarch64-linux-gnu-lodex.1.gz
     ./usr/share/man/man1/lodex.1.gz
     ./usr/share/man/man1/lodex-lint.1.gz ./usr/share/man/man1/lodex-inspect.1.gz ./usr/share/man/man5/lodex.lx.5.gz
     ./usr/share/bash-completion/completions/lodex ./usr/share/zsh/vendor-completions/_lodex

@@ -24,7 +24,7 @@ DESTDIR="$work/staged" cmake --install "$work/build" >/dev/null
 failures=0
 for file in bin/lodex bin/lodex-lint bin/lodex-inspect share/man/man1/lodex.1 share/man/man1/lodex-lint.1 \
             share/man/man1/lodex-inspect.1 share/man/man3/lodex.3 share/man/man5/lodex.lx.5 \
-            share/man/man5/lodex.lxtarget.5 share/lodex/targets/x86_64-linux-gnu.lxtarget \
+            share/man/man5/lodex.lxtarget.5 share/man/man7/lodex-cmake.7 share/lodex/targets/x86_64-linux-gnu.lxtarget \
             share/lodex/targets/aarch64-linux-gnu.lxtarget share/lodex/targets/arm-linux-gnueabihf.lxtarget \
             share/aclocal/lodex.m4 lib/cmake/lodex/lodexConfig.cmake \
             lib/cmake/lodex/lodexConfigVersion.cmake lib/cmake/lodex/LodexModules.cmake lib/cmake/lodex/LodexPackageFile.cmake \

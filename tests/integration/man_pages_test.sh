@@ -8,7 +8,7 @@ if ! command -v groff >/dev/null; then
 fi
 failures=0
 for page in "$3/doc/lodex.1" "$3/doc/lodex-lint.1" "$3/doc/lodex-inspect.1" "$3/doc/lodex.3" "$3/doc/lodex.lx.5" \
-            "$3/doc/lodex.lxtarget.5"; do
+            "$3/doc/lodex.lxtarget.5" "$3/doc/lodex-cmake.7"; do
   warnings="$(groff -man -ww -z "$page" 2>&1)"
   if command -v man >/dev/null; then
     warnings+="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
