@@ -1,7 +1,7 @@
 # bash completion for lodex-inspect.
 #
 # Completes the command, the options of each command, file names for
-# --depfile=, the formats of --format=, and package names from the --list-all of the lodex beside
+# --depfile=, the formats of --format=, the choices of --labels=, and package names from the --list-all of the lodex beside
 # lodex-inspect.
 
 _lodex_inspect() {
@@ -39,6 +39,8 @@ _lodex_inspect() {
       COMPREPLY=($(compgen -P "$prefix" -f -- "$value"))
     elif [[ $option == --format ]]; then
       COMPREPLY=($(compgen -P "$prefix" -W "dot json" -- "$value"))
+    elif [[ $option == --labels ]]; then
+      COMPREPLY=($(compgen -P "$prefix" -W "all none differing" -- "$value"))
     fi
     return 0
   fi
@@ -47,7 +49,7 @@ _lodex_inspect() {
     local options="--static --define-variable= --help --version"
     [[ $command == inputs ]] && options+=" --paths --depfile= --target="
     [[ $command == why ]] && options+=" --json"
-    [[ $command == graph ]] && options+=" --format="
+    [[ $command == graph ]] && options+=" --format= --depth= --reduce --labels="
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null || true

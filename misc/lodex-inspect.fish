@@ -32,3 +32,7 @@ complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l target -r -
 complete -c lodex-inspect -n '__fish_seen_subcommand_from why' -l json -d 'the facts as JSON'
 complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l format -x -a 'dot json' \
     -d 'dot (the default) or json'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l depth -x -d 'only the packages within N requirements'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l reduce -d 'leave out the edges that longer paths imply'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l labels -x -a 'all none differing' \
+    -d 'the constraints drawn: all (the default), none or differing'

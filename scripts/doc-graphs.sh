@@ -16,5 +16,8 @@ export LODEX_LIBDIR="$REALWORLD_PATH"
 unset LODEX_PATH
 mkdir -p "$root/doc/graphs"
 "$inspect" graph gtk4 | dot -Tsvg >"$root/doc/graphs/gtk4.svg"
-"$inspect" graph --static grpc++ | dot -Tsvg >"$root/doc/graphs/grpc++-static.svg"
+# grpc++'s closure (108 packages, 502 edges) is readable only in part: its
+# packages one requirement away, without the edges longer paths imply, and
+# without the constraints that only repeat a version (abseil's "= 20220623").
+"$inspect" graph --static --depth=1 --reduce --labels=differing grpc++ | dot -Tsvg >"$root/doc/graphs/grpc++-static.svg"
 echo "drawn: doc/graphs/gtk4.svg doc/graphs/grpc++-static.svg"

@@ -3,7 +3,8 @@
 //   lodex-inspect json [--static] MODULES...
 //   lodex-inspect inputs [--static] [--paths | --depfile=FILE --target=NAME] MODULES...
 //   lodex-inspect why [--static] [--json] MODULES...
-//   lodex-inspect graph [--static] [--format=dot|json] MODULES...
+//   lodex-inspect graph [--static] [--format=dot|json] [--depth=N] [--reduce]
+//                       [--labels=all|none|differing] MODULES...
 //
 // Exit status: as lodex's for the same question (0 or 1; for why, 1 when
 // any module would fail); 2 for a bad command line.
@@ -29,6 +30,7 @@
 #include "tools/inspect/graph.h"
 #include "tools/inspect/graph_dot.h"
 #include "tools/inspect/graph_json.h"
+#include "tools/inspect/graph_view.h"
 #include "tools/inspect/inputs.h"
 #include "tools/inspect/why_json.h"
 #include "tools/inspect/why_text.h"
@@ -59,6 +61,9 @@ struct Settings {
   gboolean version = FALSE;
   gboolean json = FALSE;
   gchar* format = nullptr;
+  gchar* depth = nullptr;
+  gboolean reduce = FALSE;
+  gchar* labels = nullptr;
   gchar** definitions = nullptr;
   gchar* depfile = nullptr;
   gchar* target = nullptr;
@@ -67,6 +72,8 @@ struct Settings {
     g_free(depfile);
     g_free(target);
     g_free(format);
+    g_free(depth);
+    g_free(labels);
   }
 };
 
@@ -141,6 +148,12 @@ int main(int argc, char** argv) {
       {"target", 0, 0, G_OPTION_ARG_FILENAME, &settings.target, "inputs: the target the depfile names", "NAME"},
       {"json", 0, 0, G_OPTION_ARG_NONE, &settings.json, "why: the facts as JSON", nullptr},
       {"format", 0, 0, G_OPTION_ARG_STRING, &settings.format, "graph: dot (the default) or json", "FORMAT"},
+      {"depth", 0, 0, G_OPTION_ARG_STRING, &settings.depth, "graph: only the packages within N requirements",
+       "N"},
+      {"reduce", 0, 0, G_OPTION_ARG_NONE, &settings.reduce, "graph: leave out the edges that longer paths imply",
+       nullptr},
+      {"labels", 0, 0, G_OPTION_ARG_STRING, &settings.labels,
+       "graph: the constraints drawn: all (the default), none or differing", "WHICH"},
       {"version", 0, 0, G_OPTION_ARG_NONE, &settings.version, "output version of lodex-inspect", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -168,6 +181,27 @@ int main(int argc, char** argv) {
   if (command != "graph" && settings.format) return usage_error("--format is an option of the graph command");
   const std::string format = settings.format ? settings.format : "dot";
   if (format != "dot" && format != "json") return usage_error("unknown graph format '" + format + "'");
+  lodex::inspect::GraphView view;
+  lodex::inspect::EdgeLabels labels = lodex::inspect::EdgeLabels::all;
+  if (command != "graph" && (settings.depth || settings.reduce || settings.labels))
+    return usage_error("--depth, --reduce and --labels are options of the graph command");
+  if (settings.depth) {
+    const std::string depth = settings.depth;
+    if (depth.empty() || depth.size() > 9 || depth.find_first_not_of("0123456789") != std::string::npos)
+      return usage_error("--depth takes a number of requirement steps, not '" + depth + "'");
+    view.depth = std::stoul(depth);
+  }
+  view.reduce = settings.reduce;
+  if (settings.labels) {
+    const std::string which = settings.labels;
+    if (format == "json") return usage_error("--labels is an option of the DOT format (the JSON has every constraint)");
+    if (which == "none")
+      labels = lodex::inspect::EdgeLabels::none;
+    else if (which == "differing")
+      labels = lodex::inspect::EdgeLabels::differing;
+    else if (which != "all")
+      return usage_error("unknown --labels '" + which + "' (all, none or differing)");
+  }
 
   Question question;
   for (int i = 2; i < argc; ++i) question.modules.append(question.modules.empty() ? "" : " ").append(argv[i]);
@@ -223,11 +257,11 @@ int main(int argc, char** argv) {
     // The messages of a failed answer go to standard error, as lodex prints
     // them; the graph shows what failed.
     if (!output->err.empty()) fwrite(output->err.data(), 1, output->err.size(), stderr);
-    const lodex::inspect::Graph graph = lodex::inspect::graph_of(output->model);
+    const lodex::inspect::Graph graph = lodex::inspect::view_of(lodex::inspect::graph_of(output->model), view);
     if (format == "json")
-      return lodex::inspect::write_graph_json(question, status, graph, to_stdout, nullptr) ? status
-                                                                                          : stdout_failed();
-    return write_output(lodex::inspect::graph_dot(graph, settings.static_libs), status);
+      return lodex::inspect::write_graph_json(question, status, graph, to_stdout, nullptr, view) ? status
+                                                                                                : stdout_failed();
+    return write_output(lodex::inspect::graph_dot(graph, settings.static_libs, labels), status);
   }
 
   const lodex::Answer answer = client.answer(question.modules, settings.static_libs ? LODEX_OPTION_STATIC : 0);

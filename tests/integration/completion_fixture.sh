@@ -58,6 +58,8 @@ graph | the requirement graph of the answer in DOT
 --json | the facts as JSON
 == lodex-inspect graph --form
 --format | dot (the default) or json
+== lodex-inspect graph --red
+--reduce | leave out the edges that longer paths imply
 == lodex-inspect why libfoob
 libfoobar | libfoobar - about libfoobar
 OUT

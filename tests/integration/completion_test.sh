@@ -48,6 +48,10 @@ complete_inspect() {  # as complete_line, for lodex-inspect
 complete_inspect "graph inputs json why" ""
 complete_inspect "--json" why --js
 complete_inspect "--format=" graph --fo
+complete_inspect "--reduce" graph --re
+complete_inspect "--define-variable= --depth=" graph --de
+complete_inspect "all differing none" graph --labels = ""
+complete_inspect "--labels=differing" graph --labels=d
 complete_inspect "dot json" graph --format = ""
 complete_inspect "json" graph --format = j
 complete_inspect "--static" json --st

@@ -8,8 +8,8 @@ set -euo pipefail
 source "$2/tests/integration/completion_fixture.sh"
 completion_fixture fish "$1"
 
-# The lines both shells complete alike, then the values of --variable=,
-# which fish shows with the option.
+# The lines both shells complete alike, then the values of --variable= and
+# --labels=, which fish shows with the option.
 expected="$common_completions
 $(cat <<'OUT'
 == lodex libfoo --variable=
@@ -19,6 +19,10 @@ $(cat <<'OUT'
 --variable=prefix | get the value of variable named NAME
 == lodex --variable=
 == lodex --exact-version=
+== lodex-inspect graph --labels=
+--labels=all | the constraints drawn: all (the default), none or differing
+--labels=differing | the constraints drawn: all (the default), none or differing
+--labels=none | the constraints drawn: all (the default), none or differing
 OUT
 )"
 actual=""

@@ -2,7 +2,12 @@
 
   graph_check.py GRAPH-SCHEMA LODEX-INSPECT QUESTIONS-FILE [DOT-QUESTIONS-FILE]
 
-Each line of a questions file is "[--static ]MODULES". For each question of
+Each line of a questions file is "[OPTIONS ]MODULES", the options words
+that start with "--" (--static, --depth=N, --reduce, --labels=...). For a
+question with --depth or --reduce the graph must be that part of the whole
+graph: the packages within the depth, with the count of requirements left
+out, and the reduction keeping what each package reaches (by public edges
+and by all) with no edge a longer path implies. For each question of
 QUESTIONS-FILE the graph document (--format=json) must validate against the
 schema, give the answer's status, and for an answer that succeeds have the
 answer model's packages as its nodes (asked exactly where requested) and one
@@ -32,9 +37,98 @@ def decoded(text):
 
 
 def split(question):
-    words = question.split(" ", 1)
-    static = words[0] == "--static"
-    return (["--static"] if static else []), (words[1] if static else question)
+    words = question.split(" ")
+    flags = []
+    while len(words) > 1 and words[0].startswith("--"):
+        flags.append(words.pop(0))
+    return flags, " ".join(words)
+
+
+def view_of(flags):
+    depth = next((int(flag.split("=", 1)[1]) for flag in flags if flag.startswith("--depth=")), None)
+    return depth, "--reduce" in flags
+
+
+def reach(nodes, edges, uses):
+    """For each node, the nodes a path of one edge or more that uses picks reaches."""
+    after = {node: [] for node in nodes}
+    for edge in edges:
+        if uses(edge):
+            after[edge["from"]].append(edge["to"])
+    reached = {}
+    for node in nodes:
+        seen, stack = set(), list(after[node])
+        while stack:
+            at = stack.pop()
+            if at not in seen:
+                seen.add(at)
+                stack.extend(after[at])
+        reached[node] = seen
+    return reached
+
+
+def is_public(edge):
+    return edge["kind"] == "requires"
+
+
+def is_requirement(edge):
+    return edge["kind"] != "conflicts"
+
+
+def view_problems(question, whole, graph, depth, reduced):
+    """What makes graph other than the part of whole that depth and reduced say."""
+    problems = []
+    if graph.get("view") != {"depth": depth, "reduced": reduced}:
+        problems.append("%s: view %r" % (question, graph.get("view")))
+    keys = [node["key"] for node in whole["nodes"]]
+    kept = set(keys)
+    hidden = {}
+    if depth is not None:
+        steps = {node["key"]: 0 for node in whole["nodes"] if node["asked"]}
+        frontier = list(steps)
+        while frontier:
+            following = []
+            for edge in whole["edges"]:
+                if is_requirement(edge) and edge["from"] in frontier and edge["to"] not in steps \
+                        and steps[edge["from"]] < depth:
+                    steps[edge["to"]] = steps[edge["from"]] + 1
+                    following.append(edge["to"])
+            frontier = following
+        kept = set(steps)
+        hidden = {key: sum(1 for edge in whole["edges"] if is_requirement(edge) and edge["from"] == key and
+                           edge["to"] not in kept) for key in kept}
+    expected_nodes = [key for key in keys if key in kept]
+    if [node["key"] for node in graph["nodes"]] != expected_nodes:
+        problems.append("%s: nodes %r, expected %r" % (question, [n["key"] for n in graph["nodes"]], expected_nodes))
+        return problems
+    if depth is not None and any(node.get("hidden") != hidden[node["key"]] for node in graph["nodes"]):
+        problems.append("%s: the counts of requirements left out" % question)
+    part = [edge for edge in whole["edges"] if edge["from"] in kept and edge["to"] in kept]
+    if not reduced:
+        if graph["edges"] != part:
+            problems.append("%s: the edges within the depth" % question)
+        return problems
+    if any(edge not in part for edge in graph["edges"]):
+        problems.append("%s: an edge not in the graph" % question)
+    for uses in (is_public, is_requirement):
+        if reach(expected_nodes, graph["edges"], uses) != reach(expected_nodes, part, uses):
+            problems.append("%s: the reduction changed what a package reaches" % question)
+    if any(edge not in graph["edges"] for edge in part if edge["failed"] or edge["kind"] == "conflicts"):
+        problems.append("%s: the reduction left out a failed edge or a conflict" % question)
+    # No edge left is one a longer path implies, through a package of no
+    # cycle of either end (the edges of and into a cycle stay).
+    for uses, kind in ((is_public, "requires"), (is_requirement, "requires-private")):
+        reached = reach(expected_nodes, graph["edges"], uses)
+        def together(a, b):
+            return a == b or (b in reached[a] and a in reached[b])
+        for edge in graph["edges"]:
+            if edge["kind"] != kind or edge["failed"] or together(edge["from"], edge["to"]):
+                continue
+            if any(edge["to"] in reached[other["to"]] for other in graph["edges"]
+                   if uses(other) and other["from"] == edge["from"] and
+                   not together(other["to"], edge["to"]) and not together(other["to"], edge["from"])):
+                problems.append("%s: %s -> %s is implied" % (question, edge["from"], edge["to"]))
+    return problems
 
 
 def model_graph(answer):
@@ -50,17 +144,25 @@ def model_graph(answer):
 
 def check(question, schema, inspect):
     flags, modules = split(question)
+    flags = [flag for flag in flags if not flag.startswith("--labels")]
     status, text, _ = run([inspect, "graph", "--format=json"] + flags + [modules])
     try:
         graph = decoded(text)
         jsonschema.validate(graph, schema)
     except (ValueError, jsonschema.ValidationError) as error:
         return ["%s: not a valid graph: %s" % (question, str(error).splitlines()[0])]
-    answer_status, answer_text, _ = run([inspect, "json"] + flags + [modules])
+    static = [flag for flag in flags if flag == "--static"]
+    answer_status, answer_text, _ = run([inspect, "json"] + static + [modules])
     answer = decoded(answer_text)
     problems = []
     if status != answer_status or graph["status"] != answer_status:
         problems.append("%s: status %d (document %d), the answer's %d" % (question, status, graph["status"], answer_status))
+    depth, reduced = view_of(flags)
+    if depth is not None or reduced:
+        whole = decoded(run([inspect, "graph", "--format=json"] + static + [modules])[1])
+        return problems + view_problems(question, whole, graph, depth, reduced)
+    if "view" in graph or any("hidden" in node for node in graph["nodes"]):
+        problems.append("%s: a view of the whole graph" % question)
     nodes = {node["key"]: node["asked"] for node in graph["nodes"]}
     if len(nodes) != len(graph["nodes"]):
         problems.append("%s: a node twice" % question)
@@ -92,7 +194,8 @@ def dot_id(key):
 def check_dot(question, inspect):
     flags, modules = split(question)
     _, dot_text, _ = run([inspect, "graph"] + flags + [modules])
-    _, graph_text, _ = run([inspect, "graph", "--format=json"] + flags + [modules])
+    json_flags = [flag for flag in flags if not flag.startswith("--labels")]
+    _, graph_text, _ = run([inspect, "graph", "--format=json"] + json_flags + [modules])
     graph = decoded(graph_text)
     # Drawn as SVG, and read back as JSON, by one run of dot.
     status, drawn, err = run(["dot", "-Tsvg", "-o", os.devnull, "-Tjson"], dot_text)

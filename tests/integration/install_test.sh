@@ -61,6 +61,12 @@ path="$("$prefix/bin/lodex" --variable=lx_path lodex)"
 [ "$path" = "$prefix/lib/lodex:$prefix/share/lodex" ] && echo "ok: search path $path" ||
   { echo "FAIL: search path is $path"; failures=$((failures + 1)); }
 
+# The schema lodex-inspect(1) names is where the install put it.
+schema="$(sed -n 's/^\.I \(.*lodex\\-answer\.schema\.json\)$/\1/p' "$prefix/share/man/man1/lodex-inspect.1" | sed 's/\\-/-/g')"
+[ "$schema" = "$prefix/share/doc/lodex/lodex-answer.schema.json" ] && [ -f "$schema" ] &&
+  echo "ok: lodex-inspect(1) names the installed schema" ||
+  { echo "FAIL: lodex-inspect(1) names the schema '$schema'"; failures=$((failures + 1)); }
+
 # The links answer for their targets, with the installed profiles.
 for program in lodex x86_64-linux-gnu-lodex; do
   path="$(env -u LODEX_PATH -u LODEX_LIBDIR "$prefix/bin/$program" --variable=lx_path lodex)"

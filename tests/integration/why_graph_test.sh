@@ -38,11 +38,55 @@ greet
 nosuch
 libpng >= 9
 libimage, nosuch
+--reduce libimage
+--static --depth=0 libimage
+--static --depth=1 --reduce libimage libwidget
+--depth=1 --reduce --labels=differing libimage, nosuch
+--labels=none libpng >= 1.6, zlib
 EOF2
 (
   export LODEX_PATH="$src/examples/lib/lodex:$src/examples/share/lodex" LODEX_LIBDIR=
   "$python" "$src/tests/integration/graph_check.py" "$graph_schema" "$inspect" "$work/questions" "$work/questions"
 ) || fail "graphs of the examples"
+
+# Parts of graphs: a diamond with shortcuts, a cycle (a bad tree may have
+# one: lodex answers it), pinned versions, a private requirement a public
+# path implies and one whose public edge a private path does not.
+mkdir "$work/parts"
+lx() {  # lx NAME VERSION REQUIRES [REQUIRES.PRIVATE]
+  printf 'Name: %s\nVersion: %s\nDescription: d\nRequires: %s\nRequires.private: %s\nLibs: -l%s\n' \
+    "$1" "$2" "$3" "${4:-}" "$1" >"$work/parts/$1.lx"
+}
+lx top 1 "left = 2, right, bottom = 2, bottom" "mid"
+lx left 2 "bottom = 2"
+lx right 1 "bottom >= 1, ring, end" "via"
+lx via 1 "end"
+lx end 1 ""
+lx bottom 2 ""
+lx ring 1 "ring2"
+lx ring2 1 "ring3 = 1, ring"
+lx ring3 1 "ring = 1, bottom"
+lx mid 1 "left" "bottom"
+{ for view in "--reduce" "--depth=1" "--depth=2 --reduce" "--static --reduce" "--static --depth=0"; do
+    echo "$view top"; echo "$view ring2"
+  done; echo "top"; echo "--static top"; } >"$work/parts-questions"
+(
+  export LODEX_PATH="$work/parts" LODEX_LIBDIR=
+  "$python" "$src/tests/integration/graph_check.py" "$graph_schema" "$inspect" "$work/parts-questions" \
+    "$work/parts-questions"
+) || fail "parts of graphs"
+LODEX_PATH="$work/parts" LODEX_LIBDIR= "$inspect" graph --static --reduce --format=json top >"$work/top.json"
+"$python" -c 'import json, sys
+edges = sorted((e["from"], e["to"], e["kind"]) for e in json.load(open(sys.argv[1]))["edges"])
+assert edges == [("left", "bottom", "requires"), ("mid", "left", "requires"), ("right", "end", "requires"),
+                 ("right", "ring", "requires"), ("right", "via", "requires-private"), ("ring", "ring2", "requires"),
+                 ("ring2", "ring", "requires"), ("ring2", "ring3", "requires"), ("ring3", "bottom", "requires"),
+                 ("ring3", "ring", "requires"), ("top", "left", "requires"), ("top", "mid", "requires-private"),
+                 ("top", "right", "requires"), ("via", "end", "requires")], edges
+' "$work/top.json" || fail "the reduction of top"
+LODEX_PATH="$work/parts" LODEX_LIBDIR= "$inspect" graph --labels=differing top >"$work/top.dot"
+grep -qF '"right" -> "bottom" [label=">= 1"]' "$work/top.dot" && ! grep -qF 'label="= 2"' "$work/top.dot" &&
+  grep -qF '"ring2" -> "ring3";' "$work/top.dot" || fail "the labels that differ: $(grep -- ' -> ' "$work/top.dot")"
 
 # The real system's tree: every package's graph against its answer, the
 # largest closures (and grpc++ for static linking) drawn.
@@ -52,17 +96,24 @@ if realworld_copy "$src" "$work"; then
   unset LODEX_PATH
   find "$work/usr/lib/x86_64-linux-gnu/lodex" "$work/usr/share/lodex" -maxdepth 1 -name '*.lx' |
     sed 's|.*/||; s|\.lx$||' | sort -u >"$work/keys"
-  { cat "$work/keys"; sed 's/^/--static /' "$work/keys" | awk 'NR % 5 == 0'; } >"$work/realworld-questions"
+  { cat "$work/keys"; sed 's/^/--static /' "$work/keys" | awk 'NR % 5 == 0'
+    sed 's/^/--reduce /' "$work/keys" | awk 'NR % 7 == 0'; sed 's/^/--static --depth=1 --reduce /' "$work/keys" |
+    awk 'NR % 11 == 0'; echo "--static --reduce grpc++"; } >"$work/realworld-questions"
   # shellcheck disable=SC2016
   # The sizes are sorted into a file first: head, leaving early, would kill
   # sort with SIGPIPE now and then, and pipefail end the test.
   xargs -P "$(nproc)" -I{} sh -c '"$1" json --static "$2" | grep -c "\"requested\"" | sed "s|^|$2 |"' _ "$inspect" {} \
     <"$work/keys" | sort -k2,2nr -k1,1 >"$work/sizes"
   head -2 "$work/sizes" | cut -d' ' -f1 >"$work/largest"
-  { cat "$work/largest"; echo "--static grpc++"; } >"$work/drawn"
+  { cat "$work/largest"; echo "--static grpc++"; echo "--static --depth=1 --reduce --labels=differing grpc++"; } \
+    >"$work/drawn"
   echo "drawn: $(tr '\n' ' ' <"$work/drawn")"
   "$python" "$src/tests/integration/graph_check.py" "$graph_schema" "$inspect" "$work/realworld-questions" \
     "$work/drawn" || fail "graphs of the real system's packages"
+  # grpc++'s packages require each other at their own versions: no label is left.
+  "$inspect" graph --static --labels=differing grpc++ >"$work/grpc.dot"
+  [ "$(grep -c ' -> ' "$work/grpc.dot")" -gt 400 ] && ! grep ' -> ' "$work/grpc.dot" | grep -q 'label=' ||
+    fail "grpc++ with --labels=differing: $(grep ' -> ' "$work/grpc.dot" | grep -m3 'label=')"
 
   # why: a module that exists, one with a failed constraint, misspelled ones.
   status=0
@@ -137,7 +188,10 @@ validate "$why_schema" "$work/why.json" || fail "why --json of the examples does
 grep -q '"result": "malformed"' "$work/why.json" || fail "why --json: a malformed item"
 
 # A bad command line: status 2 and a message.
-for args in "why" "why --format=json zlib" "graph --json zlib" "graph --format=svg zlib" "json --json zlib"; do
+for args in "why" "why --format=json zlib" "graph --json zlib" "graph --format=svg zlib" "json --json zlib" \
+            "json --reduce zlib" "why --depth=1 zlib" "inputs --labels=none zlib" "graph --depth= zlib" \
+            "graph --depth=x zlib" "graph --depth=-1 zlib" "graph --depth=1x zlib" "graph --labels=some zlib" \
+            "graph --format=json --labels=none zlib"; do
   status=0
   # shellcheck disable=SC2086
   "$inspect" $args >"$work/out" 2>"$work/err" || status=$?

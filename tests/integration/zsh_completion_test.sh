@@ -37,8 +37,8 @@ done
 zpty -d z
 ZSH
 
-# The lines both shells complete alike, then the values of --variable=,
-# which fish shows with the option.
+# The lines both shells complete alike, then the values of --variable= and
+# --labels=, which fish shows with the option.
 expected="$common_completions
 $(cat <<'OUT'
 == lodex libfoo --variable=
@@ -48,6 +48,10 @@ prefix
 prefix
 == lodex --variable=
 == lodex --exact-version=
+== lodex-inspect graph --labels=
+all
+differing
+none
 OUT
 )"
 actual="$(grep '^== ' <<<"$expected" | sed 's/^== //' | zsh -f "$work/drive.zsh" "$2/misc" "$work/out")"

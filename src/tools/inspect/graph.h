@@ -20,6 +20,7 @@ struct Graph {
     bool has_version = false;
     bool asked = false;   // a module of the question
     State state = State::found;
+    size_t hidden = 0;    // requirements to packages left out of the graph (see within_depth)
   };
   struct Edge {
     enum class Kind { requires, requires_private, conflicts };

@@ -15,15 +15,23 @@ void quoted(std::string& out, const std::string& text) {
   out += '"';
 }
 
-std::string joined(const std::vector<std::string>& texts) {
+// The edge's constraints that the labels show, joined.
+std::string constraints_shown(const Graph& graph, const Graph::Edge& edge, EdgeLabels labels) {
+  const bool conflict = edge.kind == Graph::Edge::Kind::conflicts;
+  if (labels == EdgeLabels::none && !conflict) return "";
+  const Graph::Node& to = graph.nodes[edge.to];
+  const std::string obvious = to.has_version ? "= " + to.version : std::string();
   std::string out;
-  for (const std::string& text : texts) out.append(out.empty() ? "" : ", ").append(text);
+  for (const std::string& text : edge.constraints) {
+    if (labels == EdgeLabels::differing && !conflict && to.has_version && text == obvious) continue;
+    out.append(out.empty() ? "" : ", ").append(text);
+  }
   return out;
 }
 
 }  // namespace
 
-std::string graph_dot(const Graph& graph, bool static_libs) {
+std::string graph_dot(const Graph& graph, bool static_libs, EdgeLabels labels) {
   std::string out =
       "digraph lodex {\n"
       "  rankdir=LR;\n"
@@ -36,6 +44,7 @@ std::string graph_dot(const Graph& graph, bool static_libs) {
     std::string label = node.key;
     if (node.has_version) label += "\n" + node.version;
     if (node.state == Graph::Node::State::missing) label += "\n(not found)";
+    if (node.hidden > 0) label += "\n+" + std::to_string(node.hidden) + " more";
     // Written as DOT's \n between the lines.
     std::string escaped;
     quoted(escaped, label);
@@ -54,7 +63,7 @@ std::string graph_dot(const Graph& graph, bool static_libs) {
     quoted(out, graph.nodes[edge.to].key);
     std::string attributes;
     auto add = [&](const std::string& attribute) { attributes.append(attributes.empty() ? "" : ", ").append(attribute); };
-    std::string label = joined(edge.constraints);
+    std::string label = constraints_shown(graph, edge, labels);
     if (edge.kind == Graph::Edge::Kind::conflicts) {
       label = "conflicts" + (label.empty() ? "" : " " + label);
       add("arrowhead=tee");

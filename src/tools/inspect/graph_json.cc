@@ -25,9 +25,21 @@ const char* kind_name(Graph::Edge::Kind kind) {
 }  // namespace
 
 bool write_graph_json(const Question& question, int status, const Graph& graph, JsonWriter::Flush flush,
-                      void* context) {
+                      void* context, const GraphView& view) {
   JsonWriter json(flush, context);
   begin_document(json, "lodex-graph/1", question, status);
+  if (!view.whole()) {
+    json.key("view");
+    json.begin_object(true);
+    json.key("depth");
+    if (view.depth)
+      json.number(static_cast<int64_t>(*view.depth));
+    else
+      json.null();
+    json.key("reduced");
+    json.boolean(view.reduce);
+    json.end_object();
+  }
   json.key("nodes");
   json.begin_array();
   for (const Graph::Node& node : graph.nodes) {
@@ -40,6 +52,10 @@ bool write_graph_json(const Question& question, int status, const Graph& graph, 
     json.boolean(node.asked);
     json.key("state");
     json.string(state_name(node.state));
+    if (view.depth) {
+      json.key("hidden");
+      json.number(static_cast<int64_t>(node.hidden));
+    }
     json.end_object();
   }
   json.end_array();
