@@ -73,10 +73,10 @@ $(cd "$b" && make -q flags.mk 2>&1)"
   touch -d '2005-01-01' "$b/flags.mk"
   [ "$(cd "$b" && ninja -n | tail -1)" = "ninja: no work to do." ] || fail "$case: ninja has work with nothing changed"
   touch "$package"
-  (cd "$b" && ninja -n) | grep -q '^\[1/1\]' || fail "$case: ninja has no work after a touch"
+  (cd "$b" && ninja -n) | grep '^\[1/1\]' >/dev/null || fail "$case: ninja has no work after a touch"
   touch -d '2001-01-01' "$package"
   mv "$package" "$package.gone"
-  (cd "$b" && ninja -n) | grep -q '^\[1/1\]' || fail "$case: ninja has no work after the package file was removed"
+  (cd "$b" && ninja -n) | grep '^\[1/1\]' >/dev/null || fail "$case: ninja has no work after the package file was removed"
   mv "$package.gone" "$package"
 }
 
@@ -139,14 +139,15 @@ mkdir -p "$b/lx"
 printf 'Name: p\nVersion: 1\nDescription: d\n' >"$b/lx/p.lx"
 target='my $x#1: flags.mk'
 (cd "$b" && LODEX_PATH="$b/lx" "$inspect" inputs --depfile=flags.d --target="$target" p)
-make -p -q -f "$b/flags.d" 2>/dev/null | grep -qxF "$target: $b/lx/p.lx $b/lx" ||
+database="$(make -p -q -f "$b/flags.d" 2>/dev/null || true)"
+grep -xF "$target: $b/lx/p.lx $b/lx" <<<"$database" >/dev/null ||
   fail "make reads the target of: $(cat "$b/flags.d")"
 [ "$(tail -c 1 "$b/flags.d" | od -An -c | tr -d ' ')" = '\n' ] || fail "the depfile's last line has no end"
 cp "$b/flags.d" "$b/flags.d.made"
 printf 'rule flags\n  command = cp flags.d.made flags.d\n  depfile = flags.d\n  deps = gcc\nbuild my$ $$x#1$:$ flags.mk: flags\n' \
   >"$b/build.ninja"
-(cd "$b" && ninja >/dev/null && ninja -t deps "$target") | grep -qxF "    $b/lx/p.lx" ||
-  fail "ninja reads the target of: $(cat "$b/flags.d")"
+(cd "$b" && ninja >/dev/null && ninja -t deps "$target") | grep -xF "    $b/lx/p.lx" >/dev/null ||
+  fail "ninja reads the target of: $(cat "$b/flags.d.made")"
 
 # --target and --depfile with an empty name: a bad command line.
 for args in "--depfile=x.d --target=" "--depfile= --target=x"; do
