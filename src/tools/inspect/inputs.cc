@@ -32,43 +32,6 @@ std::string joined(std::string_view dir, std::string_view name) {
   return path.append(name);
 }
 
-}  // namespace
-
-std::string input_lines(const Answer& answer) {
-  std::string text;
-  for (const Answer::InputFile& file : answer.input_files()) text.append("file\t").append(file.path).append("\n");
-  for (const Answer::InputDirectory& directory : answer.input_directories()) {
-    const char* how = !directory.exists ? "missing" : directory.listed ? "listed" : "probed";
-    text.append(directory.role == LODEX_DIRECTORY_SEARCH ? "search-dir\t" : "library-dir\t")
-        .append(directory.path)
-        .append("\t")
-        .append(how)
-        .append("\n");
-    for (std::string_view probe : directory.probes)
-      text.append("probe\t").append(joined(directory.path, probe)).append("\n");
-  }
-  for (const Answer::InputVariable& variable : answer.input_variables()) {
-    text.append("env\t").append(variable.name);
-    if (variable.value) text.append("=").append(*variable.value);
-    text.append("\n");
-  }
-  return text;
-}
-
-std::vector<std::string> watched_paths(const Answer& answer) {
-  std::vector<std::string> paths;
-  std::unordered_set<std::string> seen;
-  auto add = [&](std::string path) {
-    if (seen.insert(path).second) paths.push_back(std::move(path));
-  };
-  for (const Answer::InputFile& file : answer.input_files()) add(existing(std::string(file.path)));
-  for (const Answer::InputDirectory& directory : answer.input_directories())
-    add(existing(std::string(directory.path)));
-  return paths;
-}
-
-namespace {
-
 // Characters that make and ninja both read as themselves, anywhere in a name.
 bool plain(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 ||
@@ -123,6 +86,39 @@ bool escaped(const std::string& name, std::string& out, std::string& problem) {
 }
 
 }  // namespace
+
+std::string input_lines(const Answer& answer) {
+  std::string text;
+  for (const Answer::InputFile& file : answer.input_files()) text.append("file\t").append(file.path).append("\n");
+  for (const Answer::InputDirectory& directory : answer.input_directories()) {
+    const char* how = !directory.exists ? "missing" : directory.listed ? "listed" : "probed";
+    text.append(directory.role == LODEX_DIRECTORY_SEARCH ? "search-dir\t" : "library-dir\t")
+        .append(directory.path)
+        .append("\t")
+        .append(how)
+        .append("\n");
+    for (std::string_view probe : directory.probes)
+      text.append("probe\t").append(joined(directory.path, probe)).append("\n");
+  }
+  for (const Answer::InputVariable& variable : answer.input_variables()) {
+    text.append("env\t").append(variable.name);
+    if (variable.value) text.append("=").append(*variable.value);
+    text.append("\n");
+  }
+  return text;
+}
+
+std::vector<std::string> watched_paths(const Answer& answer) {
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string path) {
+    if (seen.insert(path).second) paths.push_back(std::move(path));
+  };
+  for (const Answer::InputFile& file : answer.input_files()) add(existing(std::string(file.path)));
+  for (const Answer::InputDirectory& directory : answer.input_directories())
+    add(existing(std::string(directory.path)));
+  return paths;
+}
 
 bool depfile(const std::string& target, const std::vector<std::string>& paths, std::string& text,
              std::string& problem) {
