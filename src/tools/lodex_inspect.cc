@@ -32,6 +32,7 @@
 #include "tools/inspect/graph_json.h"
 #include "tools/inspect/graph_view.h"
 #include "tools/inspect/inputs.h"
+#include "tools/inspect/replace_file.h"
 #include "tools/inspect/why_json.h"
 #include "tools/inspect/why_text.h"
 
@@ -109,30 +110,6 @@ int write_output(const std::string& text, int status) {
   return status;
 }
 
-// The file's new content, written whole or not at all: into a file beside
-// it, renamed over it.
-bool replace_file(const std::string& path, const std::string& text, std::string& problem) {
-  const std::string temporary = path + ".tmp";
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(temporary.c_str(), "w"), fclose);
-  if (!file) {
-    problem = strerror(errno);
-    return false;
-  }
-  const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size() && fflush(file.get()) == 0;
-  const int error = errno;
-  if (fclose(file.release()) != 0 || !written) {
-    problem = strerror(written ? errno : error);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    problem = strerror(errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +154,8 @@ int main(int argc, char** argv) {
     return usage_error("--paths, --depfile and --target are options of the inputs command");
   if (depfile != (settings.target != nullptr)) return usage_error("--depfile and --target go together");
   if (depfile && settings.paths) return usage_error("--paths and --depfile do not go together");
+  if (depfile && (!*settings.depfile || !*settings.target))
+    return usage_error(*settings.depfile ? "--target needs a name" : "--depfile needs a file name");
   if (command != "why" && settings.json) return usage_error("--json is an option of the why command");
   if (command != "graph" && settings.format) return usage_error("--format is an option of the graph command");
   const std::string format = settings.format ? settings.format : "dot";
@@ -282,10 +261,10 @@ int main(int argc, char** argv) {
   }
   std::string text, problem;
   if (!lodex::inspect::depfile(settings.target, lodex::inspect::watched_paths(answer), text, problem)) {
-    fprintf(stderr, "lodex-inspect: '%s' cannot be written into a depfile\n", problem.c_str());
+    fprintf(stderr, "lodex-inspect: %s\n", problem.c_str());
     return 1;
   }
-  if (!replace_file(settings.depfile, text, problem)) {
+  if (!lodex::inspect::replace_file(settings.depfile, text, problem)) {
     fprintf(stderr, "lodex-inspect: cannot write '%s': %s\n", settings.depfile, problem.c_str());
     return 1;
   }

@@ -71,11 +71,11 @@ paths="$("$inspect" inputs --paths s)"
 [ "$paths" = "$work/with space/lx/s.lx
 $work/with space/lx
 $work" ] || fail "watched paths: $paths"
-"$inspect" inputs --depfile="$work/flags.d" --target='flags $(x).mk' s
-expected="flags\\ \$\$(x).mk: \\
-  $(sed 's/ /\\ /g' <<<"$work/with space/lx/s.lx") \\
-  $(sed 's/ /\\ /g' <<<"$work/with space/lx") \\
-  $work"
+"$inspect" inputs --depfile="$work/flags.d" --target='flags $x.mk' s
+escaped_paths="$(sed 's/ /\\ /g' <<<"$paths")"
+expected="flags\\ \$\$x.mk: \\
+$(sed 's/^/  /; $!s/$/ \\/' <<<"$escaped_paths")
+$(sed 's/$/:/' <<<"$escaped_paths")"
 [ "$(cat "$work/flags.d")" = "$expected" ] || fail "depfile: $(cat "$work/flags.d")"
 # A failed answer still says what it depended on, with lodex's messages.
 status=0

@@ -36,4 +36,58 @@ sleep 1
 sed 's/^Cflags: .*/& -DGREET_FROM_LODEX/' "$work/copy/share/lodex/greet.lx" >"$work/copy/lib/lodex/greet.lx"
 make -s -C "$work/copy/depfile" BUILD="$build" LODEX="$lodex" >/dev/null
 check "Hello, lodex!" "after a package file appeared that is found first"
+# A package file touched, saying the same: the flags are asked again, but
+# nothing is relinked.
+touch -d '2005-01-01' "$build/flags.mk"
+linked="$(stat -c %y "$build/hello")"
+touch "$work/copy/lib/lodex/greet.lx"
+make -s -C "$work/copy/depfile" BUILD="$build" LODEX="$lodex" >/dev/null
+if [ "$(stat -c %y "$build/hello")" = "$linked" ]; then echo "ok: a touch relinks nothing"; else
+  echo "FAIL: hello was made again though the answer did not change"; failures=$((failures + 1)); fi
+
+# The snippet of the README, which lodex-inspect(1) shows too, as a user
+# copies it: with a program made from its flags, on a package that is
+# missing, then found, touched, edited and removed.
+readme="$(sed -n '/^    flags.mk:$/,/^    include flags.mk$/s/^    //p' "$2/README.md")"
+manual="$(sed -n '/^flags.mk:$/,/^include flags.mk$/{s/\\-/-/g; s/\\e/\\/g; p}' "$2/doc/lodex-inspect.1.in")"
+if [ -z "$readme" ] || [ "$readme" != "$manual" ]; then
+  echo "FAIL: the make snippets of README.md and lodex-inspect(1) differ:"
+  diff <(echo "$readme") <(echo "$manual") || true
+  failures=$((failures + 1))
+fi
+snippet="$work/snippet"
+mkdir -p "$snippet/lx"
+{ echo "$readme"; printf 'prog: flags.mk\n\t@echo "$(CFLAGS)" >$@; echo linked >>links\n'; } >"$snippet/Makefile"
+PATH="$(dirname "$lodex"):$PATH" LODEX_PATH="$snippet/lx" LODEX_LIBDIR=
+export PATH LODEX_PATH LODEX_LIBDIR
+runs() {  # runs WHAT "FIRST SECOND": the statuses of two makes of prog
+  local first=0 second=0
+  make -s -C "$snippet" prog >/dev/null 2>&1 || first=$?
+  make -s -C "$snippet" prog >/dev/null 2>&1 || second=$?
+  if [ "$first $second" = "$2" ]; then echo "ok: snippet: $1"; else
+    echo "FAIL: snippet: $1: make gave $first, then $second"; failures=$((failures + 1)); fi
+}
+holds() {  # holds WHAT FLAGS LINKS: prog made with FLAGS, linked LINKS times
+  local got
+  got="$(cat "$snippet/prog" 2>/dev/null) $(wc -l <"$snippet/links" 2>/dev/null) $(cat "$snippet/flags.mk" 2>/dev/null)"
+  got="$(tr -s ' ' <<<"$got" | sed 's/ $//')"
+  [ "$got" = "$2 $3 CFLAGS = $2" ] || { echo "FAIL: snippet: $1: $got"; failures=$((failures + 1)); }
+}
+runs "libpng missing" "2 2"
+[ ! -e "$snippet/flags.mk" ] || { echo "FAIL: snippet: flags.mk made without libpng"; failures=$((failures + 1)); }
+printf 'Name: libpng\nVersion: 1\nDescription: d\nCflags: -DV=1\n' >"$snippet/lx/libpng.lx"
+touch -d '2001-01-01' "$snippet/lx/libpng.lx" "$snippet/lx"
+runs "libpng found" "0 0"
+holds "libpng found" "-DV=1" 1
+touch -d '2005-01-01' "$snippet/flags.mk"
+touch -d '2006-01-01' "$snippet/prog"
+touch "$snippet/lx/libpng.lx"
+runs "libpng touched" "0 0"
+holds "libpng touched, not relinked" "-DV=1" 1
+sed -i 's/V=1/V=2/' "$snippet/lx/libpng.lx"
+runs "libpng edited" "0 0"
+holds "libpng edited" "-DV=2" 2
+rm "$snippet/lx/libpng.lx"
+runs "libpng removed" "2 2"
+holds "libpng removed, the flags kept" "-DV=2" 2
 [ "$failures" -eq 0 ]

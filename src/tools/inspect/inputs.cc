@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <string_view>
 #include <unordered_set>
 
 namespace lodex::inspect {
@@ -28,6 +30,59 @@ std::string joined(std::string_view dir, std::string_view name) {
   std::string path(dir);
   if (path.empty() || path.back() != '/') path += '/';
   return path.append(name);
+}
+
+// Characters that make and ninja both read as themselves, anywhere in a name.
+bool plain(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 ||
+         (c != '\0' && std::string_view("+,-./_~)]{}@!").find(static_cast<char>(c)) != std::string_view::npos);
+}
+
+// How a message names a character.
+std::string named(unsigned char c) {
+  if (c == '\t') return "tab";
+  if (c == '\n') return "line end";
+  if (c == '\r') return "carriage return";
+  if (c < 0x20 || c == 0x7f) {
+    char byte[16];
+    snprintf(byte, sizeof byte, "byte 0x%02x", c);
+    return byte;
+  }
+  return std::string("'") + static_cast<char>(c) + "'";
+}
+
+// The name as the depfile writes it; false with the reason in problem when
+// make or ninja would read it back as something else.
+bool escaped(const std::string& name, std::string& out, std::string& problem) {
+  auto refuse = [&](const std::string& what) {
+    problem = "cannot write '" + name + "' into a depfile: make and ninja do not both read back its " + what;
+    return false;
+  };
+  out.clear();
+  if (!name.empty() && name.front() == '~') return refuse("'~' at the start");
+  if (!name.empty() && name.back() == ':') return refuse("':' at the end");
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '\\') {
+      // Both keep a run of backslashes as it is before a plain character,
+      // and each reads it its own way before anything else.
+      size_t next = name.find_first_not_of('\\', i);
+      if (next == std::string::npos) return refuse("'\\' at the end");
+      if (!plain(static_cast<unsigned char>(name[next])))
+        return refuse("'\\' before " + named(static_cast<unsigned char>(name[next])));
+      out.append(name, i, next - i);
+      i = next - 1;
+    } else if (c == ' ' || c == '#' || c == ':') {
+      out.append(1, '\\').append(1, static_cast<char>(c));
+    } else if (c == '$') {
+      out.append("$$");
+    } else if (plain(c)) {
+      out.append(1, static_cast<char>(c));
+    } else {
+      return refuse(named(c));
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -67,27 +122,15 @@ std::vector<std::string> watched_paths(const Answer& answer) {
 
 bool depfile(const std::string& target, const std::vector<std::string>& paths, std::string& text,
              std::string& problem) {
-  auto escaped = [](const std::string& path) {
-    std::string out;
-    for (char c : path) {
-      if (c == ' ' || c == '#') out += '\\';
-      if (c == '$') out += '$';
-      out += c;
-    }
-    return out;
-  };
-  auto representable = [&](const std::string& path) {
-    if (path.find_first_of("\r\n") == std::string::npos) return true;
-    problem = path;
-    return false;
-  };
-  if (!representable(target)) return false;
-  text = escaped(target) + ":";
+  std::string name;
+  if (!escaped(target, name, problem)) return false;
+  std::string rule = name + ":", empty_rules;
   for (const std::string& path : paths) {
-    if (!representable(path)) return false;
-    text += " \\\n  " + escaped(path);
+    if (!escaped(path, name, problem)) return false;
+    rule.append(" \\\n  ").append(name);
+    empty_rules.append(name).append(":\n");
   }
-  text += "\n";
+  text = rule + "\n" + empty_rules;
   return true;
 }
 

@@ -24,9 +24,18 @@ std::string input_lines(const Answer& answer);
 // appear). Each once, in order.
 std::vector<std::string> watched_paths(const Answer& answer);
 
-// "TARGET: PATH PATH ...\n" with blanks, '#' and '$' escaped as make and
-// ninja read them; false (with the path in problem) for a path no depfile
-// can hold (a line end in it).
+// The depfile that says TARGET depends on the paths, as GNU make and ninja
+// both read it back: "TARGET: \" and a line per path, then an empty rule
+// "PATH:" for each (as gcc -MP writes them, so that a path removed later
+// does not stop make), each line ended.
+//
+// Blanks, '#' and ':' are written after a '\', '$' as "$$". What make or
+// ninja would read as something else is refused: a tab, a line end and the
+// other control characters, ; | ' " & * ? ^ < > ` (ninja ends a name there),
+// = % ( [ (make reads a variable, a pattern, an archive member, a wildcard),
+// a '~' that starts the path, a ':' that ends it, and a '\' not followed by
+// a letter, digit or one of + , - . / _ ~ ) ] { } @ ! or a byte from 0x80.
+// False for a refused target or path, with problem saying which and why.
 bool depfile(const std::string& target, const std::vector<std::string>& paths, std::string& text,
              std::string& problem);
 
