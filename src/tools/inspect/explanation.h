@@ -4,7 +4,8 @@
 // first failure with the lines where they are written, a conflict, and the
 // names near one that is not found. Taken from the run that answered (its
 // answer as data); the files are looked at again only for what the run did
-// not need (versions of shadowed files, line numbers, names nearby).
+// not need (versions of shadowed files, line numbers, names nearby), with
+// the run's own global variables.
 #pragma once
 
 #include <lodex/lodex.hpp>
@@ -24,6 +25,10 @@ struct EntryFact {
   std::string path;
   lodex::impl::InputLog::Found found = lodex::impl::InputLog::Found::nothing;
   std::optional<std::string> version;  // of a package file that could be read
+  bool readable = false;               // a file whose bytes could be read
+  bool refused = false;                // one the reader refuses
+  std::string problem;                 // then why (the reader's message)
+  int line = 0;                        // and the line it refuses; 0: not known
   bool chosen = false;                 // the file the answer took
   bool shadowed = false;               // a file a directory before it hides
 };
