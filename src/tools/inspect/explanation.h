@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io.h"
 #include "engine/answer_model.h"
 #include "engine/failure.h"
 
@@ -74,6 +75,7 @@ struct ClientSetup {
   std::vector<std::pair<std::string, std::string>> definitions;  // variables defined for every run
   std::optional<std::vector<std::string>> environment;           // "NAME=VALUE" entries; none: the process's
   std::optional<std::string> target;                             // in place of LODEX_TARGET
+  const lodex::impl::Io* io = nullptr;  // the calls of its runs and of the explanation; none: the system's
 };
 
 // A client set up so: its runs read no earlier run's records.

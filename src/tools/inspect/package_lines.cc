@@ -1,6 +1,9 @@
 #include "tools/inspect/package_lines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -39,14 +42,36 @@ PackageLines::PackageLines(const AnswerModel& model, const lodex::impl::Io& io) 
   for (const AnswerModel::InputFile& input : model.input_files) recorded_.emplace(input.path, &input);
 }
 
+int PackageLines::open_file(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return lodex::impl::open_for_reading(io_, path.c_str(), false);
+  // The files of a chain are mostly in one directory: the last one is
+  // found again without a look-up.
+  const std::string_view dir_path = std::string_view(path).substr(0, slash);
+  if (!last_dir_ || last_dir_->first != dir_path) {
+    const auto [slot, added] = dirs_.try_emplace(std::string(dir_path));
+    Directory& dir = slot->second;
+    if (added) {
+      dir.io = &io_;
+      do
+        dir.fd = io_.open(slot->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      while (dir.fd < 0 && errno == EINTR);
+    }
+    last_dir_ = &*slot;
+  }
+  const Directory& dir = last_dir_->second;
+  if (dir.fd < 0) return lodex::impl::open_for_reading(io_, path.c_str(), false);
+  const lodex::impl::NameInDir in_dir{dir.fd, last_dir_->first, path.c_str() + slash + 1};
+  return lodex::impl::open_for_reading(io_, path.c_str(), false, &in_dir);
+}
+
 PackageLines::File& PackageLines::file(const std::string& path) {
-  std::unique_ptr<File>& slot = files_[path];
-  if (slot) return *slot;
-  slot = std::make_unique<File>();
-  File& file = *slot;
+  const auto [slot, added] = files_.try_emplace(path);
+  File& file = slot->second;
+  if (!added) return file;
   // Read with the system's calls: the C++ streams would bring their
   // locales, whose start-up every run of the program would pay.
-  const int fd = lodex::impl::open_for_reading(io_, path.c_str(), false);
+  const int fd = open_file(path);
   if (fd < 0) return file;
   struct stat info;
   const bool known = io_.fstat(fd, &info) == 0;
@@ -64,20 +89,26 @@ PackageLines::File& PackageLines::file(const std::string& path) {
 
 // The logical lines, as the reader cuts them, and the first line of each
 // field.
-void PackageLines::index(File& file) const {
-  std::string bytes = file.bytes;  // read_one_line may write into what it reads
+void PackageLines::index(File& file) {
+  // A copy: read_one_line may write into what it reads.
+  std::string& bytes = scratch_;
+  bytes.assign(file.bytes);
   lodex::impl::ByteSource source{bytes.data(), bytes.data() + bytes.size()};
-  std::string scratch;
   std::string_view line;
   int number = 1;
   for (;;) {
     const size_t before = static_cast<size_t>(source.pos - bytes.data());
-    if (!lodex::impl::read_one_line(source, scratch, line)) break;
+    if (!lodex::impl::read_one_line(source, line_, line)) break;
     const size_t after = static_cast<size_t>(source.pos - bytes.data());
-    file.lines.push_back({number, after});
+    Line& entry = file.lines.emplace_back();
+    entry.number = number;
+    entry.end = after;
     lodex::impl::LineParts parts;
-    if (lodex::impl::split_line(line.data(), parts) && parts.separator == ':')
-      file.fields.emplace(std::string(parts.keyword), number);
+    if (lodex::impl::split_line(line.data(), parts) && parts.separator == ':' && !parts.keyword.empty()) {
+      entry.field = names_.size();
+      entry.field_length = parts.keyword.size();
+      names_.append(parts.keyword);
+    }
     number += static_cast<int>(std::count(file.bytes.begin() + before, file.bytes.begin() + after, '\n'));
   }
 }
@@ -85,8 +116,10 @@ void PackageLines::index(File& file) const {
 int PackageLines::field_line(const std::string& path, std::string_view field) {
   const File& found = file(path);
   if (!found.same) return 0;
-  const auto line = found.fields.find(std::string(field));
-  return line == found.fields.end() ? 0 : line->second;
+  for (const Line& line : found.lines)
+    if (line.field_length > 0 && std::string_view(names_).substr(line.field, line.field_length) == field)
+      return line.number;
+  return 0;
 }
 
 bool PackageLines::takes(const File& file, const std::string& path, size_t length, std::string* messages,

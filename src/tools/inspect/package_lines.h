@@ -44,30 +44,51 @@ class PackageLines {
   const Reading& reading(const std::string& path);
 
  private:
+  // A logical line, as the reader cuts them.
   struct Line {
-    int number;       // of its first physical line
-    size_t end;       // offset after it (its line end included)
+    int number = 0;         // of its first physical line
+    size_t end = 0;         // offset after it (its line end included)
+    size_t field = 0;       // of a field's line: where its name is in names_
+    size_t field_length = 0;  // and its length; 0: not a field's line
   };
   struct File {
     bool opened = false;
     bool same = false;  // the run recorded it, and it is unchanged since
     std::string bytes;
-    std::vector<Line> lines;                         // logical lines, in order
-    std::unordered_map<std::string, int> fields;     // a field's name: the line of its first occurrence
+    std::vector<Line> lines;  // in order
     std::optional<Reading> reading;
   };
   File& file(const std::string& path);
-  void index(File& file) const;
+  void index(File& file);
   // Whether the reader takes the first length bytes of the file; its
   // messages appended to messages when one is given.
   bool takes(const File& file, const std::string& path, size_t length, std::string* messages,
              std::optional<std::string>* version) const;
 
+  // A directory held open while files in it are read: they are opened in
+  // it, without the walk of its path each time.
+  struct Directory {
+    const lodex::impl::Io* io = nullptr;
+    int fd = -1;
+    Directory() = default;
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    ~Directory() {
+      if (fd >= 0) lodex::impl::close_fd(*io, fd);
+    }
+  };
+  int open_file(const std::string& path);
+
   const lodex::impl::AnswerModel& model_;
   const lodex::impl::Io& io_;
+  std::unordered_map<std::string, Directory> dirs_;
+  const std::pair<const std::string, Directory>* last_dir_ = nullptr;
   lodex::impl::GlobalVariables globals_;
   std::unordered_map<std::string_view, const lodex::impl::AnswerModel::InputFile*> recorded_;
-  std::unordered_map<std::string, std::unique_ptr<File>> files_;
+  std::unordered_map<std::string, File> files_;
+  std::string names_;    // the names of the fields of every file, one after the other
+  std::string scratch_;  // room for a copy of the file being indexed, and for a line
+  std::string line_;
 };
 
 }  // namespace lodex::inspect

@@ -20,11 +20,12 @@ namespace {
 using lodex::impl::AnswerModel;
 using lodex::inspect::PackageLines;
 
-// Counts the files opened, by path.
+// Counts the package files opened, by path.
 class CountingIo : public lodex::impl::Io {
  public:
   int open(const char* path, int flags, mode_t mode) const override {
-    opened[path]++;
+    const std::string opening = path;
+    if (opening.size() > 3 && opening.compare(opening.size() - 3, 3, ".lx") == 0) opened[opening]++;
     return Io::open(path, flags, mode);
   }
   mutable std::map<std::string, int> opened;
