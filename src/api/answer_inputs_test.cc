@@ -208,4 +208,44 @@ TEST(AnswerInputsTest, ChangesOutsideTheInputsNeverChangeTheAnswer) {
   std::cout << changes << " changes outside the inputs of " << trees << " answers\n";
 }
 
+// Renames another version over a package file just before it is opened:
+// after the search found the file, before its bytes are read.
+class RenamingIo : public lodex::impl::Io {
+ public:
+  RenamingIo(std::string file, std::string other) : file_(std::move(file)), other_(std::move(other)) {}
+  int open(const char* path, int flags, mode_t mode) const override {
+    if (!renamed_ && path == file_) {
+      renamed_ = true;
+      if (rename(other_.c_str(), file_.c_str()) != 0) ADD_FAILURE() << "rename " << other_;
+    }
+    return Io::open(path, flags, mode);
+  }
+
+ private:
+  std::string file_, other_;
+  mutable bool renamed_ = false;
+};
+
+// The stamp recorded is that of the bytes the answer took, not of the entry
+// the search looked at.
+TEST(AnswerInputsTest, AFileReplacedAfterTheSearchIsRecordedAsRead) {
+  TempDir dir;
+  const std::string file = dir.write("lx/a.lx", "Name: a\nVersion: 1\nDescription: d\n");
+  const std::string other = dir.write("a.new", "Name: a\nVersion: 2.0\nDescription: the other\n");
+  struct stat replacing;
+  ASSERT_EQ(stat(other.c_str(), &replacing), 0);
+  RenamingIo io(file, other);
+  lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + dir.path() + "/lx", "LODEX_LIBDIR="});
+  lodex::impl::client_of(client.get()).io = &io;
+  const lodex::Answer answer = client.answer("a", 0);
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  ASSERT_EQ(answer.packages().size(), 1u);
+  EXPECT_EQ(answer.packages()[0].version, std::optional<std::string_view>("2.0"));
+  ASSERT_EQ(answer.input_files().size(), 1u);
+  const lodex::Answer::InputFile input = answer.input_files()[0];
+  EXPECT_EQ(input.path, file);
+  EXPECT_EQ(input.size, replacing.st_size);
+  EXPECT_EQ(input.mtime_ns, int64_t(replacing.st_mtim.tv_sec) * 1000000000 + replacing.st_mtim.tv_nsec);
+}
+
 }  // namespace

@@ -53,11 +53,6 @@ struct NameInDir {
   int dir_fd;
   const std::string& dir;
   const char* name;
-  // What lstat said of the entry just before, when it is a regular file
-  // (not a link): the stamp of the file opened, unless it was replaced in
-  // between (then a stamp that no longer matches, which errs towards
-  // reading the file again).
-  const struct stat* entry = nullptr;
 };
 
 // Opens for reading; -1 with errno on failure. Unless it may block, a FIFO

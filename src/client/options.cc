@@ -212,6 +212,7 @@ void define_variable(OptionTarget& target, const char* value) {
     target.engine.diagnostics.error("--define-variable argument does not have a value for the variable\n");
     end_run(1);
   }
+  refuse_profile_variable(target.engine, target.profile, name, "--define-variable");
   define_global_variable(target.engine, name, text);
 }
 

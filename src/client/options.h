@@ -12,6 +12,7 @@
 
 #include "base/span.h"
 #include "client/request.h"
+#include "client/target_profile.h"
 
 namespace lodex::impl {
 
@@ -25,6 +26,9 @@ struct OptionTarget {
   // once the parser has returned.
   std::optional<int> ended_status;
   bool out_of_memory = false;
+  // The target profile of the run, if any: a name its Define lines set
+  // cannot be defined again.
+  const TargetProfile* profile = nullptr;
 };
 
 // What an option does when the parser meets it.

@@ -111,7 +111,10 @@ void Run::start_up() {
     define_global_variable(engine_, name, value);
   if (profile_)
     for (const auto& [name, value] : profile_->variables) define_global_variable(engine_, name, value);
-  for (const auto& [name, value] : client_.variables) define_global_variable(engine_, name, value);
+  for (const auto& [name, value] : client_.variables) {
+    refuse_profile_variable(engine_, profile_ ? &*profile_ : nullptr, name, "lodex_client_define_variable");
+    define_global_variable(engine_, name, value);
+  }
 
   if (environment.disable_uninstalled) {
     diagnostics.debug_spew("disabling auto-preference for uninstalled packages\n");
@@ -292,18 +295,22 @@ void Run::add_environment_inputs(AnswerModel& model) const {
     if (client_.target && variable == "LODEX_TARGET") return;
     model.input_variables.push_back({model.keep(name), model.keep(value)});
   });
+  engine_.globals.for_each([&model](std::string_view name, std::string_view value) {
+    model.globals.emplace_back(model.keep(name), model.keep(value));
+  });
   // For a target, the profile files looked for: one that appears before the
   // one read, or an edit of that one, changes the answer.
   for (const std::string& file : profile_files_) {
     const FileStamp stamp = stamp_of(engine_.io, file);
-    model.input_files.push_back({model.keep(file), stamp.size, stamp.mtime_ns, stamp.error == 0});
+    model.input_files.push_back(
+        {model.keep(file), stamp.size, stamp.mtime_ns, stamp.error == 0, stamp.dev, stamp.ino, stamp.ctime_ns});
   }
 }
 
 int Run::program(int argc, const char* const* argv) {
   return guarded([&] {
     start_up();
-    OptionTarget target{request_, engine_, std::nullopt, false};
+    OptionTarget target{request_, engine_, std::nullopt, false, profile_ ? &*profile_ : nullptr};
     const CommandLine line = parse_command_line(target, argc, argv);
     if (line.status) return *line.status;
     settle();

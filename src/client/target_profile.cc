@@ -7,8 +7,10 @@
 #include "base/char_class.h"
 #include "base/diagnostics.h"
 #include "base/path.h"
+#include "base/run_ended.h"
 #include "base/text.h"
 #include "client/multiarch_triplets.h"
+#include "engine/engine.h"
 #include "reader/file_reader.h"
 #include "reader/global_variables.h"
 #include "reader/line_reader.h"
@@ -180,6 +182,7 @@ class ProfileReader {
       return;
     }
     variables.emplace_back(std::string(name), expand(line, text.substr(equals + 1)));
+    reading_.profile.variable_lines.push_back(line);
   }
 
   std::string file_dir_;
@@ -234,6 +237,22 @@ std::string escaped(std::string_view value) {
 
 bool ProfileReading::usable() const {
   return std::none_of(problems.begin(), problems.end(), [](const ProfileProblem& problem) { return problem.error; });
+}
+
+void refuse_profile_variable(Engine& engine, const TargetProfile* profile, std::string_view name, const char* how) {
+  if (profile == nullptr || engine.diagnostics.want_verbose_errors || !engine.globals.contains(name)) return;
+  const int line = define_line(*profile, name);
+  if (line == 0) return;
+  const std::string shown(name);
+  engine.diagnostics.error("Variable '%s' defined twice globally: %s:%d defines it, and %s again\n", shown.c_str(),
+                           profile->file.c_str(), line, how);
+  end_run(1);
+}
+
+int define_line(const TargetProfile& profile, std::string_view name) {
+  for (size_t i = 0; i < profile.variables.size() && i < profile.variable_lines.size(); ++i)
+    if (profile.variables[i].first == name) return profile.variable_lines[i];
+  return 0;
 }
 
 ProfileReading read_target_profile(std::string_view target, const std::string& file, const std::string& content) {

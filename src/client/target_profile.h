@@ -27,9 +27,23 @@ struct TargetProfile {
   std::optional<std::string> sysroot;
   std::string system_include_path = kProfileSystemIncludePath;  // ':'-separated
   std::string system_library_path = kProfileSystemLibraryPath;
-  // Global variables (Define lines), in their order.
+  // Global variables (Define lines), in their order, and the line of each
+  // in the file.
   std::vector<std::pair<std::string, std::string>> variables;
+  std::vector<int> variable_lines;
 };
+
+// The line of the profile's Define line that sets the name; 0 when none
+// does.
+int define_line(const TargetProfile& profile, std::string_view name);
+
+class Engine;
+// Before the caller defines a global variable (how: "--define-variable",
+// ...): a name the profile's Define lines set ends the run with status 1
+// and a message that names the profile's line. Where lodex prints its
+// verbose errors anyway, the message is left to the definition's own
+// ("Variable '...' defined twice globally"), as it has always been.
+void refuse_profile_variable(Engine& engine, const TargetProfile* profile, std::string_view name, const char* how);
 
 struct ProfileProblem {
   int line;  // from 1

@@ -235,7 +235,8 @@ void add_search_inputs(const Engine& engine, AnswerModel& model) {
   if (set == nullptr) return;
   model.input_files.reserve(set->inputs.files.size());
   for (const InputLog::File& file : set->inputs.files)
-    model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
+    model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0,
+                                 file.stamp.dev, file.stamp.ino, file.stamp.ctime_ns});
   for (size_t i = 0; i < set->inputs.dirs.size(); ++i) {
     const InputLog::Directory& dir = set->inputs.dirs[i];
     if (!dir.consulted) continue;

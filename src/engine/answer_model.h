@@ -61,11 +61,15 @@ struct AnswerModel {
     Text package = nullptr;    // the key of the package it came from
     Text file = nullptr;       // for a library: the file the linker would pick, if any
   };
+  // A package file as it was read (what fstat said of the descriptor the
+  // bytes came from); a link's target and a profile as stat said of them.
   struct InputFile {
     Text path = nullptr;
     int64_t size = 0;
     int64_t mtime_ns = 0;
     bool exists = true;
+    uint64_t dev = 0, ino = 0;
+    int64_t ctime_ns = 0;
   };
   struct InputDirectory {
     enum class Role { search, library };
@@ -96,6 +100,9 @@ struct AnswerModel {
   std::vector<InputDirectory> input_directories;
   std::vector<InputVariable> input_variables;
   std::vector<SearchDirectory> search_path;  // in order
+  // The run's global variables, in the order they were defined (the
+  // built-in ones, a target's Define lines, the caller's).
+  std::vector<std::pair<Text, Text>> globals;
   // The target the run answered for, and the profile file it used (none:
   // the profile derived for a Debian triplet); none without a target.
   Text target = nullptr;

@@ -367,7 +367,6 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
     }
     if (exists && S_ISREG(info.st_mode)) {
       probed(InputLog::Found::file);
-      if (recording && !maybe_link) set.probed_entry = info;
       return found(i);
     }
     const int error = errno;

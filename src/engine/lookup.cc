@@ -229,7 +229,6 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         if (lookup.by_file_name) {
           location.assign(lookup.name());
         } else {
-          set.probed_entry.reset();
           known = locate(engine, set, lookup.name());
           if (known == nullptr || known->where != KnownName::Where::found) {
             if (lookup.warn)
@@ -248,8 +247,7 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
         DIR* const handle = known ? set.dirs[known->dir].handle : nullptr;
         const std::string& dir_name = known ? set.dir_names[known->dir] : location;
         const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
-                               handle ? location.c_str() + dir_name.size() + 1 : location.c_str(),
-                               known && set.probed_entry ? &*set.probed_entry : nullptr};
+                               handle ? location.c_str() + dir_name.size() + 1 : location.c_str()};
         const PackageFile* file = load_file(engine, set, location, lookup.by_file_name, handle ? &in_dir : nullptr);
         if (!file) {
           diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());

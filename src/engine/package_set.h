@@ -102,10 +102,6 @@ class PackageSet {
   std::vector<uint32_t> scan_order;    // names the scan found, in its order
   std::vector<std::string> dir_names;  // shortened search directories
   std::string probe_path;              // room for the path a probe stats
-  // What the probe that found the name just looked up said of its entry,
-  // when that is a regular file (a recording run's probes ask the entry
-  // itself); valid until the next lookup.
-  std::optional<struct stat> probed_entry;
   std::vector<PackageFilePtr> own_files;  // records read without a client store
   std::vector<Observation> observations;
   // What the set's answers depend on, when a run asks for it.

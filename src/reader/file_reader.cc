@@ -61,10 +61,11 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
       ~Closer() { close_fd(io, fd); }
     } closer{reader.io, fd};
     // A file the caller found in a directory is a regular one: its size
-    // need not be asked, unless its stamp is.
+    // need not be asked, unless its stamp is. The stamp is the open
+    // file's, so that it tells the bytes read: the entry the caller looked
+    // at may have been replaced since.
     struct stat info;
-    const bool known =
-        stamp && (in_dir && in_dir->entry ? (info = *in_dir->entry, true) : reader.io.fstat(fd, &info) == 0);
+    const bool known = stamp && reader.io.fstat(fd, &info) == 0;
     if (stamp) *stamp = known ? FileStamp::of(info) : FileStamp::failed(errno);
     if (in_dir && !stamp) {
       read = read_regular_to_end(reader.io, fd, content, length);

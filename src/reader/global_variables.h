@@ -30,6 +30,11 @@ class GlobalVariables {
   // Every definition in order: two runs whose package files read the same
   // have the same fingerprint.
   const std::string& fingerprint() const { return fingerprint_; }
+  // Calls visit(name, value) for each definition, in order.
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (const Entry& entry : entries_) visit(std::string_view(entry.name), std::string_view(entry.value));
+  }
 
  private:
   // Few variables are searched one by one; many get an index.

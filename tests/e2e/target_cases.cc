@@ -66,6 +66,17 @@ CaseGroup profile_cases("target_profiles", [] {
           .args({"--print-errors", "--define-variable=vendor=other", "--modversion", "demo"})
           .status(1)
           .err("Variable 'vendor' defined twice globally\n"),
+      // Without error printing on, the run still says why it fails.
+      board("define_twice_says_so_always")
+          .args({"--define-variable=vendor=other", "--print-errors", "--modversion", "demo"})
+          .status(1)
+          .err("Variable 'vendor' defined twice globally: @DIR@/targets/board.lxtarget:7 defines it, and "
+               "--define-variable again\n"),
+      board("define_twice_silenced_still_says_so")
+          .args({"--silence-errors", "--define-variable=vendor=other", "--exists", "demo"})
+          .status(1)
+          .err("Variable 'vendor' defined twice globally: @DIR@/targets/board.lxtarget:7 defines it, and "
+               "--define-variable again\n"),
       board("debug_names_the_profile")
           .args({"--debug", "--modversion", "demo"})
           .out("1.0\n")

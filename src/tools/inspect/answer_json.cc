@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/handles.h"
 #include "tools/inspect/json_writer.h"
 
 namespace lodex::inspect {
@@ -186,6 +187,14 @@ void write_inputs(JsonWriter& json, const lodex_output* o) {
       json.quoted(iso_time(mtime_ns).view());
       json.raw(", \"mtime_ns\": ");
       json.raw_number(mtime_ns);
+      // The rest of the file's identity, which the C calls do not give.
+      const lodex::impl::AnswerModel::InputFile& file = o->model.input_files[i];
+      json.raw(", \"ctime_ns\": ");
+      json.raw_number(file.ctime_ns);
+      json.raw(", \"dev\": ");
+      json.raw_unsigned(file.dev);
+      json.raw(", \"ino\": ");
+      json.raw_unsigned(file.ino);
     }
     json.raw("}");
   }

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <set>
+#include <unordered_map>
 
+#include "api/client_access.h"
 #include "api/handles.h"
 #include "base/diagnostics.h"
 #include "base/io.h"
@@ -20,6 +21,7 @@
 #include "reader/line_reader.h"
 #include "reader/module_list.h"
 #include "tools/inspect/near_names.h"
+#include "tools/inspect/package_lines.h"
 
 namespace lodex::inspect {
 
@@ -33,86 +35,87 @@ struct OutputFree {
   void operator()(lodex_output* output) const { lodex_output_free(output); }
 };
 
-// The version a package file gives, when it can be read as a package file.
-std::optional<std::string> version_in(const std::string& path) {
-  lodex::impl::Output output;
-  lodex::impl::Diagnostics diagnostics(output);
-  lodex::impl::GlobalVariables globals;
-  for (const auto& [name, value] : lodex::impl::builtin_globals(std::nullopt, std::nullopt)) globals.define(name, value);
-  lodex::impl::Reader reader(diagnostics, globals, lodex::impl::system_io());
-  try {
-    lodex::impl::PackageFilePtr file =
-        lodex::impl::parse_package_file(reader, path.c_str(), lodex::impl::ReaderSwitches::every_line(), false);
-    if (file && file->version) return std::string(file->version);
-  } catch (const lodex::impl::RunEnded&) {
-  }
-  return std::nullopt;
-}
-
-// The line (from 1) on which the logical line of the field starts, in the
-// file as it is now; 0 when there is none, or when the file is no longer
-// the one the answer read (its size or time changed).
-int field_line(const std::string& path, const std::string& field, const AnswerModel& model) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return 0;
-  for (const AnswerModel::InputFile& input : model.input_files) {
-    if (path != input.path) continue;
-    const int64_t mtime = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    if (input.size != info.st_size || input.mtime_ns != mtime) return 0;
-  }
-  // Read with the system's calls: the C++ streams would bring their
-  // locales, whose start-up every run of the program would pay.
-  const lodex::impl::Io& io = lodex::impl::system_io();
-  const int fd = lodex::impl::open_for_reading(io, path.c_str(), false);
-  if (fd < 0) return 0;
-  std::string bytes;
-  const bool read = lodex::impl::read_to_end(io, fd, bytes);
-  lodex::impl::close_fd(io, fd);
-  if (!read) return 0;
-  const std::string original = bytes;
-  lodex::impl::ByteSource source{bytes.data(), bytes.data() + bytes.size()};
-  std::string scratch;
-  std::string_view line;
-  int number = 1;
-  for (;;) {
-    const size_t before = static_cast<size_t>(source.pos - bytes.data());
-    if (!lodex::impl::read_one_line(source, scratch, line)) break;
-    lodex::impl::LineParts parts;
-    if (lodex::impl::split_line(line.data(), parts) && parts.separator == ':' && parts.keyword == field) return number;
-    const size_t after = static_cast<size_t>(source.pos - bytes.data());
-    number += static_cast<int>(std::count(original.begin() + before, original.begin() + after, '\n'));
-  }
-  return 0;
-}
-
 const char* field_of(const Failure::Requirement& requirement) {
   return requirement.is_private ? "Requires.private" : "Requires";
 }
 
 // What a search directory is, for lodex.
-DirectoryFact::State directory_state(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
+DirectoryFact::State directory_state(const lodex::impl::Io& io, const std::string& path) {
+  DIR* dir = io.opendir(path.c_str());
   if (dir == nullptr) {
     if (errno == ENOTDIR) return DirectoryFact::State::not_a_directory;
     return errno == EACCES || errno == EPERM ? DirectoryFact::State::unreadable : DirectoryFact::State::missing;
   }
+  // The first entry but . and .. tells: a large directory is not read whole.
   bool empty = true;
-  while (const dirent* entry = readdir(dir))
-    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) empty = false;
-  closedir(dir);
+  while (const dirent* entry = io.readdir(dir)) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  io.closedir(dir);
   return empty ? DirectoryFact::State::empty : DirectoryFact::State::searched;
 }
 
-InputLog::Found found_now(const std::string& path) {
+// Every package name the search path has, for names near one not found.
+std::vector<std::string> names_in_search_path(const lodex::impl::Io& io, const AnswerModel& model) {
+  std::vector<std::string> names;
+  for (const AnswerModel::SearchDirectory& dir : model.search_path) {
+    DIR* handle = io.opendir(dir.path);
+    if (!handle) continue;
+    while (const dirent* entry = io.readdir(handle)) {
+      const std::string_view file = entry->d_name;
+      if (lodex::impl::ends_in_dotlx(file)) names.emplace_back(file.substr(0, file.size() - 3));
+    }
+    io.closedir(handle);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+// What the search path's directories hold, looked at once for all the
+// modules explained (every run of a client searches the same path, and
+// reading a large directory again for each module is what would cost).
+class SearchPathLooks {
+ public:
+  explicit SearchPathLooks(const lodex::impl::Io& io) : io_(io) {}
+  const lodex::impl::Io& io() const { return io_; }
+  // Every package name the search path has.
+  const std::vector<std::string>& names(const AnswerModel& model) {
+    std::vector<std::string> path;
+    for (const AnswerModel::SearchDirectory& dir : model.search_path) path.emplace_back(dir.path);
+    if (!names_ || path != path_) {
+      names_ = names_in_search_path(io_, model);
+      path_ = std::move(path);
+    }
+    return *names_;
+  }
+  DirectoryFact::State state(const std::string& dir) {
+    const auto [slot, added] = states_.try_emplace(dir, DirectoryFact::State::searched);
+    if (added) slot->second = directory_state(io_, dir);
+    return slot->second;
+  }
+
+ private:
+  const lodex::impl::Io& io_;
+  std::vector<std::string> path_;
+  std::optional<std::vector<std::string>> names_;
+  std::unordered_map<std::string, DirectoryFact::State> states_;
+};
+
+InputLog::Found found_now(const lodex::impl::Io& io, const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? InputLog::Found::file : InputLog::Found::other;
+  if (io.stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? InputLog::Found::file : InputLog::Found::other;
   return errno == EACCES || errno == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing;
 }
 
 // The search path, each directory with what it holds for the name: as the
 // answer saw it where it looked, as it is now in the directories after.
 std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environment, const std::string& name,
-                                        const AnswerModel& model, const std::string& chosen) {
+                                        const AnswerModel& model, const std::string& chosen, PackageLines& files,
+                                        SearchPathLooks& looks) {
   std::vector<DirectoryFact> facts;
   for (const AnswerModel::SearchDirectory& dir : model.search_path) {
     DirectoryFact fact;
@@ -126,7 +129,7 @@ std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environm
   bool seen_chosen = false;
   for (size_t i = 0; i < facts.size(); ++i) {
     DirectoryFact& fact = facts[i];
-    fact.state = directory_state(fact.path);
+    fact.state = looks.state(fact.path);
     const AnswerModel::InputDirectory* consulted = nullptr;
     for (const AnswerModel::InputDirectory& input : model.input_directories)
       if (input.search_index == static_cast<int>(i)) consulted = &input;
@@ -136,14 +139,19 @@ std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environm
       EntryFact entry;
       entry.name = entry_name;
       entry.path = fact.path + (fact.path.empty() || fact.path.back() != '/' ? "/" : "") + entry_name;
-      entry.found = found_now(entry.path);
+      entry.found = found_now(looks.io(), entry.path);
       if (consulted) {
         for (size_t k = 0; k < consulted->probes.size(); ++k)
           if (entry_name == consulted->probes[k]) entry.found = consulted->found[k];
       }
       if (entry.found == InputLog::Found::nothing) continue;
       if (entry.found == InputLog::Found::file) {
-        entry.version = version_in(entry.path);
+        const PackageLines::Reading& reading = files.reading(entry.path);
+        entry.readable = reading.opened;
+        entry.version = reading.version;
+        entry.refused = reading.refused;
+        entry.problem = reading.problem;
+        entry.line = reading.line;
         entry.chosen = !seen_chosen && entry.path == chosen;
         entry.shadowed = seen_chosen && entry_name == names.back();
         if (entry.chosen) seen_chosen = true;
@@ -154,24 +162,10 @@ std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environm
   return facts;
 }
 
-// Every package name the search path has, for names near one not found.
-std::vector<std::string> names_in_search_path(const AnswerModel& model) {
-  std::set<std::string> names;
-  for (const AnswerModel::SearchDirectory& dir : model.search_path) {
-    DIR* handle = opendir(dir.path);
-    if (!handle) continue;
-    while (const dirent* entry = readdir(handle)) {
-      const std::string_view file = entry->d_name;
-      if (lodex::impl::ends_in_dotlx(file)) names.emplace(file.substr(0, file.size() - 3));
-    }
-    closedir(handle);
-  }
-  return {names.begin(), names.end()};
-}
 
 // The answer for the one item, and what explains it.
 ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environment& environment,
-                              std::string_view text, bool static_libs) {
+                              std::string_view text, bool static_libs, SearchPathLooks& looks) {
   ModuleExplanation facts;
   const lodex::impl::ParsedItem parsed = lodex::impl::parse_module_item(text);
   const lodex::impl::ModuleItem& item = parsed.item;
@@ -201,19 +195,22 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
   const Failure& failure = facts.failure;
   if (facts.malformed) return facts;
 
-  // The chain, each step with the line that writes its requirement.
+  // The chain, each step with the line that writes its requirement: each
+  // file read and indexed once, however long the chain.
+  PackageLines files(model, looks.io());
+  facts.chain.reserve(failure.chain.size());
   for (const Failure::Step& step : failure.chain) {
     StepFact fact{step.package, step.version, step.file, 0, "", step.requirement};
     if (step.requirement) {
       fact.field = field_of(*step.requirement);
-      fact.line = field_line(step.file, fact.field, model);
+      fact.line = files.field_line(step.file, fact.field);
     }
     facts.chain.push_back(std::move(fact));
   }
   if (failure.kind == Failure::Kind::conflict && !facts.chain.empty()) {
     StepFact& declaring = facts.chain.back();
     declaring.field = "Conflicts";
-    declaring.line = field_line(declaring.file, "Conflicts", model);
+    declaring.line = files.field_line(declaring.file, "Conflicts");
   }
 
   std::string chosen;
@@ -247,7 +244,7 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
     case Failure::Kind::not_found:
     case Failure::Kind::requirement_not_found:
       facts.subject = failure.requirement.name;
-      facts.near = near_names(facts.subject, names_in_search_path(model));
+      facts.near = near_names(facts.subject, looks.names(model));
       break;
     case Failure::Kind::missing_field:
       facts.subject = failure.package;
@@ -262,7 +259,7 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
   facts.search = search_facts(environment, lodex::impl::path_marks_uninstalled(facts.subject + ".lx")
                                   ? facts.subject.substr(0, facts.subject.size() - 12)
                                   : facts.subject,
-                              model, chosen);
+                              model, chosen, files, looks);
   return facts;
 }
 
@@ -271,6 +268,7 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
 lodex::Client client_for(const ClientSetup& setup) {
   lodex::Client client = setup.environment ? lodex::Client(*setup.environment) : lodex::Client();
   client.set_reuse(false);
+  if (setup.io) lodex::impl::client_of(client.get()).io = setup.io;
   if (setup.target) client.set_target(*setup.target);
   for (const auto& [name, value] : setup.definitions)
     lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
@@ -288,8 +286,9 @@ std::vector<ModuleExplanation> explain(const std::string& modules, bool static_l
                                                  : lodex::impl::Environment::from_process();
   lodex::Client client = client_for(setup);
   std::vector<ModuleExplanation> explanations;
+  SearchPathLooks looks(setup.io ? *setup.io : lodex::impl::system_io());
   for (std::string_view text : lodex::impl::split_module_list(modules))
-    explanations.push_back(explain_one(client.get(), variables, text, static_libs));
+    explanations.push_back(explain_one(client.get(), variables, text, static_libs, looks));
   return explanations;
 }
 

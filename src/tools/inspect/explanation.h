@@ -4,7 +4,8 @@
 // first failure with the lines where they are written, a conflict, and the
 // names near one that is not found. Taken from the run that answered (its
 // answer as data); the files are looked at again only for what the run did
-// not need (versions of shadowed files, line numbers, names nearby).
+// not need (versions of shadowed files, line numbers, names nearby), with
+// the run's own global variables.
 #pragma once
 
 #include <lodex/lodex.hpp>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io.h"
 #include "engine/answer_model.h"
 #include "engine/failure.h"
 
@@ -24,6 +26,10 @@ struct EntryFact {
   std::string path;
   lodex::impl::InputLog::Found found = lodex::impl::InputLog::Found::nothing;
   std::optional<std::string> version;  // of a package file that could be read
+  bool readable = false;               // a file whose bytes could be read
+  bool refused = false;                // one the reader refuses
+  std::string problem;                 // then why (the reader's message)
+  int line = 0;                        // and the line it refuses; 0: not known
   bool chosen = false;                 // the file the answer took
   bool shadowed = false;               // a file a directory before it hides
 };
@@ -69,6 +75,7 @@ struct ClientSetup {
   std::vector<std::pair<std::string, std::string>> definitions;  // variables defined for every run
   std::optional<std::vector<std::string>> environment;           // "NAME=VALUE" entries; none: the process's
   std::optional<std::string> target;                             // in place of LODEX_TARGET
+  const lodex::impl::Io* io = nullptr;  // the calls of its runs and of the explanation; none: the system's
 };
 
 // A client set up so: its runs read no earlier run's records.

@@ -21,10 +21,12 @@ struct WhyCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // path in the tree, content
   std::vector<std::pair<std::string, mode_t>> dirs;        // directories made, with their modes
-  std::string search_path;                                 // LODEX_PATH, "@T@" for the tree
+  std::string search_path;                                 // LODEX_PATH, "@T@" for the tree; empty: none
   std::string modules;
   std::string expected;
   int status = 0;  // 1 when any module fails
+  std::vector<std::pair<std::string, std::string>> definitions;  // as --define-variable gives them
+  std::vector<std::string> environment;                          // more of it, "@T@" for the tree
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -38,9 +40,11 @@ std::string package(const std::string& name, const std::string& version, const s
 }
 
 // The explanation's text and status, for a client of the environment.
-std::pair<std::string, int> why(const std::string& modules, const std::vector<std::string>& environment) {
+std::pair<std::string, int> why(const std::string& modules, const std::vector<std::string>& environment,
+                                const std::vector<std::pair<std::string, std::string>>& definitions = {}) {
   lodex::inspect::ClientSetup setup;
   setup.environment = environment;
+  setup.definitions = definitions;
   const auto explanations = lodex::inspect::explain(modules, false, setup);
   int status = 0;
   for (const auto& facts : explanations)
@@ -87,16 +91,20 @@ TEST_P(WhyTest, Explanation) {
   const WhyCase& c = GetParam();
   TempDir tree;
   chmod(tree.path().c_str(), 0755);
-  for (const auto& [path, content] : c.files) tree.write(path, content);
+  for (const auto& [path, content] : c.files) tree.write(path, replaced(content, "@T@", tree.path()));
   bool unreadable = false;
   for (const auto& [dir, mode] : c.dirs) {
     chmod(tree.mkdir(dir).c_str(), mode);
     unreadable = unreadable || (mode & 0444) == 0;
   }
-  const std::vector<std::string> environment = {"LODEX_PATH=" + replaced(c.search_path, "@T@", tree.path()),
-                                                "LODEX_LIBDIR=" + tree.path() + "/libdir"};
+  // No search path: a target profile's.
+  std::vector<std::string> environment;
+  if (!c.search_path.empty())
+    environment = {"LODEX_PATH=" + replaced(c.search_path, "@T@", tree.path()),
+                   "LODEX_LIBDIR=" + tree.path() + "/libdir"};
+  for (const std::string& entry : c.environment) environment.push_back(replaced(entry, "@T@", tree.path()));
   const auto [text, status] =
-      unreadable ? why_as_nobody(c.modules, environment) : why(c.modules, environment);
+      unreadable ? why_as_nobody(c.modules, environment) : why(c.modules, environment, c.definitions);
   for (const auto& [dir, mode] : c.dirs) chmod((tree.path() + "/" + dir).c_str(), 0755);
   EXPECT_EQ(replaced(text, tree.path(), "@T@"), c.expected);
   EXPECT_EQ(status, c.status);
@@ -129,7 +137,9 @@ const WhyCase kCases[] = {
      "    1. @T@/lx  (LODEX_PATH): nothing for libpng\n"
      "    2. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n"
      "  did you mean: libpng16?\n",
-     1},
+     1,
+     {},
+     {}},
     {"FoundButTooOld",
      {{"lx/a.lx", package("a", "1.0", "URL: https://example.org/a\n")}, {"old/a.lx", package("a", "3.0")}},
      {},
@@ -144,7 +154,9 @@ const WhyCase kCases[] = {
      "    2. @T@/old  (LODEX_PATH)\n"
      "         a.lx  version 3.0  (shadowed by @T@/lx/a.lx)\n"
      "    3. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     1},
+     1,
+     {},
+     {}},
     {"FailureThreeRequirementsDeep",
      {{"lx/app.lx", "# the application\n\n" + package("app", "1.0", "Requires: \\\n  gui >= 1\n")},
       {"lx/gui.lx", package("gui", "1.2", "Cflags: -I/gui\nRequires.private: draw, text\n")},
@@ -165,7 +177,9 @@ const WhyCase kCases[] = {
      "    2. @T@/more  (LODEX_PATH)\n"
      "         pixels.lx  version 2.0  (chosen)\n"
      "    3. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     1},
+     1,
+     {},
+     {}},
     {"RequirementNotFound",
      {{"lx/app.lx", package("app", "1.0", "Requires: gui\n")},
       {"lx/gui.lx", package("gui", "1.2", "Requires: libdraw\n")},
@@ -185,7 +199,9 @@ const WhyCase kCases[] = {
      "    1. @T@/lx  (LODEX_PATH): nothing for libdraw\n"
      "    2. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n"
      "  did you mean: draw?\n",
-     1},
+     1,
+     {},
+     {}},
     {"Conflict",
      {{"lx/x.lx", package("x", "1", "Conflicts: z < 2\nRequires: y\n")},
       {"lx/y.lx", package("y", "1.1", "Requires: z\n")},
@@ -203,7 +219,9 @@ const WhyCase kCases[] = {
      "    1. @T@/lx  (LODEX_PATH)\n"
      "         z.lx  version 1.5  (chosen)\n"
      "    2. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     1},
+     1,
+     {},
+     {}},
     {"ShadowedFile",
      {{"one/s.lx", package("s", "1.0", "Requires: t >= 1, u\nRequires.private: v\n")},
       {"two/s.lx", package("s", "2.0")},
@@ -220,7 +238,9 @@ const WhyCase kCases[] = {
      "    2. @T@/two  (LODEX_PATH)\n"
      "         s.lx  version 2.0  (shadowed by @T@/one/s.lx)\n"
      "    3. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     0},
+     0,
+     {},
+     {}},
     {"UninstalledVariantPreferred",
      {{"lx/u.lx", package("u", "1.0")}, {"lx/u-uninstalled.lx", package("u", "1.1")}},
      {},
@@ -232,7 +252,9 @@ const WhyCase kCases[] = {
      "         u-uninstalled.lx  version 1.1  (chosen)\n"
      "         u.lx  version 1.0  (shadowed by @T@/lx/u-uninstalled.lx)\n"
      "    2. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     0},
+     0,
+     {},
+     {}},
     {"UnreadableAndMissingDirectories",
      {{"lx/s.lx", package("s", "1.0")}},
      {{"locked", 0}, {"empty", 0755}},
@@ -247,7 +269,9 @@ const WhyCase kCases[] = {
      "    5. @T@/lx  (LODEX_PATH)\n"
      "         s.lx  version 1.0  (chosen)\n"
      "    6. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     0},
+     0,
+     {},
+     {}},
     {"MissingFieldAndOtherEntries",
      {{"lx/m.lx", "Name: m\nVersion: 1\n"}, {"lx/n.lx/.keep", ""}},
      {},
@@ -269,10 +293,132 @@ const WhyCase kCases[] = {
      "    1. @T@/lx  (LODEX_PATH)\n"
      "         n.lx  not a regular file\n"
      "    2. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
-     1},
+     1,
+     {},
+     {}},
+    // Files are read again with the run's own variables.
+    {"FilesReadWithTheRunsVariables",
+     {{"lx/a.lx", package("a", "${v}", "Cflags: -I${myinc}\n")}, {"more/a.lx", package("a", "${v}.1")}},
+     {},
+     "@T@/lx:@T@/more",
+     "a",
+     "a: found a 2 in @T@/lx/a.lx\n"
+     "  search path for a:\n"
+     "    1. @T@/lx  (LODEX_PATH)\n"
+     "         a.lx  version 2  (chosen)\n"
+     "    2. @T@/more  (LODEX_PATH)\n"
+     "         a.lx  version 2.1  (shadowed by @T@/lx/a.lx)\n"
+     "    3. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
+     0,
+     {{"myinc", "/x"}, {"v", "2"}},
+     {}},
+    // A file the reader refuses: the line and the reason, for the file
+    // chosen and for one it shadows.
+    {"RefusedFiles",
+     {{"lx/d.lx", package("d", "1", "Cflags: -I/d\n# more\nVersion: 2\n")},
+      {"more/d.lx", "x=1\n" + package("d", "3", "x=2\n")}},
+     {},
+     "@T@/lx:@T@/more",
+     "d",
+     "d: the package file @T@/lx/d.lx cannot be used\n"
+     "  lodex: Version field occurs twice in '@T@/lx/d.lx'\n"
+     "  search path for d:\n"
+     "    1. @T@/lx  (LODEX_PATH)\n"
+     "         d.lx  refused at line 6: Version field occurs twice in '@T@/lx/d.lx'  (chosen)\n"
+     "    2. @T@/more  (LODEX_PATH)\n"
+     "         d.lx  refused: Duplicate definition of variable 'x' in '@T@/more/d.lx'  (shadowed by @T@/lx/d.lx)\n"
+     "    3. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
+     1,
+     {},
+     {}},
+    {"TheVirtualPackage",
+     {},
+     {},
+     "@T@/lx",
+     "lodex",
+     "lodex: found lodex 1.0.0, which lodex itself provides\n"
+     "  search path for lodex:\n"
+     "    1. @T@/lx  (LODEX_PATH): the directory does not exist\n"
+     "    2. @T@/libdir  (LODEX_LIBDIR): the directory does not exist\n",
+     0,
+     {},
+     {}},
+    // A target profile's Define set again by the caller: the run says so.
+    {"ProfileDefineSetAgain",
+     {{"t/board.lxtarget", "Path: @T@/lx\nDefine: vendor=acme\n"}, {"lx/b.lx", package("b", "1")}},
+     {},
+     "",
+     "b",
+     "b: lodex cannot answer for it\n"
+     "  lodex: Variable 'vendor' defined twice globally: @T@/t/board.lxtarget:2 defines it, and "
+     "lodex_client_define_variable again\n"
+     "  target: board, profile @T@/t/board.lxtarget\n"
+     "  search path for b:\n"
+     "    1. @T@/lx  (target profile)\n"
+     "         b.lx  version 1\n",
+     1,
+     {{"vendor", "other"}},
+     {"LODEX_TARGET=board", "LODEX_TARGET_PATH=@T@/t"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, WhyTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<WhyCase>& info) { return std::string(info.param.name); });
+
+// Counts the entries read from directories, and the package files opened.
+class CountingIo : public lodex::impl::Io {
+ public:
+  struct dirent* readdir(DIR* dir) const override {
+    entries_read++;
+    return Io::readdir(dir);
+  }
+  int open(const char* path, int flags, mode_t mode) const override {
+    const std::string opening = path;
+    if (opening.size() > 3 && opening.compare(opening.size() - 3, 3, ".lx") == 0) package_files_opened++;
+    return Io::open(path, flags, mode);
+  }
+  mutable int entries_read = 0;
+  mutable int package_files_opened = 0;
+};
+
+// Many modules of a large directory: the directory is not read again for
+// each, found or not, and each file is opened by the run and once more.
+TEST(WhyCostTest, ManyModulesOfALargeDirectory) {
+  TempDir tree;
+  const int files = 400, asked = 100;
+  for (int i = 0; i < files; ++i)
+    tree.write("lx/m" + std::to_string(i) + ".lx", package("m" + std::to_string(i), "1"));
+  std::string modules;
+  for (int i = 0; i < asked; ++i) modules += " m" + std::to_string(i) + " nosuch" + std::to_string(i);
+  CountingIo io;
+  lodex::inspect::ClientSetup setup;
+  setup.environment = {"LODEX_PATH=" + tree.path() + "/lx", "LODEX_LIBDIR="};
+  setup.io = &io;
+  const auto explanations = lodex::inspect::explain(modules, false, setup);
+  ASSERT_EQ(explanations.size(), 2u * asked);
+  EXPECT_EQ(explanations[0].found_file, tree.path() + "/lx/m0.lx");
+  EXPECT_EQ(explanations[1].failure.kind, lodex::impl::Failure::Kind::not_found);
+  // The names of the directory for the names not found, once; a few
+  // entries for each module else.
+  EXPECT_LE(io.entries_read, files + 2 + 8 * 2 * asked);
+  EXPECT_EQ(io.package_files_opened, 2 * asked);
+}
+
+// A failing chain: each file of it read once again, whatever its length.
+TEST(WhyCostTest, EachFileOfADeepChainIsReadOnceMore) {
+  TempDir tree;
+  const int depth = 300;
+  for (int i = 0; i < depth; ++i)
+    tree.write("lx/c" + std::to_string(i) + ".lx",
+               package("c" + std::to_string(i), "1", "Requires: c" + std::to_string(i + 1) + "\n"));
+  CountingIo io;
+  lodex::inspect::ClientSetup setup;
+  setup.environment = {"LODEX_PATH=" + tree.path() + "/lx", "LODEX_LIBDIR="};
+  setup.io = &io;
+  const auto explanations = lodex::inspect::explain("c0", false, setup);
+  ASSERT_EQ(explanations.size(), 1u);
+  ASSERT_EQ(explanations[0].chain.size(), static_cast<size_t>(depth));
+  for (const auto& step : explanations[0].chain) EXPECT_EQ(step.line, 4) << step.file;
+  EXPECT_EQ(io.package_files_opened, 2 * depth);
+}
 
 }  // namespace

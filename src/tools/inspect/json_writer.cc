@@ -329,4 +329,10 @@ void JsonWriter::raw_number(int64_t value) {
   text_.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
+void JsonWriter::raw_unsigned(uint64_t value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  text_.append(digits, static_cast<size_t>(end.ptr - digits));
+}
+
 }  // namespace lodex::inspect

@@ -66,6 +66,7 @@ class JsonWriter {
   void quoted_or_null(const char* text);
   void raw_boolean(bool value);
   void raw_number(int64_t value);
+  void raw_unsigned(uint64_t value);
 
   // Hands out what is left; false when any piece could not be written.
   bool finish();

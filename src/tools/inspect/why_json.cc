@@ -122,6 +122,18 @@ void write_search(JsonWriter& json, const ModuleExplanation& facts) {
       json.string(found_name(entry.found));
       json.key("version");
       json.string_or_null(view(entry.version));
+      if (entry.refused) {
+        json.key("refused");
+        json.begin_object(true);
+        json.key("problem");
+        json.string(entry.problem);
+        json.key("line");
+        if (entry.line > 0)
+          json.number(entry.line);
+        else
+          json.null();
+        json.end_object();
+      }
       json.key("chosen");
       json.boolean(entry.chosen);
       json.key("shadowed");

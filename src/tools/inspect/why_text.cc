@@ -43,6 +43,8 @@ std::string headline(const ModuleExplanation& facts) {
     case Failure::Kind::none:
       if (facts.malformed) return "not a module lodex can read";
       if (facts.status != 0) return "lodex cannot answer for it";
+      if (facts.found_file.empty())
+        return "found " + package_text(facts.subject, facts.found_version) + ", which lodex itself provides";
       return "found " + package_text(facts.subject, facts.found_version) + " in " + facts.found_file;
     case Failure::Kind::not_found: return "not found: no " + facts.subject + ".lx in the search path";
     case Failure::Kind::version:
@@ -77,10 +79,15 @@ std::string entry_text(const EntryFact& entry, const Style& style, const std::st
   std::string text = entry.name;
   switch (entry.found) {
     case InputLog::Found::file:
-      if (entry.version)
+      if (entry.refused)
+        text += (entry.line > 0 ? "  refused at line " + std::to_string(entry.line) + ": " : "  refused: ") +
+                entry.problem;
+      else if (!entry.readable)
+        text += "  cannot be read";
+      else if (entry.version)
         text += "  version " + *entry.version;
       else
-        text += "  cannot be read as a package file";
+        text += "  has no Version: field";
       break;
     case InputLog::Found::other: text += "  not a regular file"; break;
     case InputLog::Found::unreachable: text += "  cannot be reached"; break;
