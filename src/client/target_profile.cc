@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
@@ -173,18 +174,18 @@ class ProfileReader {
       error(line, "Define cannot set " + quoted(name) + ", which lodex defines itself");
       return;
     }
-    auto& variables = reading_.profile.variables;
-    if (std::any_of(variables.begin(), variables.end(), [&](const auto& variable) { return variable.first == name; })) {
+    if (!defined_.emplace(name).second) {
       error(line, "Define sets " + quoted(name) + " twice");
       return;
     }
-    variables.emplace_back(std::string(name), expand(line, text.substr(equals + 1)));
+    reading_.profile.variables.emplace_back(std::string(name), expand(line, text.substr(equals + 1)));
   }
 
   std::string file_dir_;
   ProfileReading reading_;
   std::map<Key, int> seen_;  // the line of each key met
   std::map<std::string, std::string, std::less<>> variables_;
+  std::set<std::string, std::less<>> defined_;  // the names Define lines set
 };
 
 // "A", "A or B", "A, B or C".
