@@ -1,5 +1,7 @@
 #include "client/target_profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -219,6 +221,19 @@ std::string unknown_target(std::string_view target, const std::vector<std::strin
   return text;
 }
 
+// A link among the profiles looked for that leads to no regular file makes
+// its target one of the files the answer depends on: it may appear.
+void note_link_target(const Io& io, const std::string& file, std::vector<std::string>& files) {
+  struct stat entry;
+  if (io.lstat(file.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
+  char target[4096];
+  const ssize_t length = io.readlink(file.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
+  std::string resolved(target, static_cast<size_t>(length));
+  if (resolved[0] != '/') resolved = std::string(path_get_dirname(file)) + "/" + resolved;
+  files.push_back(std::move(resolved));
+}
+
 // A value as a profile line holds it: '$' and '#' escaped.
 std::string escaped(std::string_view value) {
   std::string text;
@@ -278,6 +293,29 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
   for (const std::string& dir : dirs) {
     const std::string file = profile_file(dir, target);
     lookup.files.push_back(file);
+    // Only a regular file (a link to one counts) is a profile, as only one
+    // is a package file: anything else there is passed over, but for a
+    // directory, which cannot be read.
+    struct stat info;
+    if (stat_path(io, file.c_str(), &info) != 0) {
+      const int error = errno;
+      if (!is_absence(error)) {
+        lookup.error = "Failed to stat '" + file + "': " + error_text(error) + "\n";
+        return lookup;
+      }
+      note_link_target(io, file, lookup.files);
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      lookup.error = "Failed to read '" + file + "': " + error_text(EISDIR) + "\n";
+      return lookup;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      note_link_target(io, file, lookup.files);
+      continue;
+    }
+    // Opened without waiting, and read only when it is still a regular
+    // file: what took its place meanwhile is passed over too.
     const int fd = open_for_reading(io, file.c_str(), false);
     if (fd < 0) {
       const int error = errno;
@@ -286,9 +324,11 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
       return lookup;
     }
     std::string content;
-    const bool read = read_to_end(io, fd, content);
+    const bool regular = io.fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool read = regular && read_to_end(io, fd, content, &info);
     const int error = errno;
     close_fd(io, fd);
+    if (!regular) continue;
     if (!read) {
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
@@ -307,6 +347,18 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
   else
     lookup.error = unknown_target(target, dirs);
   return lookup;
+}
+
+std::vector<std::string> profile_exposures(const std::string& file, const Io& io) {
+  std::vector<std::string> exposures;
+  struct stat info;
+  if (stat_path(io, file.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0)
+    exposures.push_back("the profile is writable by every user: anyone can change the answers for its target");
+  const std::string dir(path_get_dirname(file));
+  if (stat_path(io, dir.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0)
+    exposures.push_back("the profile's directory " + quoted(dir) +
+                        " is writable by every user: anyone can put another profile in its place");
+  return exposures;
 }
 
 std::string format_target_profile(const TargetProfile& profile, std::string_view comment) {

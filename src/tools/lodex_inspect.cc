@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
   }
 
   lodex::Client client = lodex::inspect::client_for(setup);
+  client.get()->impl.target_yields_to_environment = program_target.has_value();
 
   if (command == "graph") {
     lodex_output* raw = nullptr;
