@@ -85,6 +85,13 @@ class ProfileReader {
         },
         [&](std::string_view name) {
           error(line, "the variable " + quoted(name) + " is not defined before this line");
+        },
+        expansion_left_,
+        [&](std::string_view name) {
+          if (expansion_ended_) return;
+          expansion_ended_ = true;
+          error(line, "the variable " + quoted(name) + " is not expanded: the profile's variables would expand to "
+                          "more than " + std::to_string(kExpansionLimit) + " bytes");
         });
     return result;
   }
@@ -188,6 +195,8 @@ class ProfileReader {
   std::map<Key, int> seen_;  // the line of each key met
   std::map<std::string, std::string, std::less<>> variables_;
   std::set<std::string, std::less<>> defined_;  // the names Define lines set
+  size_t expansion_left_ = kExpansionLimit;      // what substitution may still insert
+  bool expansion_ended_ = false;                 // once it may insert no more
 };
 
 // "A", "A or B", "A, B or C".

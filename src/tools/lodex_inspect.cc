@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,7 +129,7 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   // TRIPLET-lodex-inspect answers for that target, as TRIPLET-lodex does.
   const std::optional<std::string> program_target = lodex::impl::target_of_program_run(argc, argv, "lodex-inspect");
   Settings settings;
@@ -257,4 +258,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   return answer.status();
+} catch (const std::bad_alloc&) {
+  // Running out of memory ends the command as it ends lodex.
+  const ssize_t ignored = write(2, "Out of memory\n", 14);
+  (void)ignored;
+  return 1;
 }
