@@ -271,5 +271,17 @@ TEST(TargetProfileTest, ExposuresOfAProfile) {
                     "' is writable by every user: anyone can put another profile in its place"}));
 }
 
+// Substitution in a profile has the bound it has in package files: forty
+// lines that each double the one before give one error, at once.
+TEST(TargetProfileTest, SubstitutionHasABound) {
+  std::string bomb = "Path: /p\na0=xxxxxxxx\n";
+  for (int i = 1; i < 40; ++i)
+    bomb += "a" + std::to_string(i) + "=${a" + std::to_string(i - 1) + "}${a" + std::to_string(i - 1) + "}\n";
+  const ProfileReading reading = read_target_profile("board", "/t/board.lxtarget", bomb + "Define: big=${a39}\n");
+  EXPECT_EQ(problems_of(reading),
+            "19 error: the variable 'a16' is not expanded: the profile's variables would expand to more than "
+            "1048576 bytes\n");
+}
+
 }  // namespace
 }  // namespace lodex::impl
