@@ -304,27 +304,23 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
     lookup.files.push_back(file);
     // Only a regular file (a link to one counts) is a profile, as only one
     // is a package file: anything else there is passed over, but for a
-    // directory, which cannot be read.
+    // directory, which cannot be read. What stat cannot tell, open does.
     struct stat info;
-    if (stat_path(io, file.c_str(), &info) != 0) {
-      const int error = errno;
-      if (!is_absence(error)) {
-        lookup.error = "Failed to stat '" + file + "': " + error_text(error) + "\n";
+    if (stat_path(io, file.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        lookup.error = "Failed to read '" + file + "': " + error_text(EISDIR) + "\n";
         return lookup;
       }
+      if (!S_ISREG(info.st_mode)) {
+        note_link_target(io, file, lookup.files);
+        continue;
+      }
+    } else if (errno == ENOENT || errno == ENOTDIR) {
       note_link_target(io, file, lookup.files);
       continue;
     }
-    if (S_ISDIR(info.st_mode)) {
-      lookup.error = "Failed to read '" + file + "': " + error_text(EISDIR) + "\n";
-      return lookup;
-    }
-    if (!S_ISREG(info.st_mode)) {
-      note_link_target(io, file, lookup.files);
-      continue;
-    }
-    // Opened without waiting, and read only when it is still a regular
-    // file: what took its place meanwhile is passed over too.
+    // Opened without waiting, and read only when it is a regular file: what
+    // took its place meanwhile is passed over too.
     const int fd = open_for_reading(io, file.c_str(), false);
     if (fd < 0) {
       const int error = errno;
@@ -333,11 +329,12 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
       return lookup;
     }
     std::string content;
-    const bool regular = io.fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool stated = io.fstat(fd, &info) == 0;
+    const bool regular = stated && S_ISREG(info.st_mode);
     const bool read = regular && read_to_end(io, fd, content, &info);
     const int error = errno;
     close_fd(io, fd);
-    if (!regular) continue;
+    if (stated && !regular) continue;
     if (!read) {
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
