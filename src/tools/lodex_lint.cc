@@ -96,6 +96,11 @@ bool read_file(const std::string& path, std::string& content, std::string& probl
     problem = strerror(EISDIR);
     return false;
   }
+  // A device may never end (/dev/zero); a FIFO ends with its writer.
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    problem = "it is not a regular file";
+    return false;
+  }
   char buffer[65536];
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
