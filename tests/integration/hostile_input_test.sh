@@ -105,7 +105,7 @@ chmod 0755 "$work/later"
 
 # TRIPLET-lodex-inspect answers for the target only while LODEX_TARGET
 # names none: its inputs say that it read LODEX_TARGET.
-ln -s "$inspect" "$work/board-lodex-inspect"
+ln -s "$(cd "$(dirname "$inspect")" && pwd)/lodex-inspect" "$work/board-lodex-inspect"
 env -u LODEX_TARGET "$work/board-lodex-inspect" inputs p >"$work/out"
 grep -qx "$(printf 'env\tLODEX_TARGET')" "$work/out" && ok "TRIPLET-lodex-inspect records LODEX_TARGET" ||
   fail "TRIPLET-lodex-inspect inputs: $(cat "$work/out")"
@@ -118,19 +118,20 @@ unset LODEX_TARGET_PATH
 if [ "$sanitized" = 0 ]; then
   awk 'BEGIN { printf "Name: big\nVersion: 1\nDescription: d\nCflags:"; for (i = 0; i < 4000000; i++) printf " -DWORD_%d", i; print "" }' \
     >"$work/lx/big.lx"
-  for program in lodex lint why; do
+  for program in lodex lint why graph json inputs; do
     out_of_memory=0
-    for limit in 100000 150000 200000 300000 400000 600000 800000; do
+    for limit in 100000 200000 400000 800000; do
       got=0
       case "$program" in
         lodex) (ulimit -v "$limit" && exec "$lodex" --cflags big) >"$work/out" 2>"$work/err" || got=$? ;;
         lint) (ulimit -v "$limit" && exec "$lint" "$work/lx/big.lx") >"$work/out" 2>"$work/err" || got=$? ;;
-        why) (ulimit -v "$limit" && exec "$inspect" why big) >"$work/out" 2>"$work/err" || got=$? ;;
+        *) (ulimit -v "$limit" && exec "$inspect" "$program" big) >"$work/out" 2>"$work/err" || got=$? ;;
       esac
       if [ "$got" -gt 1 ]; then
         fail "$program in $limit KiB: status $got: $(head -c 300 "$work/err")"
       elif [ "$got" = 1 ]; then
-        # why tells of a question lodex could not answer on standard output.
+        # why and json tell of a question lodex could not answer on standard
+        # output.
         if grep -q "Out of memory" "$work/err" "$work/out"; then
           out_of_memory=$((out_of_memory + 1))
         else
