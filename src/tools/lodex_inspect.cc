@@ -219,7 +219,8 @@ int main(int argc, char** argv) try {
                                           settings.static_libs ? LODEX_OPTION_STATIC : 0, &raw);
     const std::unique_ptr<lodex_output, decltype(&lodex_output_free)> output(raw, &lodex_output_free);
     if (!output) {
-      fprintf(stderr, "lodex-inspect: the question could not be answered\n");
+      fputs(status == LODEX_ERROR_NOMEM ? "Out of memory\n" : "lodex-inspect: the question could not be answered\n",
+            stderr);
       return 1;
     }
     // The messages of a failed answer go to standard error, as lodex prints
