@@ -125,9 +125,10 @@ void BM_SubstituteValue(benchmark::State& state, std::string value) {
   package.add_variable("prefix", "/usr");
   package.add_variable("includedir", "/usr/include");
   package.add_variable("libdir", "/usr/lib/x86_64-linux-gnu");
-  ReadContext file{bench.engine.reader, "p.lx", {}};
   std::string result;
   for (auto _ : state) {
+    // One file per value: what substitution may insert is counted per file.
+    ReadContext file{bench.engine.reader, "p.lx", {}};
     trim_and_sub_into(result, file, value);
     benchmark::DoNotOptimize(result.data());
   }
