@@ -88,6 +88,8 @@ unset LODEX_TARGET
 
 # A profile anyone may write, or one in a directory anyone may write.
 export LODEX_TARGET_PATH="$work/later"
+chmod 0755 "$work/later"
+chmod 0644 "$work/later/board.lxtarget"
 debug_lines() { env LODEX_TARGET=board "$lodex" --debug --exists p 2>&1 | grep writable || true; }
 [ -z "$(debug_lines)" ] && ok "a profile only its owner writes: no --debug line" || fail "--debug: $(debug_lines)"
 chmod 0666 "$work/later/board.lxtarget"
