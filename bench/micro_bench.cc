@@ -11,6 +11,7 @@
 
 #include "build_config.h"
 #include "client/environment.h"
+#include "client/target_profile.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "engine/version.h"
@@ -125,9 +126,10 @@ void BM_SubstituteValue(benchmark::State& state, std::string value) {
   package.add_variable("prefix", "/usr");
   package.add_variable("includedir", "/usr/include");
   package.add_variable("libdir", "/usr/lib/x86_64-linux-gnu");
-  ReadContext file{bench.engine.reader, "p.lx", {}};
   std::string result;
   for (auto _ : state) {
+    // One file per value: what substitution may insert is counted per file.
+    ReadContext file{bench.engine.reader, "p.lx", {}};
     trim_and_sub_into(result, file, value);
     benchmark::DoNotOptimize(result.data());
   }
@@ -232,6 +234,19 @@ void BM_LiteralWalk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LiteralWalk)->Arg(8)->Arg(12)->Arg(16);
+
+// A target profile of many Define lines: reading it is linear in them.
+void BM_ReadProfileDefines(benchmark::State& state) {
+  std::string content = "Path: /sdk/usr/lib/lodex\n";
+  for (int64_t i = 0; i < state.range(0); ++i) content += "Define: v" + std::to_string(i) + "=${lxfiledir}/x\n";
+  for (auto _ : state) {
+    const ProfileReading reading = read_target_profile("board", "/sdk/board.lxtarget", content);
+    benchmark::DoNotOptimize(reading.profile.variables.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadProfileDefines)->Arg(1000)->Arg(10000)->Arg(40000)->Complexity();
 
 }  // namespace
 

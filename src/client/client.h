@@ -38,6 +38,9 @@ class Client {
   // In place of LODEX_TARGET: the target runs answer for (empty: none), or
   // none to take the environment's.
   std::optional<std::string> target;
+  // Whether that target holds only while LODEX_TARGET names none, as for a
+  // program named TARGET-PROGRAM: the answers still depend on LODEX_TARGET.
+  bool target_yields_to_environment = false;
   // The target runs answer for, or none when they answer for lodex's own
   // machine (LODEX_TARGET empty or not set, and no target given).
   std::optional<std::string> effective_target() const;

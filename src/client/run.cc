@@ -152,6 +152,9 @@ void Run::trace_target() {
                            target);
   else
     diagnostics.debug_spew("Target '%s': using the profile '%s'\n", target, profile_->file.c_str());
+  if (!profile_->file.empty())
+    for (const std::string& exposure : profile_exposures(profile_->file, engine_.io))
+      diagnostics.debug_spew("Target '%s': %s\n", target, exposure.c_str());
   struct Override {
     bool applies;
     const char* text;
@@ -292,7 +295,7 @@ void Run::add_environment_inputs(AnswerModel& model) const {
     const std::string_view variable = name;
     if (client_.search_path && (variable == "LODEX_PATH" || variable == "LODEX_LIBDIR")) return;
     if (client_.sysroot_choice != Client::SysrootChoice::environment && variable == "LODEX_SYSROOT_DIR") return;
-    if (client_.target && variable == "LODEX_TARGET") return;
+    if (client_.target && !client_.target_yields_to_environment && variable == "LODEX_TARGET") return;
     model.input_variables.push_back({model.keep(name), model.keep(value)});
   });
   engine_.globals.for_each([&model](std::string_view name, std::string_view value) {

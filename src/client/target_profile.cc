@@ -1,8 +1,11 @@
 #include "client/target_profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
@@ -85,6 +88,13 @@ class ProfileReader {
         },
         [&](std::string_view name) {
           error(line, "the variable " + quoted(name) + " is not defined before this line");
+        },
+        expansion_left_,
+        [&](std::string_view name) {
+          if (expansion_ended_) return;
+          expansion_ended_ = true;
+          error(line, "the variable " + quoted(name) + " is not expanded: the profile's variables would expand to "
+                          "more than " + std::to_string(kExpansionLimit) + " bytes");
         });
     return result;
   }
@@ -176,12 +186,11 @@ class ProfileReader {
       error(line, "Define cannot set " + quoted(name) + ", which lodex defines itself");
       return;
     }
-    auto& variables = reading_.profile.variables;
-    if (std::any_of(variables.begin(), variables.end(), [&](const auto& variable) { return variable.first == name; })) {
+    if (!defined_.emplace(name).second) {
       error(line, "Define sets " + quoted(name) + " twice");
       return;
     }
-    variables.emplace_back(std::string(name), expand(line, text.substr(equals + 1)));
+    reading_.profile.variables.emplace_back(std::string(name), expand(line, text.substr(equals + 1)));
     reading_.profile.variable_lines.push_back(line);
   }
 
@@ -189,6 +198,9 @@ class ProfileReader {
   ProfileReading reading_;
   std::map<Key, int> seen_;  // the line of each key met
   std::map<std::string, std::string, std::less<>> variables_;
+  std::set<std::string, std::less<>> defined_;  // the names Define lines set
+  size_t expansion_left_ = kExpansionLimit;      // what substitution may still insert
+  bool expansion_ended_ = false;                 // once it may insert no more
 };
 
 // "A", "A or B", "A, B or C".
@@ -220,6 +232,19 @@ std::string unknown_target(std::string_view target, const std::vector<std::strin
       "  Path: /path/to/sysroot/usr/lib/lodex:/path/to/sysroot/usr/share/lodex\n"
       "See lodex.lxtarget(5).\n";
   return text;
+}
+
+// A link among the profiles looked for that leads to no regular file makes
+// its target one of the files the answer depends on: it may appear.
+void note_link_target(const Io& io, const std::string& file, std::vector<std::string>& files) {
+  struct stat entry;
+  if (io.lstat(file.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
+  char target[4096];
+  const ssize_t length = io.readlink(file.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
+  std::string resolved(target, static_cast<size_t>(length));
+  if (resolved[0] != '/') resolved = std::string(path_get_dirname(file)) + "/" + resolved;
+  files.push_back(std::move(resolved));
 }
 
 // A value as a profile line holds it: '$' and '#' escaped.
@@ -297,6 +322,25 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
   for (const std::string& dir : dirs) {
     const std::string file = profile_file(dir, target);
     lookup.files.push_back(file);
+    // Only a regular file (a link to one counts) is a profile, as only one
+    // is a package file: anything else there is passed over, but for a
+    // directory, which cannot be read. What stat cannot tell, open does.
+    struct stat info;
+    if (stat_path(io, file.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        lookup.error = "Failed to read '" + file + "': " + error_text(EISDIR) + "\n";
+        return lookup;
+      }
+      if (!S_ISREG(info.st_mode)) {
+        note_link_target(io, file, lookup.files);
+        continue;
+      }
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+      note_link_target(io, file, lookup.files);
+      continue;
+    }
+    // Opened without waiting, and read only when it is a regular file: what
+    // took its place meanwhile is passed over too.
     const int fd = open_for_reading(io, file.c_str(), false);
     if (fd < 0) {
       const int error = errno;
@@ -305,9 +349,12 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
       return lookup;
     }
     std::string content;
-    const bool read = read_to_end(io, fd, content);
+    const bool stated = io.fstat(fd, &info) == 0;
+    const bool regular = stated && S_ISREG(info.st_mode);
+    const bool read = regular && read_to_end(io, fd, content, &info);
     const int error = errno;
     close_fd(io, fd);
+    if (stated && !regular) continue;
     if (!read) {
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
@@ -326,6 +373,18 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
   else
     lookup.error = unknown_target(target, dirs);
   return lookup;
+}
+
+std::vector<std::string> profile_exposures(const std::string& file, const Io& io) {
+  std::vector<std::string> exposures;
+  struct stat info;
+  if (stat_path(io, file.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0)
+    exposures.push_back("the profile is writable by every user: anyone can change the answers for its target");
+  const std::string dir(path_get_dirname(file));
+  if (stat_path(io, dir.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0)
+    exposures.push_back("the profile's directory " + quoted(dir) +
+                        " is writable by every user: anyone can put another profile in its place");
+  return exposures;
 }
 
 std::string format_target_profile(const TargetProfile& profile, std::string_view comment) {

@@ -81,13 +81,19 @@ std::vector<std::string> target_profile_dirs(const std::optional<std::string>& t
 struct TargetLookup {
   std::optional<TargetProfile> profile;
   std::string error;
-  // The profile files looked for, in order: those that are not there, then
-  // the one read (if any). The answer depends on them.
+  // The profile files looked for, in order: those that are not there or not
+  // regular files (each followed by the target of a link that leads to no
+  // regular file), then the one read (if any). The answer depends on them.
   std::vector<std::string> files;
 };
 // The first TARGET.lxtarget in dirs; without one, the derived profile of a
 // multiarch triplet; otherwise an error that says how to write a profile.
 TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io);
+
+// What lays the profile file open to every user of the machine: the file,
+// or the directory it lies in, writable by all. One sentence for each;
+// none when neither is (or stat cannot tell).
+std::vector<std::string> profile_exposures(const std::string& file, const Io& io);
 
 // The text of a profile file that reads back as this profile, after a
 // comment (its lines without '#').

@@ -1,6 +1,10 @@
 #include "client/target_profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <cerrno>
 #include <string>
@@ -202,6 +206,81 @@ TEST(TargetProfileTest, Finding) {
                 "  Sysroot: /path/to/sysroot\n"
                 "  Path: /path/to/sysroot/usr/lib/lodex:/path/to/sysroot/usr/share/lodex\n"
                 "See lodex.lxtarget(5).\n");
+}
+
+// Only a regular file, or a link to one, is a profile: whatever else has
+// the name (but a directory, an error) is passed over, as the search for
+// package files passes over it, and the next directory is asked.
+TEST(TargetProfileTest, FindingPassesOverWhatIsNotARegularFile) {
+  TempDir dir;
+  const std::string later = dir.mkdir("later");
+  dir.write("later/board.lxtarget", "Path: /later\n");
+  dir.write("real/board.lxtarget", "Path: /linked\n");
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> make;  // makes the profile's name in a directory
+    std::string path;                              // of the profile found
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, "/later"},
+      {"a link to a device", [](const std::string& at) { ASSERT_EQ(symlink("/dev/zero", at.c_str()), 0); }, "/later"},
+      {"a dangling link", [](const std::string& at) { ASSERT_EQ(symlink("missing.lxtarget", at.c_str()), 0); },
+       "/later"},
+      {"a link to a regular file",
+       [&](const std::string& at) { ASSERT_EQ(symlink((dir.path() + "/real/board.lxtarget").c_str(), at.c_str()), 0); },
+       "/linked"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string first = dir.mkdir("first" + std::to_string(++n));
+    c.make(first + "/board.lxtarget");
+    const TargetLookup lookup = find_target_profile("board", {first, later}, system_io());
+    ASSERT_TRUE(lookup.profile) << lookup.error;
+    EXPECT_EQ(lookup.profile->path, c.path);
+    // Without a later profile, the target is unknown, as when nothing has
+    // the name.
+    const TargetLookup alone = find_target_profile("board", {first}, system_io());
+    if (c.path == "/later") {
+      EXPECT_FALSE(alone.profile);
+      EXPECT_EQ(alone.error.substr(0, alone.error.find('\n')),
+                "Unknown target 'board': there is no board.lxtarget in " + first +
+                    ", and board is not a Debian multiarch triplet (such as aarch64-linux-gnu)");
+    }
+  }
+  // The target of a link that leads nowhere is an input: it may appear.
+  const TargetLookup lookup = find_target_profile("board", {dir.path() + "/first3", later}, system_io());
+  EXPECT_EQ(lookup.files, (std::vector<std::string>{dir.path() + "/first3/board.lxtarget",
+                                                    dir.path() + "/first3/missing.lxtarget",
+                                                    later + "/board.lxtarget"}));
+}
+
+TEST(TargetProfileTest, ExposuresOfAProfile) {
+  TempDir dir;
+  const std::string file = dir.write("targets/board.lxtarget", "Path: /p\n");
+  const std::string targets = dir.path() + "/targets";
+  ASSERT_EQ(chmod(targets.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  EXPECT_TRUE(profile_exposures(file, system_io()).empty());
+  ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(targets.c_str(), 01777), 0);
+  EXPECT_EQ(profile_exposures(file, system_io()),
+            (std::vector<std::string>{
+                "the profile is writable by every user: anyone can change the answers for its target",
+                "the profile's directory '" + targets +
+                    "' is writable by every user: anyone can put another profile in its place"}));
+}
+
+// Substitution in a profile has the bound it has in package files: forty
+// lines that each double the one before give one error, at once.
+TEST(TargetProfileTest, SubstitutionHasABound) {
+  std::string bomb = "Path: /p\na0=xxxxxxxx\n";
+  for (int i = 1; i < 40; ++i)
+    bomb += "a" + std::to_string(i) + "=${a" + std::to_string(i - 1) + "}${a" + std::to_string(i - 1) + "}\n";
+  const ProfileReading reading = read_target_profile("board", "/t/board.lxtarget", bomb + "Define: big=${a39}\n");
+  EXPECT_EQ(problems_of(reading),
+            "19 error: the variable 'a16' is not expanded: the profile's variables would expand to more than "
+            "1048576 bytes\n");
 }
 
 }  // namespace

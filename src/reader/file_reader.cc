@@ -19,6 +19,13 @@ bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR
 // serve as the reader's working space.
 PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* path, ReaderSwitches switches,
                           Arena* arena) {
+  // The record's texts lie at 32-bit offsets: a file, and what
+  // substitution adds to it (kExpansionLimit), must leave them room.
+  if (size > kMaxPackageFileBytes) {
+    reader.diagnostics.verbose_error("Package file '%s' is too large: lodex reads at most %zu bytes of one\n", path,
+                                     kMaxPackageFileBytes);
+    end_run(1);
+  }
   ReaderBuffers& buffers = reader.buffers;
   buffers.package.reset(path_get_dirname(path), switches.keep);
   ReadContext file{reader, path, switches};

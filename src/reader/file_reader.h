@@ -12,6 +12,10 @@
 
 namespace lodex::impl {
 
+// The largest package file read: its record's texts, at most about twice
+// its size, stay within 32-bit offsets.
+inline constexpr size_t kMaxPackageFileBytes = size_t(1) << 30;
+
 // Reads the file at path into a new record, or returns none (after saying
 // why) when the file cannot be opened or read; a failure of the system
 // itself ends the run. Errors in the contents end the run. A FIFO blocks

@@ -296,5 +296,31 @@ TEST_F(ReadPackageTest, HugeLineAndManyLines) {
   EXPECT_EQ(read(lines + "Name: end"), "Name=end\n");
 }
 
+// Substitution inserts at most kExpansionLimit bytes into one file: up to
+// it the file reads, one byte beyond ends the run naming the variable, and
+// a file whose variables each double the one before ends at once.
+TEST_F(ReadPackageTest, SubstitutionHasABound) {
+  const std::string kib = "a=" + std::string(1024, 'x') + "\nName: n\nVersion: 1\nDescription: d\n";
+  std::string full = kib;
+  for (size_t i = 0; i < kExpansionLimit / 1024; ++i) full += "b" + std::to_string(i) + "=${a}\n";
+  EXPECT_NE(read(full + "URL: $$\n").find("\nURL=$\n"), std::string::npos);
+  diagnostics().want_verbose_errors = true;
+  const std::string beyond = "Variable 'a' not expanded in '" + dir.path() +
+                             "/p.lx': the file's variables would expand to more than 1048576 bytes\n";
+  for (const char* line : {"Cflags: ${a}\n", "URL: ${a}\n", "c=${a}\n",
+                                  "Requires: ${a}\n"}) {
+    clear_output();
+    EXPECT_RUN_ENDS(read(full + line), 1);
+    EXPECT_EQ(err(), beyond) << line;
+  }
+  std::string bomb = "a0=xxxxxxxx\n";
+  for (int i = 1; i < 40; ++i) bomb += "a" + std::to_string(i) + "=${a" + std::to_string(i - 1) + "}${a" +
+                                       std::to_string(i - 1) + "}\n";
+  clear_output();
+  EXPECT_RUN_ENDS(read(bomb + "Name: bomb\nVersion: 1\nDescription: d\nCflags: ${a39}\n"), 1);
+  EXPECT_EQ(err(), "Variable 'a16' not expanded in '" + dir.path() +
+                       "/p.lx': the file's variables would expand to more than 1048576 bytes\n");
+}
+
 }  // namespace
 }  // namespace lodex::impl

@@ -5,6 +5,7 @@
 
 #include "reader/reader.h"
 #include "reader/reader_switches.h"
+#include "reader/value.h"
 #include "reader/variable_scope.h"
 
 namespace lodex::impl {
@@ -13,6 +14,8 @@ struct ReadContext {
   Reader& reader;
   const char* path;  // as the file was opened; every message names it so
   ReaderSwitches switches;
+  // What substitution may still insert into the file's values.
+  mutable size_t expansion_left = kExpansionLimit;
 
   Diagnostics& diagnostics() const { return reader.diagnostics; }
   ReaderBuffers& buffers() const { return reader.buffers; }

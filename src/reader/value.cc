@@ -12,11 +12,20 @@ void undefined_variable(const ReadContext& file, std::string_view name) {
   end_run(1);
 }
 
+void expansion_too_long(const ReadContext& file, std::string_view name) {
+  const std::string shown(name);
+  file.diagnostics().verbose_error("Variable '%s' not expanded in '%s': the file's variables would expand to more "
+                                   "than %zu bytes\n",
+                                   shown.c_str(), file.path, kExpansionLimit);
+  end_run(1);
+}
+
 template <typename Out>
 void append_trimmed_and_substituted(Out& result, const ReadContext& file, std::string_view value) {
   expand_variables(
       result, trim_view(value), [&file](std::string_view name) { return file.variable(name); },
-      [&file](std::string_view name) { undefined_variable(file, name); });
+      [&file](std::string_view name) { undefined_variable(file, name); }, file.expansion_left,
+      [&file](std::string_view name) { expansion_too_long(file, name); });
 }
 template void append_trimmed_and_substituted(std::string&, const ReadContext&, std::string_view);
 template void append_trimmed_and_substituted(TextBuffer&, const ReadContext&, std::string_view);

@@ -44,6 +44,7 @@ class Linter {
 
   std::vector<LintProblem> run(const std::string& content) {
     check_white_space(content);
+    for (LintProblem& problem : lint_nul_bytes(content)) problems_.push_back(std::move(problem));
     for (const LogicalLine& line : logical_lines(content)) take_line(line);
     check_whole_file();
     std::stable_sort(problems_.begin(), problems_.end(),
@@ -70,6 +71,14 @@ class Linter {
         [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_, name); },
         [&](std::string_view name) {
           error(line, "the variable '" + std::string(name) + "' is used in " + what + " but not defined before");
+        },
+        expansion_left_,
+        [&](std::string_view name) {
+          if (expansion_ended_) return;
+          expansion_ended_ = true;
+          error(line, "the variable '" + std::string(name) + "' is not expanded in " + what +
+                          ": the file's variables would expand to more than " + std::to_string(kExpansionLimit) +
+                          " bytes, and lodex refuses the file");
         });
     return result;
   }
@@ -378,9 +387,30 @@ class Linter {
   std::map<std::string, int> public_libs_, private_libs_;  // -l flag and its first line
   std::vector<LintProblem> problems_;
   InstalledFacts installed_;
+  size_t expansion_left_ = kExpansionLimit;  // what substitution may still insert, as lodex counts it
+  bool expansion_ended_ = false;             // once it may insert no more
 };
 
 }  // namespace
+
+std::vector<LintProblem> lint_nul_bytes(const std::string& content) {
+  std::vector<LintProblem> problems;
+  int number = 1;
+  for (size_t start = 0; start < content.size();) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    const std::string_view line(content.data() + start, end - start);
+    const size_t nul = line.find('\0');
+    // Before a comment's '#' (an escaped one starts none).
+    size_t hash = line.find('#');
+    while (hash != std::string_view::npos && hash > 0 && line[hash - 1] == '\\') hash = line.find('#', hash + 1);
+    if (nul != std::string_view::npos && nul < hash)
+      problems.push_back({number, false, "a NUL byte cuts the line short: lodex reads nothing of it after that byte"});
+    number++;
+    start = end + 1;
+  }
+  return problems;
+}
 
 std::vector<LintProblem> lint_package_file(const std::string& path, const std::string& content,
                                            const LintOptions& options) {

@@ -31,6 +31,10 @@ struct LintOptions {
   std::vector<std::string> known_names;
 };
 
+// The lines a NUL byte cuts short (lodex reads a line only up to one), in
+// order; a NUL byte in a comment cuts nothing.
+std::vector<LintProblem> lint_nul_bytes(const std::string& content);
+
 // The problems of the package file at path with these bytes, in line order.
 std::vector<LintProblem> lint_package_file(const std::string& path, const std::string& content,
                                            const LintOptions& options);

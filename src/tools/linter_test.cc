@@ -29,6 +29,14 @@ std::string glib_message(const std::string& text) {
   return message;
 }
 
+// Forty lines, each variable twice the one before.
+std::string bomb() {
+  std::string text = "a0=xxxxxxxx\n";
+  for (int i = 1; i < 40; ++i)
+    text += "a" + std::to_string(i) + "=${a" + std::to_string(i - 1) + "}${a" + std::to_string(i - 1) + "}\n";
+  return text + kHead + "Cflags: ${a39}\n";
+}
+
 TEST(LinterTest, SmallBadFiles) {
   struct Case {
     const char* label;
@@ -113,6 +121,14 @@ TEST(LinterTest, SmallBadFiles) {
         "directory joined onto ${prefix}? Write the directory alone (includedir=@includedir@ in a template)"}},
       {"a doubled slash after a trailing one harms nothing",
        "dir=/usr/include/x86_64-linux-gnu/\nsub=${dir}/ImageMagick-6\n" + kHead, {}},
+      {"a NUL byte cuts a line short",
+       kHead + "Cflags: -DA" + '\0' + " -DB\n# a comment" + '\0' + " cuts nothing\nURL: a\\#b" + '\0' + "c\n",
+       {"4: warning: a NUL byte cuts the line short: lodex reads nothing of it after that byte",
+        "6: warning: a NUL byte cuts the line short: lodex reads nothing of it after that byte"}},
+      {"variables that double each line",
+       bomb(),
+       {"18: error: the variable 'a16' is not expanded in the variable 'a17': the file's variables would expand to "
+        "more than 1048576 bytes, and lodex refuses the file"}},
       {"continued line keeps its number",
        "Name: good\nDescription: one \\\n two\nVersion: 1\nCflags: ${nothing}\n",
        {"5: error: the variable 'nothing' is used in Cflags but not defined before"}},

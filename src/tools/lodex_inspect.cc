@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,7 +113,7 @@ int write_output(const std::string& text, int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   // TRIPLET-lodex-inspect answers for that target, as TRIPLET-lodex does.
   const std::optional<std::string> program_target = lodex::impl::target_of_program_run(argc, argv, "lodex-inspect");
   Settings settings;
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
   }
 
   lodex::Client client = lodex::inspect::client_for(setup);
+  client.get()->impl.target_yields_to_environment = program_target.has_value();
 
   if (command == "graph") {
     lodex_output* raw = nullptr;
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
                                           settings.static_libs ? LODEX_OPTION_STATIC : 0, &raw);
     const std::unique_ptr<lodex_output, decltype(&lodex_output_free)> output(raw, &lodex_output_free);
     if (!output) {
-      fprintf(stderr, "lodex-inspect: the question could not be answered\n");
+      fputs(status == LODEX_ERROR_NOMEM ? "Out of memory\n" : "lodex-inspect: the question could not be answered\n",
+            stderr);
       return 1;
     }
     // The messages of a failed answer go to standard error, as lodex prints
@@ -269,4 +272,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   return answer.status();
+} catch (const std::bad_alloc&) {
+  // Running out of memory ends the command as it ends lodex.
+  const ssize_t ignored = write(2, "Out of memory\n", 14);
+  (void)ignored;
+  return 1;
 }

@@ -7,12 +7,15 @@
 // warning: ...", and ends with status 0 when no file has an error, 1
 // otherwise (2 for a wrong command line).
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,13 @@ std::vector<LintProblem> lint_profile(const std::string& path, const std::string
                             "' is not one: name a target with letters, digits, '.', '_', '+' and '-'"});
   for (const lodex::impl::ProfileProblem& problem : lodex::impl::read_target_profile(target, path, content).problems)
     problems.push_back({problem.line, problem.error, problem.message});
+  for (LintProblem& problem : lodex::impl::lint_nul_bytes(content)) problems.push_back(std::move(problem));
+  // Whoever may write the profile, or put another in its place, decides
+  // what lodex answers for the target.
+  for (std::string& exposure : lodex::impl::profile_exposures(path, lodex::impl::system_io()))
+    problems.push_back({1, false, std::move(exposure)});
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const LintProblem& a, const LintProblem& b) { return a.line < b.line; });
   return problems;
 }
 
@@ -85,6 +95,11 @@ bool read_file(const std::string& path, std::string& content, std::string& probl
   }
   if (S_ISDIR(info.st_mode)) {
     problem = strerror(EISDIR);
+    return false;
+  }
+  // A device may never end (/dev/zero); a FIFO ends with its writer.
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    problem = "it is not a regular file";
     return false;
   }
   char buffer[65536];
@@ -126,9 +141,7 @@ int usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int lint(int argc, char** argv) {
   lodex::impl::LintOptions options;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -186,4 +199,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   return errors ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return lint(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Running out of memory ends the check as it ends lodex.
+    const ssize_t ignored = write(2, "Out of memory\n", 14);
+    (void)ignored;
+    return 1;
+  }
 }

@@ -33,6 +33,8 @@ empty.lx:1: error: there is no Version field, which lodex needs
 empty.lx:1: error: there is no Description field, which lodex needs" empty.lx
 expect "a missing file" 1 "gone.lx:1: error: cannot be read: No such file or directory" gone.lx good.lx
 expect "a directory" 1 ".:1: error: cannot be read: Is a directory" .
+ln -s /dev/zero "$work/zero.lx"
+expect "a link to a device" 1 "zero.lx:1: error: cannot be read: it is not a regular file" zero.lx
 expect "no file" 2 ""
 expect "an unknown option" 2 "" --frobnicate good.lx
 expect "--search-path with LODEX_PATH" 0 "" --search-path good.lx
