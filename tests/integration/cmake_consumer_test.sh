@@ -326,15 +326,16 @@ sys.exit(run.returncode)
 PY
 chmod +x "$work/lines/merged-inspect"
 
-for generator in "Unix Makefiles" Ninja merged; do
+for variant in "Unix Makefiles" Ninja merged alone; do
+  generator="$variant"
   inspect_option=""
-  if [ "$generator" = merged ]; then
-    generator="Unix Makefiles"
-    inspect_option="-DLODEX_INSPECT_EXECUTABLE=$work/lines/merged-inspect"
-  fi
+  case "$variant" in
+    merged) generator="Unix Makefiles"; inspect_option="-DLODEX_INSPECT_EXECUTABLE=$work/lines/merged-inspect" ;;
+    alone) generator=Ninja; inspect_option="-DLODEX_EXECUTABLE=$work/alone/lodex" ;;  # lodex's text
+  esac
   command -v ninja >/dev/null || [ "$generator" != Ninja ] || continue
-  echo "--- $generator${inspect_option:+, options with their arguments as one flag}: link and compile lines"
-  build="$work/lines/build-${generator// /-}${inspect_option:+-merged}"
+  echo "--- $generator, $variant: link and compile lines"
+  build="$work/lines/build-$variant"
   if ! LODEX_PATH="$lines_path" LODEX_SYSTEM_LIBRARY_PATH="$system_libs" cmake -G "$generator" -S "$work/lines" \
        -B "$build" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" $inspect_option >"$work/lines.txt" 2>&1; then
     echo "FAIL: configuring the lines project"; cat "$work/lines.txt"; failures=$((failures + 1)); continue
