@@ -353,21 +353,25 @@ function(lodex_check_modules prefix)
   if(inspect AND status EQUAL 0)
     # The answer as data: the flags typed, the versions of the packages
     # asked, the library files.
-    string(JSON flag_count LENGTH "${json}" flags)
+    # Each string(JSON) reads its text whole: the flags are read from the
+    # text of their array, each flag from its own.
+    string(JSON flags_json GET "${json}" flags)
+    string(JSON flag_count LENGTH "${flags_json}")
     if(flag_count GREATER 0)
       math(EXPR last "${flag_count} - 1")
       foreach(i RANGE ${last})
-        string(JSON _lodex_kind${i} GET "${json}" flags ${i} kind)
-        string(JSON word_count LENGTH "${json}" flags ${i} words)
+        string(JSON flag GET "${flags_json}" ${i})
+        string(JSON _lodex_kind${i} GET "${flag}" kind)
+        string(JSON word_count LENGTH "${flag}" words)
         set(_lodex_words${i} "")
         math(EXPR last_word "${word_count} - 1")
         foreach(k RANGE ${last_word})
-          string(JSON word GET "${json}" flags ${i} words ${k})
+          string(JSON word GET "${flag}" words ${k})
           list(APPEND _lodex_words${i} "${word}")
         endforeach()
         set(_lodex_file${i} "")
         if(_lodex_kind${i} STREQUAL "lib")
-          string(JSON _lodex_file${i} GET "${json}" flags ${i} file)  # "" for null: not found
+          string(JSON _lodex_file${i} GET "${flag}" file)  # "" for null: not found
         endif()
       endforeach()
       set(count ${flag_count})
