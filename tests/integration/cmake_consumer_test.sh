@@ -96,6 +96,14 @@ file(APPEND "${CMAKE_BINARY_DIR}/runs.txt" "configured\n")
 CMAKE
 
 failures=0
+# A file changed right after a build can get the same time as the build's
+# own files (the file system's clock moves in steps): this waits for the
+# next step, as a person at the keyboard always does.
+after_build() {  # BUILD-DIR
+  local newest
+  newest="$(ls -t "$1/build.ninja" "$1/Makefile" "$1/CMakeFiles/cmake.check_cache" 2>/dev/null | head -1)"
+  until : >"$work/tick" && [ "$work/tick" -nt "$newest" ]; do :; done
+}
 # A failed answer's inputs name the files that would change it.
 later_inputs="$("$work/lodex/bin/lodex-inspect" inputs 'later >= 1' || true)"
 grep -qxF "probe	$lib/late/later.lx" <<<"$later_inputs" && echo "ok: the inputs of a failed answer" ||
@@ -139,6 +147,7 @@ actual="$(cat "$build-alone/vars.txt")"
 # Configure runs again at the next build when a package file of the answer
 # is edited, or when one appears that is found first, and the new flags are
 # used.
+after_build "$build"
 sed -i 's/from lodex/edited/' "$lib/lib/lodex/greet.lx"
 cmake --build "$build" >"$work/rebuild.txt"
 if grep -qF -- "-- lodex: found greet 2.1" "$work/rebuild.txt" &&
@@ -147,6 +156,7 @@ if grep -qF -- "-- lodex: found greet 2.1" "$work/rebuild.txt" &&
 else
   echo "FAIL: after editing greet.lx"; cat "$work/rebuild.txt"; "$build/hello"; failures=$((failures + 1))
 fi
+after_build "$build"
 sed 's/edited/found first/; s/^Version: 2.1/Version: 2.2/' "$lib/lib/lodex/greet.lx" >"$lib/early/greet.lx"
 cmake --build "$build" >"$work/rebuild.txt"
 if grep -qF -- "-- lodex: found greet 2.2" "$work/rebuild.txt" &&
@@ -155,6 +165,7 @@ if grep -qF -- "-- lodex: found greet 2.2" "$work/rebuild.txt" &&
 else
   echo "FAIL: after adding early/greet.lx"; cat "$work/rebuild.txt"; failures=$((failures + 1))
 fi
+after_build "$build"
 rm "$lib/early/greet.lx"
 sed -i 's/edited/from lodex/' "$lib/lib/lodex/greet.lx"
 # Nothing changed: the build does not configure again.
@@ -173,6 +184,7 @@ cmake -G "$generator" -S "$work/later" -B "$build" -Dlodex_DIR="$work/lodex/lib/
 cmake --build "$build" >/dev/null
 [ "$(cat "$build/later.txt")" = "FALSE|" ] && echo "ok: later is missing" ||
   { echo "FAIL: later.txt: $(cat "$build/later.txt")"; failures=$((failures + 1)); }
+after_build "$build"
 printf 'Name: later\nDescription: Comes later\nVersion: 0.5\n' >"$lib/late/later.lx"
 cmake --build "$build" >"$work/rebuild.txt"
 if [ "$(wc -l <"$build/runs.txt")" -eq 2 ] && [ "$(cat "$build/later.txt")" = "FALSE|" ]; then
@@ -180,6 +192,7 @@ if [ "$(wc -l <"$build/runs.txt")" -eq 2 ] && [ "$(cat "$build/later.txt")" = "F
 else
   echo "FAIL: after adding later.lx 0.5"; cat "$work/rebuild.txt" "$build/later.txt"; failures=$((failures + 1))
 fi
+after_build "$build"
 sed -i 's/^Version: 0.5/Version: 1.0/' "$lib/late/later.lx"
 cmake --build "$build" >"$work/rebuild.txt"
 if [ "$(cat "$build/later.txt")" = "TRUE|1.0" ]; then
@@ -187,6 +200,7 @@ if [ "$(cat "$build/later.txt")" = "TRUE|1.0" ]; then
 else
   echo "FAIL: after upgrading later.lx"; cat "$work/rebuild.txt" "$build/later.txt"; failures=$((failures + 1))
 fi
+after_build "$build"
 rm "$lib/late/later.lx"
 cmake --build "$build" >/dev/null
 done
