@@ -101,7 +101,7 @@ failures=0
 # next step, as a person at the keyboard always does.
 after_build() {  # BUILD-DIR
   local newest
-  newest="$(ls -t "$1/build.ninja" "$1/Makefile" "$1/CMakeFiles/cmake.check_cache" 2>/dev/null | head -1)"
+  newest="$(ls -t "$1/build.ninja" "$1/Makefile" "$1/CMakeFiles/cmake.check_cache" 2>/dev/null | head -1 || true)"
   until : >"$work/tick" && [ "$work/tick" -nt "$newest" ]; do :; done
 }
 # A failed answer's inputs name the files that would change it.
