@@ -31,7 +31,13 @@
 # suitable lodex is found. For --host=TRIPLET it looks for TRIPLET-lodex,
 # which answers for that target, as autoconf looks for other tools; without
 # one it takes lodex, with autoconf's warning about a tool not prefixed
-# with the host triplet.
+# with the host triplet, and sets and exports LODEX_TARGET=TRIPLET (unless
+# the user set LODEX_TARGET), so that lodex answers for the host all the
+# same: from TRIPLET's profile, or the profile derived for a Debian
+# multiarch triplet. lodex gives the flags of the target's packages; the
+# compiler needs to be told the sysroot itself (CFLAGS and LDFLAGS
+# --sysroot=DIR), for the target's C library and for the libraries in the
+# system directories, whose -L flags lodex leaves out.
 AC_DEFUN([LODEX_PROG_LODEX],
 [AC_ARG_VAR([LODEX], [path to the lodex program])dnl
 AC_ARG_VAR([LODEX_PATH], [directories searched first for lodex package files])dnl
@@ -39,13 +45,24 @@ AC_ARG_VAR([LODEX_LIBDIR], [directories that replace the built-in lodex search p
 AC_ARG_VAR([LODEX_TARGET], [the target lodex answers for, when it is not named by --host])dnl
 if test -z "$LODEX"; then
   AC_PATH_TOOL([LODEX], [lodex])
-  # Before a compiler check configure may not know yet that it cross-compiles,
-  # and autoconf then says nothing of an unprefixed lodex.
   if test -n "$LODEX" && test -n "$host_alias" && test "x$host_alias" != "x$build_alias" &&
-     test "x$cross_compiling" = xmaybe; then
+     test "x$cross_compiling" != xno; then
     case `basename "$LODEX"` in
       "$host_alias"-*) ;;
-      *) AC_MSG_WARN([using cross tools not prefixed with host triplet]) ;;
+      *)
+        # Before a compiler check configure may not know yet that it
+        # cross-compiles, and autoconf then says nothing of an unprefixed
+        # lodex.
+        if test "x$cross_compiling" = xmaybe; then
+          AC_MSG_WARN([using cross tools not prefixed with host triplet])
+        fi
+        # Without a target lodex answers for the build machine.
+        if test -z "$LODEX_TARGET"; then
+          LODEX_TARGET=$host_alias
+          export LODEX_TARGET
+          AC_MSG_NOTICE([lodex answers for the host: LODEX_TARGET=$LODEX_TARGET])
+        fi
+        ;;
     esac
   fi
 fi

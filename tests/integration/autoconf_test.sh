@@ -67,6 +67,12 @@ expect() {  # expect LABEL EXPECTED ACTUAL
 
 env -u GREET_CFLAGS -u GREET_LIBS LODEX="$lodex" LODEX_PATH="$work/pc" LODEX_LIBDIR= \
   ./configure >configure.out 2>&1 || { cat configure.out; exit 1; }
+# Not cross-compiling: lodex answers for its own machine.
+if grep -qF "lodex answers for the host" configure.out; then
+  echo "FAIL: a native configure named a target"; failures=$((failures + 1))
+else
+  echo "ok: a native configure names no target"
+fi
 expect "flags from lodex" \
   "cflags=-DGREET -I/opt/greet/include |libs=-L/opt/greet/lib -lgreet -lwords |static_libs=-L/opt/greet/lib -lgreet -lm -lwords |new_words=no|optional=no" \
   "$(tr '\n' '|' < result | sed 's/|$//')"

@@ -3,9 +3,10 @@
 # compiler into a scratch sysroot, its demo.lx in the sysroot's multiarch
 # directory; what aarch64-linux-gnu-lodex answers for it, and the native
 # lodex not; the environment over the target's profile; an autoconf project
-# configured with --host=aarch64-linux-gnu and a CMake project with a
-# toolchain file, both built against libdemo through lodex and run under
-# qemu-aarch64 with the sysroot.
+# configured with --host=aarch64-linux-gnu (through TRIPLET-lodex, and through
+# lodex alone) and CMake projects with toolchain files, README.md's examples
+# among them, built against libdemo through lodex and run under qemu-aarch64
+# with the sysroot.
 #   cross_test.sh LODEX SOURCE-DIR BUILD-DIR
 set -euo pipefail
 lodex="$(realpath "$1")"
@@ -167,8 +168,23 @@ hello: hello.c
 	@CC@ @CFLAGS@ @DEMO_CFLAGS@ @LDFLAGS@ -o $@ hello.c @DEMO_LIBS@
 MAKE
 (cd "$work/ac" && autoconf)
-if (cd "$work/ac" && PATH="$work/bin:$PATH" ./configure --host=$triplet CFLAGS="--sysroot=$sysroot" \
-      LDFLAGS="--sysroot=$sysroot" && make) >"$work/ac.log" 2>&1; then
+# The examples of README.md's Cross-compiling, with the scratch sysroot for
+# /srv/arm64: the profile, the configure line and the toolchain file.
+readme_block() {  # FIRST-LINE: the indented block of README.md it starts
+  sed -n "/^ *$(sed 's/[].[*/]/\\&/g' <<<"$1")\$/,/^\$/p" "$src/README.md" | sed 's/^ *//; /^$/d' |
+    sed "s|/srv/arm64|$sysroot|g"
+}
+mkdir "$work/doc-targets"
+readme_block "# $triplet.lxtarget, in a directory of LODEX_TARGET_PATH" >"$work/doc-targets/$triplet.lxtarget"
+configure_line="$(grep -m1 "^ *\./configure --host=$triplet " "$src/README.md" | sed "s/^ *//; s|/srv/arm64|$sysroot|g")"
+[ -s "$work/doc-targets/$triplet.lxtarget" ] && [ -n "$configure_line" ] ||
+  fail "README.md's profile and configure line for $triplet were not found"
+# The configure line of the README with the PATH and LODEX_TARGET_PATH given.
+ac_configure() {  # BIN-DIR LOG
+  (cd "$work/ac" && { make -s distclean 2>/dev/null || true; } && rm -f config.cache hello &&
+   PATH="$1:$PATH" LODEX_TARGET_PATH="$work/doc-targets" eval "$configure_line" && make) >"$2" 2>&1
+}
+if ac_configure "$work/bin" "$work/ac.log"; then
   grep -qxF "checking for $triplet-lodex... $work/bin/$triplet-lodex" "$work/ac.log" &&
     ok "configure takes $triplet-lodex" || { fail "configure did not take $triplet-lodex"; cat "$work/ac.log"; }
   expect "autoconf: DEMO_LIBS" "DEMO_LIBS='-ldemo '" "$(grep '^DEMO_LIBS=' "$work/ac/config.log")"
@@ -177,17 +193,26 @@ else
   fail "autoconf project:"; cat "$work/ac.log"
 fi
 # Without TRIPLET-lodex, configure falls back to lodex with autoconf's
-# warning, and that lodex answers for the build machine.
-status=0
-(cd "$work/ac" && make -s distclean 2>/dev/null; rm -f config.cache hello
- PATH="$work/native:$PATH" ./configure --host=$triplet CFLAGS="--sysroot=$sysroot" \
-   LDFLAGS="--sysroot=$sysroot") >"$work/ac-native.log" 2>&1 || status=$?
-if [ "$status" -ne 0 ] && grep -qF "WARNING: using cross tools not prefixed with host triplet" "$work/ac-native.log" &&
+# warning, and has it answer for the host.
+if ac_configure "$work/native" "$work/ac-native.log" &&
+   grep -qF "WARNING: using cross tools not prefixed with host triplet" "$work/ac-native.log" &&
    grep -qxF "checking for lodex... $work/native/lodex" "$work/ac-native.log" &&
-   grep -qF "No package 'demo' found" "$work/ac-native.log"; then
-  ok "without $triplet-lodex: lodex with a warning, which does not see demo"
+   grep -qxF "configure: lodex answers for the host: LODEX_TARGET=$triplet" "$work/ac-native.log"; then
+  expect "without $triplet-lodex: lodex for the host, DEMO_CFLAGS" "DEMO_CFLAGS='-I$sysroot/usr/include/demo '" \
+    "$(grep '^DEMO_CFLAGS=' "$work/ac/config.log")"
+  expect "without $triplet-lodex: the program under qemu" "$expected_output" "$(run_target "$work/ac/hello")"
 else
-  fail "the fallback to lodex (status $status):"; cat "$work/ac-native.log"
+  fail "the fallback to lodex:"; cat "$work/ac-native.log"
+fi
+# A LODEX_TARGET the user set is kept (here one without a profile).
+status=0
+(cd "$work/ac" && make -s distclean 2>/dev/null; PATH="$work/native:$PATH" LODEX_TARGET=no-such-board \
+   LODEX_TARGET_PATH="$work/doc-targets" eval "$configure_line") >"$work/ac-user.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ] && ! grep -qF "lodex answers for the host" "$work/ac-user.log" &&
+   grep -qF "no-such-board" "$work/ac-user.log"; then
+  ok "a LODEX_TARGET the user set is kept"
+else
+  fail "the user's LODEX_TARGET (status $status):"; cat "$work/ac-user.log"
 fi
 
 # --- CMake: a toolchain file ---------------------------------------------------
@@ -221,7 +246,9 @@ cmake_build() {  # BUILD-DIR [ENV...]: configure and build the project
 }
 # The profile gives the sysroot, and CMAKE_SYSROOT is not applied.
 if cmake_build "$work/cm/with-profile"; then
-  expect "CMake, the profile's sysroot" "$triplet|$sysroot/usr/include/demo||demo|$libdir/libdemo.so" \
+  # libdemo lies in a system directory of the target: the compiler's, with
+  # its sysroot, to find.
+  expect "CMake, the profile's sysroot" "$triplet|$sysroot/usr/include/demo||demo|demo" \
     "$(cat "$work/cm/with-profile/vars.txt")"
   grep -qxF -- "-- lodex: found demo 1.2" "$work/cm/with-profile.log" && ok "CMake: found demo 1.2" ||
     fail "CMake: no status line"
@@ -232,12 +259,37 @@ fi
 # The derived profile has no sysroot: CMAKE_SYSROOT is.
 if cmake_build "$work/cm/derived" LODEX_TARGET_PATH="$work/no-targets" LODEX_LIBDIR="$libdir/lodex"; then
   expect "CMake, CMAKE_SYSROOT as the sysroot" \
-    "$triplet|$work/sysroot-link/usr/include/demo||demo|$work/sysroot-link/usr/lib/$triplet/libdemo.so" \
+    "$triplet|$work/sysroot-link/usr/include/demo||demo|demo" \
     "$(cat "$work/cm/derived/vars.txt")"
   expect "CMake: the program under qemu" "$expected_output" "$(run_target "$work/cm/derived/hello")"
 else
   fail "CMake project with the derived profile:"; cat "$work/cm/derived.log"
 fi
+
+# The toolchain file of the README, which sets CMAKE_SYSROOT and keeps
+# find_package() to the target's root, with lodex installed on the build
+# machine and found on the PATH, and no profile: the derived one, taken
+# inside the sysroot.
+cmake --install "$3" --prefix "$work/prefix" >/dev/null
+readme_block "# aarch64.cmake" >"$work/readme-toolchain.cmake"
+find_line="find_package(lodex CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)"
+grep -qF "    $find_line" "$src/README.md" || fail "README.md does not say $find_line"
+mkdir "$work/cm-readme"
+cp "$work/hello.c" "$work/cm-readme/"
+sed "s/^include(LodexModules)\$/$find_line/" "$work/cm/CMakeLists.txt" >"$work/cm-readme/CMakeLists.txt"
+for generator in "Unix Makefiles" Ninja; do
+  command -v ninja >/dev/null || [ "$generator" != Ninja ] || { fail "ninja is not installed"; continue; }
+  build="$work/cm-readme/build-${generator// /-}"
+  if (export PATH="$work/prefix/bin:$PATH" LODEX_TARGET_PATH="$work/no-targets"
+      cmake -G "$generator" -S "$work/cm-readme" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$work/readme-toolchain.cmake" &&
+      cmake --build "$build") >"$build.log" 2>&1; then
+    expect "CMake ($generator), the README's toolchain file" "$triplet|$sysroot/usr/include/demo||demo|demo" \
+      "$(cat "$build/vars.txt")"
+    expect "CMake ($generator): the program under qemu" "$expected_output" "$(run_target "$build/hello")"
+  else
+    fail "CMake ($generator) with the README's toolchain file:"; cat "$build.log"
+  fi
+done
 
 if [ -e "$work/stand-ins.log" ]; then fail "another flags tool was run:"; cat "$work/stand-ins.log"; fi
 [ "$failures" -eq 0 ]
