@@ -234,7 +234,8 @@ function(lodex_check_modules prefix)
           string(SUBSTRING "${option}" 2 -1 library)
           list(APPEND libraries "${library}")
           string(JSON file GET "${json}" flags ${i} file)
-          if(file STREQUAL "")  # null: not found
+          string(JSON in_system_dir GET "${json}" flags ${i} in_system_dir)
+          if(file STREQUAL "" OR in_system_dir)  # null: not found; the linker's own: stays -lNAME
             list(APPEND link_libraries "${library}")
           else()
             list(APPEND link_libraries "${file}")

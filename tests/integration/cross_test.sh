@@ -219,9 +219,10 @@ cmake_build() {  # BUILD-DIR [ENV...]: configure and build the project
     -DCMAKE_MODULE_PATH="$src/misc/cmake" -DLODEX_EXECUTABLE="$work/bin/lodex" >"$build.log" 2>&1 &&
     cmake --build "$build" >>"$build.log" 2>&1
 }
-# The profile gives the sysroot, and CMAKE_SYSROOT is not applied.
+# The profile gives the sysroot, and CMAKE_SYSROOT is not applied. (libdemo
+# is in a system directory of the sysroot: it stays -ldemo.)
 if cmake_build "$work/cm/with-profile"; then
-  expect "CMake, the profile's sysroot" "$triplet|$sysroot/usr/include/demo||demo|$libdir/libdemo.so" \
+  expect "CMake, the profile's sysroot" "$triplet|$sysroot/usr/include/demo||demo|demo" \
     "$(cat "$work/cm/with-profile/vars.txt")"
   grep -qxF -- "-- lodex: found demo 1.2" "$work/cm/with-profile.log" && ok "CMake: found demo 1.2" ||
     fail "CMake: no status line"
@@ -232,7 +233,7 @@ fi
 # The derived profile has no sysroot: CMAKE_SYSROOT is.
 if cmake_build "$work/cm/derived" LODEX_TARGET_PATH="$work/no-targets" LODEX_LIBDIR="$libdir/lodex"; then
   expect "CMake, CMAKE_SYSROOT as the sysroot" \
-    "$triplet|$work/sysroot-link/usr/include/demo||demo|$work/sysroot-link/usr/lib/$triplet/libdemo.so" \
+    "$triplet|$work/sysroot-link/usr/include/demo||demo|demo" \
     "$(cat "$work/cm/derived/vars.txt")"
   expect "CMake: the program under qemu" "$expected_output" "$(run_target "$work/cm/derived/hello")"
 else
