@@ -28,7 +28,11 @@ TEST(LexicalPathTest, OnePlainFormOfEachPath) {
       // Names that only look like ".": kept.
       {"/a/.hidden/..b/...", "/a/.hidden/..b/..."},
   };
-  for (const auto& [path, normal] : cases) EXPECT_EQ(lexically_normal_path(path), normal) << path;
+  for (const auto& [path, normal] : cases) {
+    EXPECT_EQ(lexically_normal_path(path), normal) << path;
+    EXPECT_EQ(is_lexically_normal(path), std::string(path) == normal) << path;
+    EXPECT_TRUE(is_lexically_normal(normal)) << normal;
+  }
 }
 
 }  // namespace

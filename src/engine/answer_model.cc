@@ -118,10 +118,9 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs,
                    [](const AnswerModel::FlagItem& flag) { return flag.kind == LIBS_l && flag.words.size() == 1; }))
     return;
   std::vector<std::string> dirs;
-  std::unordered_set<std::string> listed;
   auto add = [&](std::string_view dir) {
-    std::string normal = lexically_normal_path(dir);
-    if (listed.insert(normal).second) dirs.push_back(std::move(normal));
+    std::string normal = is_lexically_normal(dir) ? std::string(dir) : lexically_normal_path(dir);
+    if (std::find(dirs.begin(), dirs.end(), normal) == dirs.end()) dirs.push_back(std::move(normal));
   };
   for (const AnswerModel::FlagItem& flag : model.flags)
     if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
@@ -263,8 +262,10 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
   const Closure found = closure_of(question);
   const std::vector<const Package*>& closure = found.order;
   model.packages.reserve(closure.size());
+  // (Only a file asked for by its path has a key with a '/'.)
   std::unordered_set<std::string_view> keys;
-  for (const Package* package : closure) keys.insert(package->key);
+  if (std::any_of(closure.begin(), closure.end(), [](const Package* package) { return package->key[0] == '/'; }))
+    for (const Package* package : closure) keys.insert(package->key);
   for (const Package* package : closure) model.packages.push_back(entry_of(engine, model, *package, model_key(*package, keys)));
   for (const QuestionItem& item : question)
     if (item.package) model.packages[found.place.at(item.package)].requested = true;
@@ -303,33 +304,54 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
 
 AnswerModel::Text AnswerModel::keep(std::string_view text) { return texts_->store(text); }
 
+namespace {
+
+// The model's copy of the path in plain form; changed: whether it was not.
+AnswerModel::Text keep_plain(AnswerModel& model, std::string_view path, bool& changed) {
+  if (is_lexically_normal(path)) return model.keep(path);
+  changed = true;
+  return model.keep(lexically_normal_path(path));
+}
+
+}  // namespace
+
 void add_search_inputs(const Engine& engine, AnswerModel& model) {
   const PackageSet* set = engine.current_packages();
   if (set == nullptr) return;
+  // The log has each path once; a path put in plain form may be another's.
   model.input_files.reserve(set->inputs.files.size());
-  std::unordered_set<std::string_view> files;
-  for (const InputLog::File& file : set->inputs.files) {
-    AnswerModel::Text path = model.keep(lexically_normal_path(file.path));
-    if (files.insert(path).second)
-      model.input_files.push_back({path, file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
+  bool changed = false;
+  for (const InputLog::File& file : set->inputs.files)
+    model.input_files.push_back(
+        {keep_plain(model, file.path, changed), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0});
+  if (changed) {
+    std::unordered_set<std::string_view> seen;
+    model.input_files.erase(std::remove_if(model.input_files.begin(), model.input_files.end(),
+                                           [&seen](const AnswerModel::InputFile& file) {
+                                             return !seen.insert(file.path).second;
+                                           }),
+                            model.input_files.end());
   }
   // A directory the search path names twice (as "/a/" and "/a") is one
-  // input: what either search looked for in it.
-  std::unordered_map<std::string_view, size_t> directories;
+  // input: what either search looked for in it. (Search paths are short.)
+  const size_t first = model.input_directories.size();
   for (size_t i = 0; i < set->inputs.dirs.size(); ++i) {
     const InputLog::Directory& dir = set->inputs.dirs[i];
     if (!dir.consulted) continue;
-    AnswerModel::Text path = model.keep(lexically_normal_path(dir.path));
-    const auto [known, added] = directories.emplace(path, model.input_directories.size());
-    if (!added) {
-      AnswerModel::InputDirectory& input = model.input_directories[known->second];
-      input.listed = input.listed || dir.listed;
+    bool ignored = false;
+    const AnswerModel::Text path = keep_plain(model, dir.path, ignored);
+    const auto known = std::find_if(model.input_directories.begin() + first, model.input_directories.end(),
+                                    [path](const AnswerModel::InputDirectory& input) {
+                                      return std::string_view(input.path) == path;
+                                    });
+    if (known != model.input_directories.end()) {
+      known->listed = known->listed || dir.listed;
       for (const InputLog::Probe& probe : dir.probes) {
-        if (std::any_of(input.probes.begin(), input.probes.end(),
+        if (std::any_of(known->probes.begin(), known->probes.end(),
                         [&probe](AnswerModel::Text name) { return probe.name == name; }))
           continue;
-        input.probes.push_back(model.keep(probe.name));
-        input.found.push_back(probe.found);
+        known->probes.push_back(model.keep(probe.name));
+        known->found.push_back(probe.found);
       }
       continue;
     }
