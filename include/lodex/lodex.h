@@ -318,11 +318,14 @@ LODEX_API const char *lodex_output_conflict_version(const lodex_output *output, 
 /* The flags, in the order lodex prints them: the printed texts, each
  * followed by one blank, are the flags text. Each has its LODEX_FLAG_
  * kind; its text as printed (escaped for a shell); the argv words it is
- * (unescaped: one word, or two for "-framework NAME" and "-idirafter DIR",
- * which a field keeps together); the key of the package it came from; and
- * for a library (LODEX_FLAG_LIB) the file the linker would pick, searching
- * the -L directories of the answer in order and then the system library
- * directories, libNAME.so before libNAME.a (only libNAME.a with
+ * (unescaped: one word, or two for an option that takes the next word as
+ * its argument, such as "-isystem DIR", "-Xlinker ARG" or "-framework
+ * NAME", with the flag printed after it: one item whose text is both
+ * texts with a blank between; lodex-inspect(1) lists the options); the key
+ * of the package it came from; and for a library (LODEX_FLAG_LIB) the file
+ * the linker would pick, searching the -L directories of the answer in
+ * order, then the system library directories and the linker's own
+ * (lodex-inspect(1)), libNAME.so before libNAME.a (only libNAME.a with
  * LODEX_OPTION_STATIC), or NULL when there is none. */
 LODEX_API size_t lodex_output_flag_count(const lodex_output *output);
 LODEX_API int lodex_output_flag_kind(const lodex_output *output, size_t flag);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/handles.h"
+#include "build_config.h"
 #include "test_support/api_answer.h"
 #include "test_support/temp_dir.h"
 
@@ -99,6 +101,16 @@ TEST(AnswerTest, TypedFlagsFollowThePrintedText) {
       {"Cflags: '-DP=C:\\dir\\'", {"16: -DP=C:\\dir\\"}},  // backslashes, one at the end
       // Neighbours that are equal are one flag.
       {"Libs: -lx -lx -L/a -lx\nCflags: -DA -DA", {"16: -DA", "2: -L/a", "1: -lx"}},
+      // An option that takes the next word is one flag with it, whatever
+      // the field does with it.
+      {"Cflags: -isystem /a -include x.h -iquote 'q d' -DX -imacros m.h",
+       {"16: -isystem | /a", "16: -include | x.h", "16: -iquote | q d", "16: -DX", "16: -imacros | m.h"}},
+      {"Libs: -Xlinker -rpath -Xlinker /r -lz -arch x86_64 -z now",
+       {"4: -Xlinker | -rpath", "4: -Xlinker | /r", "1: -lz", "4: -arch | x86_64", "4: -z | now"}},
+      // -Xlinker takes -z: the -z is no option of its own.
+      {"Libs: -Xlinker -z -Xlinker defs", {"4: -Xlinker | -z", "4: -Xlinker | defs"}},
+      // Nothing after it, or only the linker's flags after the compiler's.
+      {"Libs: -L/l -Xlinker\nCflags: -isystem", {"16: -isystem", "2: -L/l", "4: -Xlinker"}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -125,6 +137,81 @@ TEST(AnswerTest, TypedFlagsFollowThePrintedText) {
   }
 }
 
+// Two packages each with "-isystem DIR": each pair one flag of its package,
+// in the printed order.
+TEST(AnswerTest, SeparateArgumentsStayWithTheirOptionAcrossPackages) {
+  TempDir dir;
+  dir.write("a.lx", "Name: a\nVersion: 1\nDescription: d\nRequires: b\nCflags: -isystem /a/inc\n"
+                    "Libs: -Xlinker --push-state -la -Xlinker --pop-state\n");
+  dir.write("b.lx", "Name: b\nVersion: 1\nDescription: d\nCflags: -isystem /b/inc\nLibs: -Xlinker -rpath=/b -lb\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + dir.path(), "LODEX_LIBDIR="});
+  const lodex::Answer answer = client.answer("a");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  EXPECT_EQ(joined_texts(answer), program(client, {"--cflags", "--libs", "a"}).out());
+  std::vector<std::string> flags;
+  for (const lodex::Answer::Flag& flag : answer.flags()) {
+    std::string item = std::string(flag.package) + ":";
+    for (std::string_view word : flag.words) item.append(" ").append(word);
+    flags.push_back(item + " = " + std::string(flag.text));
+  }
+  EXPECT_EQ(flags, (std::vector<std::string>{
+                       "a: -isystem /a/inc = -isystem /a/inc",
+                       "b: -isystem /b/inc = -isystem /b/inc",
+                       "a: -Xlinker --push-state = -Xlinker --push-state",
+                       "a: -la = -la",
+                       "a: -Xlinker --pop-state = -Xlinker --pop-state",
+                       "b: -Xlinker -rpath=/b = -Xlinker -rpath=/b",
+                       "b: -lb = -lb",
+                   }));
+}
+
+// The variables as the answer used them: a variable the caller defines
+// takes the place of the file's own, as lodex --variable says.
+TEST(AnswerTest, VariablesAreThoseTheAnswerUsed) {
+  TempDir dir;
+  dir.write("v.lx", "prefix=/usr\nlibdir=${prefix}/lib\nName: v\nVersion: 1\nDescription: d\nLibs: -L${libdir}\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + dir.path(), "LODEX_LIBDIR="});
+  client.define_variable("prefix", "/srv/x");
+  const lodex::Answer answer = client.answer("v");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  const std::vector<lodex::Answer::Package> packages = answer.packages();
+  ASSERT_EQ(packages.size(), 1u);
+  std::vector<std::string> variables;
+  for (const auto& [name, value] : packages[0].variables) {
+    variables.push_back(std::string(name) + "=" + std::string(value));
+    EXPECT_EQ(std::string(value) + "\n", program(client, {"--variable=" + std::string(name), "v"}).out()) << name;
+  }
+  EXPECT_EQ(variables, (std::vector<std::string>{"prefix=/srv/x", "libdir=/srv/x/lib"}));
+}
+
+// A package file asked for by its path has the key lodex prints for it
+// (--print-provides), as one found by its name has: "latin", not "/latin".
+TEST(AnswerTest, AFileAskedForByItsPathIsKeyedByItsName) {
+  TempDir dir;
+  dir.write("sub/latin.lx", "Name: Latin\nVersion: 1\nDescription: d\nRequires: base\nLibs: -llatin\n");
+  dir.write("lx/base.lx", "Name: base\nVersion: 2\nDescription: d\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + dir.path() + "/lx", "LODEX_LIBDIR="});
+  for (const std::string& path : {dir.path() + "/sub/latin.lx", dir.path() + "/sub/./latin.lx"}) {
+    const lodex::Answer answer = client.answer(path);
+    ASSERT_EQ(answer.status(), 0) << answer.err();
+    ASSERT_EQ(answer.packages().size(), 2u);
+    EXPECT_EQ(answer.packages()[0].key, "latin");
+    EXPECT_EQ(program(client, {"--print-provides", path}).out(), "latin = 1\n");
+    EXPECT_EQ(answer.requirements()[0].to, "latin");
+    EXPECT_EQ(answer.requirements()[1].from, "latin");
+    EXPECT_EQ(answer.flags()[0].package, "latin");
+  }
+  // Where a package of the closure has that key already, the key stays
+  // lodex's own: no two packages share one.
+  dir.write("lx/latin.lx", "Name: other\nVersion: 3\nDescription: d\n");
+  dir.write("sub/both.lx", "Name: both\nVersion: 1\nDescription: d\nRequires: latin\n");
+  const lodex::Answer answer = client.answer(dir.path() + "/sub/both.lx " + dir.path() + "/sub/latin.lx");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  std::vector<std::string> keys;
+  for (const lodex::Answer::Package& package : answer.packages()) keys.emplace_back(package.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"both", "latin", "/latin", "base"}));
+}
+
 TEST(AnswerTest, SysrootGoesIntoTheWordsOfDirectories) {
   TempDir dir;
   dir.write("p.lx", "Name: p\nVersion: 1\nDescription: d\nCflags: -I/inc\nLibs: -L/opt/lib -lp\n");
@@ -139,35 +226,36 @@ TEST(AnswerTest, SysrootGoesIntoTheWordsOfDirectories) {
 }
 
 // The file the linker picks for each -l: in the answer's -L directories in
-// order, then the system library directories; .so before .a, only .a for
-// static linking; -l:NAME the file itself.
+// order, then the system library directories (and the linker's own, where
+// none of these names is); .so before .a, only .a for static linking;
+// -l:NAME the file itself.
 TEST(AnswerTest, LibraryFilesAreFoundAsTheLinkerFindsThem) {
   TempDir dir;
-  for (const char* file : {"a/libx.so", "a/liby.a", "b/libx.a", "b/libz.so", "sys/libw.so", "sys/libw.a",
-                           "sys/libsys.a"})
+  for (const char* file : {"a/liblxx.so", "a/liblxy.a", "b/liblxx.a", "b/liblxz.so", "sys/liblxw.so", "sys/liblxw.a",
+                           "sys/liblxsys.a"})
     dir.write(file, "");
   const std::string d = dir.path();
   // alink is a again under another name: looked in once, its names inputs all the same.
   ASSERT_EQ(symlink("a", (d + "/alink").c_str()), 0);
   dir.write("lx/p.lx", "Name: p\nVersion: 1\nDescription: d\nLibs: -L" + d + "/a -L" + d + "/nonexistent -L" + d +
-                           "/alink -L" + d + "/b -lx -ly -lz -lw -lnone -l:libz.so -l:libw.a\n");
-  dir.write("lx/q.lx", "Name: q\nVersion: 1\nDescription: d\nLibs: -L" + d + "/sys -lsys\n");
+                           "/alink -L" + d + "/b -llxx -llxy -llxz -llxw -llxnone -l:liblxz.so -l:liblxw.a\n");
+  dir.write("lx/q.lx", "Name: q\nVersion: 1\nDescription: d\nLibs: -L" + d + "/sys -llxsys\n");
   struct Case {
     std::string modules;
     std::vector<std::string> environment;  // besides the search path
     int options;
-    std::vector<std::string> files;  // of -lx -ly -lz -lw -lnone -l:libz.so -l:libw.a (-lsys), "" for none
+    std::vector<std::string> files;  // of -llxx -llxy -llxz -llxw -llxnone -l:liblxz.so -l:liblxw.a (-lsys), "" for none
   };
   const std::string sys = "LODEX_SYSTEM_LIBRARY_PATH=" + d + "/sys";
   const std::vector<Case> cases = {
-      {"p", {sys}, 0, {"a/libx.so", "a/liby.a", "b/libz.so", "sys/libw.so", "", "b/libz.so", "sys/libw.a"}},
-      {"p", {sys}, LODEX_OPTION_STATIC, {"b/libx.a", "a/liby.a", "", "sys/libw.a", "", "b/libz.so", "sys/libw.a"}},
-      // Without system directories, only the -L ones are searched.
-      {"p", {"LODEX_SYSTEM_LIBRARY_PATH="}, 0, {"a/libx.so", "a/liby.a", "b/libz.so", "", "", "b/libz.so", ""}},
+      {"p", {sys}, 0, {"a/liblxx.so", "a/liblxy.a", "b/liblxz.so", "sys/liblxw.so", "", "b/liblxz.so", "sys/liblxw.a"}},
+      {"p", {sys}, LODEX_OPTION_STATIC, {"b/liblxx.a", "a/liblxy.a", "", "sys/liblxw.a", "", "b/liblxz.so", "sys/liblxw.a"}},
+      // Without system directories, the -L ones and the linker's are searched.
+      {"p", {"LODEX_SYSTEM_LIBRARY_PATH="}, 0, {"a/liblxx.so", "a/liblxy.a", "b/liblxz.so", "", "", "b/liblxz.so", ""}},
       // The -L of a system directory leaves the flags, and the directory is
       // searched all the same, after the others.
       {"p q", {sys}, 0,
-       {"a/libx.so", "a/liby.a", "b/libz.so", "sys/libw.so", "", "b/libz.so", "sys/libw.a", "sys/libsys.a"}},
+       {"a/liblxx.so", "a/liblxy.a", "b/liblxz.so", "sys/liblxw.so", "", "b/liblxz.so", "sys/liblxw.a", "sys/liblxsys.a"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> environment = c.environment;
@@ -185,19 +273,96 @@ TEST(AnswerTest, LibraryFilesAreFoundAsTheLinkerFindsThem) {
     bool nonexistent_seen = false, link_seen = false;
     for (const lodex::Answer::InputDirectory& input : answer.input_directories()) {
       if (input.role != LODEX_DIRECTORY_LIBRARY) continue;
-      // Each name once, though -lz and -l:libz.so both look for libz.so.
+      // Each name once, though -llxz and -l:liblxz.so both look for liblxz.so.
       EXPECT_EQ(std::set<std::string_view>(input.probes.begin(), input.probes.end()).size(), input.probes.size())
           << input.path;
       if (input.path == d + "/nonexistent" || input.path == d + "/alink") {
         (input.path == d + "/alink" ? link_seen : nonexistent_seen) = true;
         EXPECT_EQ(input.exists, input.path == d + "/alink");
         // x and y are found before it; z is not (statically: x is not).
-        EXPECT_EQ(input.probes.front(), c.options ? "libx.a" : "libz.so");
+        EXPECT_EQ(input.probes.front(), c.options ? "liblxx.a" : "liblxz.so");
       }
     }
     EXPECT_TRUE(nonexistent_seen);
     EXPECT_TRUE(link_seen);
   }
+}
+
+// After the answer's -L directories and the system ones, the linker's own
+// (those of the build's triplet, or of the target's), under the sysroot;
+// whether a file was found only there, the model says.
+TEST(AnswerTest, LibrariesAreLookedForInTheLinkersDirectories) {
+  TempDir dir;
+  const std::string d = dir.path();
+  const std::string triplet = LODEX_LINKER_TRIPLET;
+  const std::string native_dir = triplet.empty() ? "usr/lib" : "lib/" + triplet;
+  dir.write("root/" + native_dir + "/liblxm.so", "");
+  dir.write("root/usr/lib/aarch64-linux-gnu/liblxm.so", "");
+  dir.write("root/usr/local/lib/liblxlocal.a", "");
+  dir.write("root/own/liblxown.so", "");
+  dir.write("root/own/liblxlocal.so", "");
+  dir.write("lx/p.lx", "Name: p\nVersion: 1\nDescription: d\nLibs: -L/own/ -llxm -llxown -llxlocal -llxnone\n");
+  struct Case {
+    std::string target;  // none: the build's own
+    std::string found;   // the file of -llxm
+  };
+  for (const Case& c : {Case{"", native_dir}, Case{"aarch64-linux-gnu", "usr/lib/aarch64-linux-gnu"}}) {
+    std::vector<std::string> environment = {"LODEX_PATH=" + d + "/lx", "LODEX_LIBDIR=", "LODEX_SYSROOT_DIR=" + d + "/root",
+                                            "LODEX_SYSTEM_LIBRARY_PATH=", "LODEX_TARGET_PATH=" + d + "/none"};
+    if (!c.target.empty()) environment.push_back("LODEX_TARGET=" + c.target);
+    lodex::Client client(environment);
+    const lodex::Answer answer = client.answer("p");
+    ASSERT_EQ(answer.status(), 0) << answer.err();
+    std::vector<std::string> files;
+    for (const lodex::impl::AnswerModel::FlagItem& flag : answer.get()->model.flags)
+      if (flag.kind == LODEX_FLAG_LIB)
+        files.push_back((flag.file ? std::string(flag.file).substr(d.size() + 6) : "-") +
+                        (flag.file_in_system_dir ? " (system)" : ""));
+    // The -L directory of the file is written "/own/": its file's path is
+    // in plain form.
+    EXPECT_EQ(files, (std::vector<std::string>{c.found + "/liblxm.so (system)", "own/liblxown.so",
+                                               "own/liblxlocal.so", "-"}))
+        << c.target;
+    // The linker's directories were looked in, each once, their paths plain.
+    std::vector<std::string> library_dirs;
+    for (const lodex::Answer::InputDirectory& input : answer.input_directories())
+      if (input.role == LODEX_DIRECTORY_LIBRARY) library_dirs.emplace_back(input.path.substr(d.size() + 5));
+    EXPECT_EQ(library_dirs.front(), "/own");
+    EXPECT_NE(std::find(library_dirs.begin(), library_dirs.end(), "/usr/local/lib"), library_dirs.end());
+    EXPECT_EQ(std::set<std::string>(library_dirs.begin(), library_dirs.end()).size(), library_dirs.size());
+  }
+}
+
+// A library directory named twice, as "DIR/" by a package and "DIR" by the
+// system's, or a search directory written "DIR/": each input once, by the
+// plain form of its path.
+TEST(AnswerTest, InputPathsArePlainAndListedOnce) {
+  TempDir dir;
+  const std::string d = dir.path();
+  dir.write("lib/liblxq.so", "");
+  dir.write("lx/p.lx", "libdir=" + d + "/lib/\nName: p\nVersion: 1\nDescription: d\n"
+                       "Libs: -L${libdir} -L" + d + "//lib/. -llxq -llxnone\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + d + "/lx/:" + d + "/./lx", "LODEX_LIBDIR=",
+                                                "LODEX_SYSTEM_LIBRARY_PATH=" + d + "/lib"});
+  const lodex::Answer answer = client.answer("p");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  // lodex's text keeps the flags as written.
+  EXPECT_EQ(answer.out(), "-L" + d + "/lib/ -L" + d + "//lib/. -llxq -llxnone \n");
+  EXPECT_EQ(answer.flags()[2].file, d + "/lib/liblxq.so");
+  std::vector<std::string> files, dirs;
+  for (const lodex::Answer::InputFile& file : answer.input_files()) files.emplace_back(file.path);
+  for (const lodex::Answer::InputDirectory& input : answer.input_directories()) {
+    dirs.emplace_back(input.path);
+    EXPECT_EQ(input.path.find("//"), std::string_view::npos) << input.path;
+    EXPECT_EQ(input.path.find("/./"), std::string_view::npos) << input.path;
+    EXPECT_NE(input.path.back(), '/') << input.path;
+  }
+  EXPECT_EQ(files, std::vector<std::string>{d + "/lx/p.lx"});
+  ASSERT_GE(dirs.size(), 2u);
+  EXPECT_EQ(dirs[0], d + "/lx");
+  EXPECT_EQ(dirs[1], d + "/lib");
+  EXPECT_EQ(std::count(dirs.begin(), dirs.end(), d + "/lx"), 1);
+  EXPECT_EQ(std::count(dirs.begin(), dirs.end(), d + "/lib"), 1);
 }
 
 TEST(AnswerTest, FailedQuestionHoldsTheProgramsMessagesAndItsInputs) {

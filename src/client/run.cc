@@ -9,8 +9,10 @@
 
 #include "base/file_stamp.h"
 #include "build_config.h"
+#include "client/multiarch_triplets.h"
 #include "client/options.h"
 #include "client/search_path.h"
+#include "engine/linker_dirs.h"
 #include "engine/listing.h"
 #include "engine/lookup.h"
 #include "engine/package_cache.h"
@@ -273,7 +275,12 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
   if (!model_) return output_stage(engine_, request_, packages, items);
   std::vector<FlagOf> flags;
   const int status = output_stage(engine_, request_, packages, items, &flags);
-  *model_ = make_answer_model(engine_, question, flags, request_.want_static_lib_list);
+  // The linker's own directories: those of the target's triplet, or of the
+  // machine lodex is built for.
+  const std::string_view triplet =
+      !profile_ ? std::string_view(LODEX_LINKER_TRIPLET)
+                : is_multiarch_triplet(profile_->target) ? std::string_view(profile_->target) : std::string_view();
+  *model_ = make_answer_model(engine_, question, flags, request_.want_static_lib_list, linker_default_dirs(triplet));
   return status;
 }
 

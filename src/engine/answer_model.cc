@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/io.h"
+#include "base/lexical_path.h"
 #include "base/name_index.h"
 #include "base/text.h"
 #include "engine/engine.h"
 #include "engine/library_files.h"
+#include "engine/separate_arguments.h"
+#include "engine/variables.h"
 
 namespace lodex::impl {
 
@@ -51,10 +55,23 @@ Closure closure_of(const std::vector<QuestionItem>& question) {
   return closure;
 }
 
-AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
+// The key a package has in the model: lodex's, less the '/' that a file
+// asked for by its path ("./latin.lx", "/x/latin.lx") has in front (as
+// --print-provides shows it), unless another package of the closure has
+// that key.
+std::string_view model_key(const Package& package, const std::unordered_set<std::string_view>& keys) {
+  std::string_view key = package.key;
+  if (key.empty() || key[0] != '/') return key;
+  const size_t name = key.find_first_not_of('/');
+  if (name == std::string_view::npos || keys.count(key.substr(name))) return key;
+  return key.substr(name);
+}
+
+AnswerModel::PackageEntry entry_of(const Engine& engine, AnswerModel& model, const Package& package,
+                                   std::string_view key) {
   AnswerModel::PackageEntry entry;
   const PackageFile& file = *package.file;
-  entry.key = model.keep(package.key);
+  entry.key = model.keep(key);
   entry.name = model.keep(file.name);
   entry.version = model.keep(file.version);
   entry.description = model.keep(file.description);
@@ -63,7 +80,13 @@ AnswerModel::PackageEntry entry_of(AnswerModel& model, const Package& package) {
   entry.uninstalled = package.uninstalled;
   const Span<const Variable> variables = file.variables();
   auto* kept = model.make_array<std::pair<AnswerModel::Text, AnswerModel::Text>>(variables.size());
-  for (size_t i = 0; i < variables.size(); ++i) kept[i] = {model.keep(variables[i].name), model.keep(variables[i].value)};
+  // A global of the same name is what the answer used (lodex --variable
+  // says so too).
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const std::string_view global = engine.globals.value(variables[i].name_view());
+    kept[i] = {model.keep(variables[i].name_view()),
+               global.data() ? model.keep(global) : model.keep(variables[i].value_view())};
+  }
   entry.variables = {kept, variables.size()};
   return entry;
 }
@@ -85,18 +108,30 @@ void add_requirements(AnswerModel& model, const Package& package, AnswerModel::T
 }
 
 // The library file of each -l flag, from the -L directories of the answer in
-// order and then the system library directories (under the sysroot, if
-// any); the directories looked in are inputs of the answer.
-void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
+// order, then the system library directories the linker does not search of
+// itself and the linker's own directories (under the sysroot, if any); the
+// directories looked in are inputs of the answer. Each directory is looked
+// in once, by the plain form of its path.
+void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs,
+                       const std::vector<std::string>& linker_dirs) {
   if (std::none_of(model.flags.begin(), model.flags.end(),
                    [](const AnswerModel::FlagItem& flag) { return flag.kind == LIBS_l && flag.words.size() == 1; }))
     return;
   std::vector<std::string> dirs;
+  auto add = [&](std::string_view dir) {
+    std::string normal = is_lexically_normal(dir) ? std::string(dir) : lexically_normal_path(dir);
+    if (std::find(dirs.begin(), dirs.end(), normal) == dirs.end()) dirs.push_back(std::move(normal));
+  };
   for (const AnswerModel::FlagItem& flag : model.flags)
     if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
-      dirs.emplace_back(flag.words[0] + 2);
+      add(flag.words[0] + 2);
+  // Those before are the answer's own.
+  const size_t own_dirs = dirs.size();
+  const std::string sysroot = engine.lxsysrootdir ? *engine.lxsysrootdir : std::string();
   for (const std::string& dir : engine.system_dirs().library)
-    if (!dir.empty()) dirs.push_back(engine.lxsysrootdir ? *engine.lxsysrootdir + dir : dir);
+    if (!dir.empty() && std::find(linker_dirs.begin(), linker_dirs.end(), lexically_normal_path(dir)) == linker_dirs.end())
+      add(sysroot + dir);
+  for (const std::string& dir : linker_dirs) add(sysroot + dir);
 
   // Each directory looked at once: whether it is there, and whether it is
   // one met before under another name.
@@ -135,9 +170,11 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
   std::vector<NameIndex> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
     if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
+    size_t found_in = 0;
     flag.file = model.keep(find_library_file(std::string_view(flag.words[0]).substr(2), dirs, searchable, static_libs,
                                              is_file,
                                              [&](size_t dir, const std::string& name, bool found) {
+                                               if (found) found_in = dir;
                                                std::vector<AnswerModel::Text>& probes = consulted[dir].probes;
                                                if (!probed[dir].insert_new(name, static_cast<uint32_t>(probes.size()),
                                                                            [&probes](uint32_t i) {
@@ -148,6 +185,7 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
                                                consulted[dir].found.push_back(found ? InputLog::Found::file
                                                                                     : InputLog::Found::nothing);
                                              }));
+    flag.file_in_system_dir = flag.file && found_in >= own_dirs;
   }
   for (size_t i = 0; i < dirs.size(); ++i) {
     if (consulted[i].probes.empty()) continue;
@@ -156,6 +194,36 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs) {
     consulted[i].exists = exists[i];
     model.input_directories.push_back(std::move(consulted[i]));
   }
+}
+
+// An option that takes the next word as its argument (-isystem DIR,
+// -Xlinker ARG) and the flag printed after it become one flag of both
+// words, when that flag is one word of the same kind of flags (compiler or
+// linker). The texts stay as printed, joined by the blank lodex prints
+// between them; the package is the option's. (A field joins -idirafter and
+// -framework with their argument itself: such a flag arrives as two words.)
+void group_separate_arguments(AnswerModel& model) {
+  std::vector<AnswerModel::FlagItem>& flags = model.flags;
+  size_t kept = 0;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    AnswerModel::FlagItem& flag = flags[i];
+    if (i + 1 < flags.size() && flag.words.size() == 1 && takes_separate_argument(flag.words[0])) {
+      const AnswerModel::FlagItem& next = flags[i + 1];
+      const bool same_family = ((flag.kind & CFLAGS_ANY) != 0) == ((next.kind & CFLAGS_ANY) != 0);
+      if (same_family && next.words.size() == 1) {
+        auto* words = model.make_array<AnswerModel::Text>(2);
+        words[0] = flag.words[0];
+        words[1] = next.words[0];
+        flag.words = {words, 2};
+        flag.text = model.keep(std::string(flag.text) + " " + next.text);
+        flags[kept++] = flag;
+        i++;
+        continue;
+      }
+    }
+    flags[kept++] = flag;
+  }
+  flags.resize(kept);
 }
 
 }  // namespace
@@ -188,12 +256,17 @@ std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::s
 }
 
 AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& question,
-                              const std::vector<FlagOf>& flags, bool static_libs) {
+                              const std::vector<FlagOf>& flags, bool static_libs,
+                              const std::vector<std::string>& linker_dirs) {
   AnswerModel model;
   const Closure found = closure_of(question);
   const std::vector<const Package*>& closure = found.order;
   model.packages.reserve(closure.size());
-  for (const Package* package : closure) model.packages.push_back(entry_of(model, *package));
+  // (Only a file asked for by its path has a key with a '/'.)
+  std::unordered_set<std::string_view> keys;
+  if (std::any_of(closure.begin(), closure.end(), [](const Package* package) { return package->key[0] == '/'; }))
+    for (const Package* package : closure) keys.insert(package->key);
+  for (const Package* package : closure) model.packages.push_back(entry_of(engine, model, *package, model_key(*package, keys)));
   for (const QuestionItem& item : question)
     if (item.package) model.packages[found.place.at(item.package)].requested = true;
   // The model's copy of a package's key.
@@ -223,25 +296,67 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
     flag.package = key_of(item.package);
     model.flags.push_back(std::move(flag));
   }
+  group_separate_arguments(model);
   add_search_inputs(engine, model);
-  resolve_libraries(engine, model, static_libs);
+  resolve_libraries(engine, model, static_libs, linker_dirs);
   return model;
 }
 
 AnswerModel::Text AnswerModel::keep(std::string_view text) { return texts_->store(text); }
 
+namespace {
+
+// The model's copy of the path in plain form; changed: whether it was not.
+AnswerModel::Text keep_plain(AnswerModel& model, std::string_view path, bool& changed) {
+  if (is_lexically_normal(path)) return model.keep(path);
+  changed = true;
+  return model.keep(lexically_normal_path(path));
+}
+
+}  // namespace
+
 void add_search_inputs(const Engine& engine, AnswerModel& model) {
   const PackageSet* set = engine.current_packages();
   if (set == nullptr) return;
+  // The log has each path once; a path put in plain form may be another's.
   model.input_files.reserve(set->inputs.files.size());
+  bool changed = false;
   for (const InputLog::File& file : set->inputs.files)
-    model.input_files.push_back({model.keep(file.path), file.stamp.size, file.stamp.mtime_ns, file.stamp.error == 0,
-                                 file.stamp.dev, file.stamp.ino, file.stamp.ctime_ns});
+    model.input_files.push_back({keep_plain(model, file.path, changed), file.stamp.size, file.stamp.mtime_ns,
+                                 file.stamp.error == 0, file.stamp.dev, file.stamp.ino, file.stamp.ctime_ns});
+  if (changed) {
+    std::unordered_set<std::string_view> seen;
+    model.input_files.erase(std::remove_if(model.input_files.begin(), model.input_files.end(),
+                                           [&seen](const AnswerModel::InputFile& file) {
+                                             return !seen.insert(file.path).second;
+                                           }),
+                            model.input_files.end());
+  }
+  // A directory the search path names twice (as "/a/" and "/a") is one
+  // input: what either search looked for in it. (Search paths are short.)
+  const size_t first = model.input_directories.size();
   for (size_t i = 0; i < set->inputs.dirs.size(); ++i) {
     const InputLog::Directory& dir = set->inputs.dirs[i];
     if (!dir.consulted) continue;
+    bool ignored = false;
+    const AnswerModel::Text path = keep_plain(model, dir.path, ignored);
+    const auto known = std::find_if(model.input_directories.begin() + first, model.input_directories.end(),
+                                    [path](const AnswerModel::InputDirectory& input) {
+                                      return std::string_view(input.path) == path;
+                                    });
+    if (known != model.input_directories.end()) {
+      known->listed = known->listed || dir.listed;
+      for (const InputLog::Probe& probe : dir.probes) {
+        if (std::any_of(known->probes.begin(), known->probes.end(),
+                        [&probe](AnswerModel::Text name) { return probe.name == name; }))
+          continue;
+        known->probes.push_back(model.keep(probe.name));
+        known->found.push_back(probe.found);
+      }
+      continue;
+    }
     AnswerModel::InputDirectory input;
-    input.path = model.keep(dir.path);
+    input.path = path;
     input.exists = dir.opened;
     input.listed = dir.listed;
     input.search_index = static_cast<int>(i);

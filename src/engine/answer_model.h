@@ -36,7 +36,10 @@ struct AnswerModel {
     Text file = nullptr;  // the package file; none for the virtual package
     bool uninstalled = false;
     bool requested = false;  // asked for by the question
-    Span<const std::pair<Text, Text>> variables;  // in file order, in the model's arena
+    // In file order, in the model's arena; each value as the answer used it
+    // (a global variable, --define-variable's among them, in place of the
+    // file's own).
+    Span<const std::pair<Text, Text>> variables;
   };
   // A requirement: of a package (Requires or Requires.private), or of the
   // question itself (from is none).
@@ -57,9 +60,14 @@ struct AnswerModel {
   struct FlagItem {
     uint8_t kind = 0;          // one flag type bit
     Text text = nullptr;       // as lodex prints it (escaped for a shell)
-    Span<const Text> words;    // the argv words it stands for, unescaped (two for -framework NAME)
+    // The argv words it stands for, unescaped: one, or two for an option
+    // that takes the next word as its argument (separate_arguments.h).
+    Span<const Text> words;
     Text package = nullptr;    // the key of the package it came from
     Text file = nullptr;       // for a library: the file the linker would pick, if any
+    // The file was found in a directory the linker searches of itself (or
+    // a system library directory), none of the answer's -L directories.
+    bool file_in_system_dir = false;
   };
   // A package file as it was read (what fstat said of the descriptor the
   // bytes came from); a link's target and a profile as stat said of them.
@@ -135,11 +143,17 @@ struct QuestionItem {
 };
 
 // The model of a run that answered the question's items (all of them met)
-// with these flags, as packages_get_flags handed them out; the library
-// files of -l flags are looked for now (static: archives only). The inputs
-// are those of the package set's input log (none unless it recorded).
+// with these flags, as packages_get_flags handed them out; an option that
+// takes a separate argument becomes one item with the flag after it. The
+// library files of -l flags are looked for now (static: archives only), in
+// the -L directories, the system library directories that are not among
+// linker_dirs, then linker_dirs (the linker's own, linker_dirs.h): all
+// under the sysroot, if any. The inputs are those of the package set's
+// input log (none unless it recorded), their paths in plain form
+// (lexical_path.h), each once.
 AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& question,
-                              const std::vector<FlagOf>& flags, bool static_libs);
+                              const std::vector<FlagOf>& flags, bool static_libs,
+                              const std::vector<std::string>& linker_dirs);
 
 // The package files and search directories the run's package set has
 // consulted so far (for a run that failed, what its failure depended on).

@@ -203,6 +203,7 @@ int main(int argc, char** argv) try {
       }
     definitions.emplace_back(name, value);
   }
+  question.definitions = definitions;
   auto to_stdout = [](void*, std::string_view text) { return write_text(1, text); };
   auto stdout_failed = [] {
     fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));

@@ -244,7 +244,8 @@ cmake_build() {  # BUILD-DIR [ENV...]: configure and build the project
     -DCMAKE_MODULE_PATH="$src/misc/cmake" -DLODEX_EXECUTABLE="$work/bin/lodex" >"$build.log" 2>&1 &&
     cmake --build "$build" >>"$build.log" 2>&1
 }
-# The profile gives the sysroot, and CMAKE_SYSROOT is not applied.
+# The profile gives the sysroot, and CMAKE_SYSROOT is not applied. (libdemo
+# is in a system directory of the sysroot: it stays -ldemo.)
 if cmake_build "$work/cm/with-profile"; then
   # libdemo lies in a system directory of the target: the compiler's, with
   # its sysroot, to find.

@@ -6,8 +6,9 @@ Each line of QUESTIONS-FILE is a question: "[--static ]MODULES". For each,
 the document lodex-inspect prints must validate against the schema, give
 lodex's exit status and messages for `lodex --cflags --libs [--static]
 MODULES`, its flags' texts joined by blanks must be lodex's output byte for
-byte, and each package's version must be what `lodex --modversion` prints
-for its key. The DOCUMENTs given after the file are validated too. The
+byte, each package's version must be what `lodex --modversion` prints
+for its key, and the flags of each kind, less those equal to the one kept
+before them, what lodex prints with --libs-only-l and the like. The DOCUMENTs given after the file are validated too. The
 environment (LODEX_PATH, ...) is passed on. Prints one line per failure and
 a summary; exits 1 on any failure.
 """
@@ -54,7 +55,35 @@ def check(question, schema, lodex, inspect):
             problems.append("%s: versions %r, lodex --modversion printed %r" % (question, mine, versions))
         if not any(package["requested"] for package in document["packages"]):
             problems.append("%s: no package is marked requested" % question)
+        texts = [flag["text"] for flag in document["flags"]]
+        # (Without a pair or a repeat, picking a kind is all there is to it.)
+        telling = len(set(texts)) < len(texts) or any(len(flag["words"]) > 1 for flag in document["flags"])
+        for option, kinds in KIND_OPTIONS if telling else []:
+            # The flags of the kinds, each left out that equals the one kept
+            # before it, but for the pairs only the answer as data makes
+            # (lodex compares their words one by one): what lodex prints
+            # with the option.
+            texts = []
+            for flag in document["flags"]:
+                joined_here = len(flag["words"]) == 2 and flag["words"][0] not in ("-framework", "-idirafter")
+                if flag["kind"] in kinds and (not texts or texts[-1] != flag["text"] or joined_here):
+                    texts.append(flag["text"])
+            mine = b"".join(os.fsencode(text) + b" " for text in texts) + b"\n"
+            _, printed, _ = run([lodex, option] + flags + [modules])
+            if mine != printed:
+                problems.append("%s: %s of the flags %r, lodex printed %r" % (question, option, mine, printed))
     return problems
+
+
+# What the options that print flags of some kinds print, from the flags of
+# the document (lodex-inspect(1)).
+KIND_OPTIONS = [
+    ("--cflags-only-I", {"include-dir"}),
+    ("--cflags-only-other", {"cflags-other"}),
+    ("--libs-only-L", {"lib-dir"}),
+    ("--libs-only-l", {"lib"}),
+    ("--libs-only-other", {"libs-other"}),
+]
 
 
 def main():

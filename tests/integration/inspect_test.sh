@@ -59,7 +59,9 @@ fi
 
 # inputs: the lines, the watched paths, a depfile with its escapes.
 mkdir -p "$work/with space/lx"
-printf 'Name: s\nVersion: 1\nDescription: d\nLibs: -ls\n' >"$work/with space/lx/s.lx"
+# (-ls is found in an -L directory: the linker's own are not looked in.)
+printf 'Name: s\nVersion: 1\nDescription: d\nLibs: -L"%s" -ls\n' "$work/with space/lx" >"$work/with space/lx/s.lx"
+: >"$work/with space/lx/libs.so"
 export LODEX_PATH="$work/with space/lx:$work/missing" LODEX_LIBDIR= LODEX_SYSTEM_LIBRARY_PATH=
 lines="$("$inspect" inputs s)"
 for line in "file	$work/with space/lx/s.lx" "search-dir	$work/with space/lx	probed" \
@@ -87,6 +89,41 @@ grep -qxF "$work/with space/lx" "$work/out" || fail "inputs of a failed question
 printf 'prefix=/p\nName: v\nVersion: 1\nDescription: d\nCflags: -I${prefix}/include\n' >"$work/with space/lx/v.lx"
 grep -qF '"text": "-I/elsewhere/include"' <<<"$("$inspect" json --define-variable='prefix = /elsewhere' v)" ||
   fail "--define-variable"
+# The variables as the answer used them, and the overrides in the question.
+"$inspect" json --define-variable=prefix=/srv/x --define-variable=unused=1 v >"$work/v.json"
+"$python" - "$work/v.json" "$schema" <<'EOF' || fail "--define-variable: the variables and the question"
+import json, sys, jsonschema
+document = json.load(open(sys.argv[1]))
+jsonschema.validate(document, json.load(open(sys.argv[2])))
+assert document["question"]["define_variables"] == [{"name": "prefix", "value": "/srv/x"},
+                                                    {"name": "unused", "value": "1"}], document["question"]
+assert document["packages"][0]["variables"] == [{"name": "prefix", "value": "/srv/x"}], document["packages"]
+EOF
+[ "$("$lodex" --define-variable=prefix=/srv/x --variable=prefix v)" = /srv/x ] || fail "lodex --variable"
+# A file asked for by its path is keyed by its name, as --print-provides says.
+key="$(cd "$work/with space/lx" && "$inspect" json ./v.lx | "$python" -c 'import json, sys; print(json.load(sys.stdin)["packages"][0]["key"])')"
+[ "$key" = "$(cd "$work/with space/lx" && "$lodex" --print-provides ./v.lx | sed 's/ = .*//')" ] && [ "$key" = v ] ||
+  fail "the key of ./v.lx: $key"
+
+# A libdir that ends in "/" (Debian's mozjs-102 and libmariadb have one) and
+# a search directory written with one: each path once, in plain form, so
+# that ninja gets no two rules for one directory.
+mkdir -p "$work/slash/lib" "$work/slash/lx"
+: >"$work/slash/lib/libslash.so"
+printf 'libdir=%s/slash/lib/\nName: slash\nVersion: 1\nDescription: d\nLibs: -L${libdir} -lslash -lnotthere\n' \
+  "$work" >"$work/slash/lx/slash.lx"
+paths="$(LODEX_PATH="$work/slash/lx/:$work/slash/./lx" LODEX_SYSTEM_LIBRARY_PATH="$work/slash/lib" \
+  "$inspect" inputs --paths slash)"
+[ "$(sort <<<"$paths" | uniq -d)" = "" ] || fail "paths listed twice: $paths"
+! grep -qE '/$|//|/\./' <<<"$paths" || fail "paths not in plain form: $paths"
+grep -qxF "$work/slash/lib" <<<"$paths" || fail "the library directory: $paths"
+grep -qxF "$work/slash/lx/slash.lx" <<<"$paths" || fail "the package file: $paths"
+if [ -n "${REALWORLD_PATH:-}" ]; then
+  for key in mozjs-102 libmariadb; do
+    paths="$(LODEX_LIBDIR="$REALWORLD_PATH" LODEX_PATH= "$inspect" inputs --paths "$key")"
+    { [ "$(sort <<<"$paths" | uniq -d)" = "" ] && ! grep -q '/$' <<<"$paths"; } || fail "$key: $paths"
+  done
+fi
 
 # A bad command line: status 2 and a message.
 for args in "" "nosuchcommand zlib" "json" "json --depfile=x --target=y zlib" "inputs --depfile=x zlib" \

@@ -161,6 +161,9 @@ void write_flags(JsonWriter& json, const lodex_output* o) {
     if (kind == LODEX_FLAG_LIB) {
       json.raw(", \"file\": ");
       json.quoted_or_null(lodex_output_flag_file(o, i));
+      // (The model's own member: the C API has no call for it.)
+      json.raw(", \"in_system_dir\": ");
+      json.raw_boolean(o && i < o->model.flags.size() && o->model.flags[i].file_in_system_dir);
     }
     json.raw("}");
   }
@@ -238,7 +241,8 @@ void write_inputs(JsonWriter& json, const lodex_output* o) {
 
 }  // namespace
 
-void begin_document(JsonWriter& json, const char* schema, const Question& question, int status) {
+void begin_document(JsonWriter& json, const char* schema, const Question& question, int status,
+                    bool with_definitions) {
   json.begin_object();
   json.key("schema");
   json.string(schema);
@@ -248,6 +252,19 @@ void begin_document(JsonWriter& json, const char* schema, const Question& questi
   json.string(question.modules);
   json.key("static");
   json.boolean(question.static_libs);
+  if (with_definitions) {
+    json.key("define_variables");
+    json.begin_array();
+    for (const auto& [name, value] : question.definitions) {
+      json.begin_value();
+      json.raw("{\"name\": ");
+      json.quoted(name);
+      json.raw(", \"value\": ");
+      json.quoted(value);
+      json.raw("}");
+    }
+    json.end_array();
+  }
   json.end_object();
   json.key("status");
   json.number(status);
@@ -265,7 +282,7 @@ const char* flag_kind_name(int kind) {
 
 bool write_answer_json(const Question& question, const Answer& answer, JsonWriter::Flush flush, void* context) {
   JsonWriter json(flush, context);
-  begin_document(json, "lodex-answer/1", question, answer.status());
+  begin_document(json, "lodex-answer/1", question, answer.status(), true);
   json.key("messages");
   json.string(answer.err());
   write_packages(json, answer.get());

@@ -5,6 +5,8 @@
 #include <lodex/lodex.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/inspect/json_writer.h"
 
@@ -14,11 +16,15 @@ namespace lodex::inspect {
 struct Question {
   std::string modules;
   bool static_libs = false;
+  // --define-variable's NAME=VALUE pairs, in the order given.
+  std::vector<std::pair<std::string, std::string>> definitions;
 };
 
 // Opens a document of lodex-inspect's: its schema name, the question and
-// the status, the members every document begins with.
-void begin_document(JsonWriter& json, const char* schema, const Question& question, int status);
+// the status, the members every document begins with; with_definitions:
+// the question's "define_variables" too.
+void begin_document(JsonWriter& json, const char* schema, const Question& question, int status,
+                    bool with_definitions = false);
 
 // The name a flag kind has in the document: "include-dir", "cflags-other",
 // "lib-dir", "lib" or "libs-other".
