@@ -1,7 +1,8 @@
 /* Times two commands against each other: runs them in turn, ROUNDS times
- * each (after a few rounds to warm up), with their output thrown away, and
- * prints the median wall time of each and the ratio of the second to the
- * first. Running them in turn lets a busy machine slow both alike.
+ * each (after five rounds to warm up, or one when ROUNDS is below 5), with
+ * their output thrown away, and prints the median wall time of each and the
+ * ratio of the second to the first. Running them in turn lets a busy
+ * machine slow both alike.
  *
  *   lodex_compare ROUNDS COMMAND... -- COMMAND...
  */
@@ -57,7 +58,9 @@ int main(int argc, char **argv) {
   char **first = argv + 2, **second = argv + split + 1;
   double *a = calloc((size_t)rounds, sizeof *a), *b = calloc((size_t)rounds, sizeof *b);
   if (!a || !b) return 2;
-  for (int i = 0; i < 5; ++i) {
+  /* Slow commands are timed in few rounds: one round to warm up then. */
+  const int warm_up = rounds < 5 ? 1 : 5;
+  for (int i = 0; i < warm_up; ++i) {
     run(first);
     run(second);
   }

@@ -8,6 +8,11 @@
 //   dense            300 packages, each requiring 5 to 40 earlier ones exactly
 //   chain            100,000 packages, each requiring the next
 //   wide             10,000 packages, and a hub requiring 2,000 of them
+//   deep_missing     20,000 packages, each requiring the next; the last is missing
+//   deep_conflict    20,000 packages, each requiring the next; the first
+//                    conflicts with the last
+//   many             10,000 packages of one prefix (one library directory),
+//                    requiring nothing, to be asked for 2,000 at once
 //   small            about 10 packages in two directories, like examples/
 #include <sys/stat.h>
 
@@ -103,6 +108,22 @@ void chain(const std::string& dir) {
   }
 }
 
+// A chain of count packages k0, k1, ... whose question fails at its bottom:
+// with missing, the last package required is not there; else the first
+// package conflicts with the last.
+void failing_chain(const std::string& dir, const char* prefix, bool missing) {
+  make_dir(dir);
+  const int count = 20000;
+  for (int i = 0; i < count; ++i) {
+    PackageSpec p;
+    p.name = prefix + std::to_string(i);
+    if (i + 1 < count) p.requires_line = prefix + std::to_string(i + 1) + " >= 1.0";
+    if (missing && i + 1 == count) p.requires_line = prefix + std::string("missing >= 1.0");
+    if (!missing && i == 0) p.extra = "Conflicts: " + (prefix + std::to_string(count - 1)) + " >= 1.0\n";
+    write_package(dir, p);
+  }
+}
+
 void wide(const std::string& dir, std::mt19937& random) {
   make_dir(dir);
   const int count = 10000;
@@ -121,6 +142,18 @@ void wide(const std::string& dir, std::mt19937& random) {
     hub.requires_line += "w" + std::to_string(all[k]);
   }
   write_package(dir, hub);
+}
+
+void many(const std::string& dir) {
+  make_dir(dir);
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    std::ofstream out(dir + "/" + name + ".lx");
+    out << "prefix=/opt/many\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\n"
+        << "Name: " << name << "\nDescription: The " << name << " library, generated for benchmarks\n"
+        << "Version: 1." << i % 17 << "\nLibs: -L${libdir} -l" << name << "\n"
+        << "Cflags: -I${includedir}/" << name << "\n";
+  }
 }
 
 void small(const std::string& lib, const std::string& share) {
@@ -153,6 +186,9 @@ int main(int argc, char** argv) {
   dense(out + "/dense", random);
   chain(out + "/chain");
   wide(out + "/wide", random);
+  failing_chain(out + "/deep_missing", "m", true);
+  failing_chain(out + "/deep_conflict", "k", false);
+  many(out + "/many");
   small(out + "/small/lib", out + "/small/share");
   return 0;
 }

@@ -16,7 +16,9 @@
 # build-bench/ratios.svg (doc/ratios.svg is a copy). The in-process table
 # compares repeated questions with the stat floor (the same stats alone).
 # Last, lodex-inspect is timed against lodex for the same question (with
-# lodex_compare). The micro-benchmarks are in build-bench/lodex_micro_bench.
+# lodex_compare): on the real system's tree, then each command on questions
+# that fail deep down a chain and on 2,000 modules of one directory. The
+# micro-benchmarks are in build-bench/lodex_micro_bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" bench
@@ -82,3 +84,25 @@ if [ -d "$trees/realworld" ]; then
     done
   done
 fi
+
+# Questions that fail at the bottom of a deep chain, and many modules of a
+# large directory: each lodex-inspect command against lodex --cflags --libs
+# for the same question, in one run (the bound: 2 × lodex).
+echo
+echo "## lodex-inspect against lodex: deep failures and many modules"
+echo
+echo "| tree | question | command | lodex ms | lodex-inspect ms | × lodex | within 2 × |"
+echo "|---|---|---|---:|---:|---:|---|"
+many="$(seq -f 'n%g' 0 5 9999 | paste -sd ' ')"
+for row in "deep_missing|m0|m0 (20,000 deep, the last requirement missing)|5" \
+           "deep_conflict|k0|k0 (20,000 deep, k0 conflicts with the last)|5" \
+           "many|$many|2,000 modules of 10,000 files in one directory|11"; do
+  IFS='|' read -r tree modules label rounds <<<"$row"
+  for command in json graph why inputs; do
+    read -r plain inspect ratio < <(env -u LODEX_PATH LODEX_LIBDIR="$trees/$tree" \
+      "$build/lodex_compare" "$rounds" "$build/lodex" --cflags --libs "$modules" -- \
+      "$build/lodex-inspect" "$command" "$modules")
+    within="$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "yes" : "**no**") }')"
+    echo "| $tree | $label | $command | $plain | $inspect | $ratio | $within |"
+  done
+done

@@ -5,12 +5,7 @@
 // Input: one byte choosing the query, then the package files p0.lx, p1.lx,
 // ... separated by 0xFF bytes. Files may require each other (p0, p1, ...),
 // cycles included.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,15 +35,6 @@ const std::vector<std::vector<const char*>> queries = {
     {"--short-errors", "--libs-only-l", "p3", "p0"},
 };
 
-const std::string& tree_dir() {
-  static const std::string dir = [] {
-    char templ[] = "/tmp/lodex-fuzz-XXXXXX";
-    const char* made = mkdtemp(templ);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-
 constexpr int kMaxFiles = 6;
 
 }  // namespace
@@ -76,23 +62,8 @@ Answer ask(lodex_client* client, const std::vector<const char*>& argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
 
-  const std::string& dir = tree_dir();
-  std::vector<std::string> files(1);
-  for (size_t i = 1; i < size; ++i) {
-    if (data[i] == 0xff) {
-      if (files.size() == kMaxFiles) break;
-      files.emplace_back();
-    } else {
-      files.back() += static_cast<char>(data[i]);
-    }
-  }
-  for (int i = 0; i < kMaxFiles; ++i) {
-    const std::string path = dir + "/p" + std::to_string(i) + ".lx";
-    if (static_cast<size_t>(i) < files.size())
-      std::ofstream(path, std::ios::binary | std::ios::trunc) << files[i];
-    else
-      unlink(path.c_str());
-  }
+  const std::string& dir = fuzz_tree_dir();
+  write_fuzz_tree(dir, data + 1, size - 1, kMaxFiles);
 
   const std::string search = "LODEX_PATH=" + dir;
   const char* const environment[] = {search.c_str(), "LODEX_LIBDIR=", nullptr};

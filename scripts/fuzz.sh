@@ -19,9 +19,10 @@ trap 'rm -rf "$work"' EXIT
 findings="$build/findings"
 mkdir -p "$findings"
 
+harnesses=(fuzz_package_file fuzz_fields fuzz_version fuzz_whole_run fuzz_target_profile fuzz_inspect)
 # Seeds: the committed ones, plus every example package file (the reader's
 # harness takes a leading byte choosing its switches).
-for harness in fuzz_package_file fuzz_fields fuzz_version fuzz_whole_run; do
+for harness in "${harnesses[@]}"; do
   mkdir -p "$work/$harness"
   cp "$root/fuzz/seeds/$harness/"* "$work/$harness/"
 done
@@ -29,10 +30,11 @@ for file in "$root"/examples/*/lodex/*.lx; do
   name="$(basename "$file")"
   { printf '\000'; cat "$file"; } > "$work/fuzz_package_file/$name"
   { printf '\001'; cat "$file"; } > "$work/fuzz_whole_run/$name"
+  { printf '\000'; cat "$file"; } > "$work/fuzz_inspect/$name"
 done
 
 status=0
-for harness in fuzz_package_file fuzz_fields fuzz_version fuzz_whole_run; do
+for harness in "${harnesses[@]}"; do
   echo "=== $harness, ${seconds}s"
   if ! "$build/$harness" "$work/$harness" -dict="$root/fuzz/lodex.dict" \
       -max_total_time="$seconds" -close_fd_mask=3 -max_len=8192 -timeout=10 -rss_limit_mb=4096 \

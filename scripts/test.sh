@@ -29,8 +29,26 @@ echo "=== thread build"
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODEX_TSAN=ON -DLODEX_WERROR=ON >/dev/null
 cmake --build "$tsan" -j "$jobs" --target lodex_thread_tests >/dev/null
-# Both ways lodex.h gives for GLib's slice allocator: the suppressions file
-# that is installed, and the slice allocator off.
+# With GLib's slice allocator (GLib before 2.76) and no setting, the test of
+# short-lived threads must draw the sanitizer's report on GLib's memory: the
+# two runs after it prove that each way lodex.h gives hides it (the
+# suppressions file that is installed, and the slice allocator off).
+glib_version="$(dpkg-query -W -f='${Version}' libglib2.0-0 2>/dev/null || true)"
+if [ -z "$glib_version" ] || dpkg --compare-versions "$glib_version" lt 2.76; then
+  reported=no
+  for attempt in 1 2 3; do
+    if ! TSAN_OPTIONS="halt_on_error=1" "$tsan/lodex_thread_tests" --gtest_filter='*ManyShortRunsOnThreadsThatEnd' \
+        >"$tsan/unsuppressed.log" 2>&1 && grep -q 'ThreadSanitizer: data race.*libglib' "$tsan/unsuppressed.log"; then
+      reported=yes
+      break
+    fi
+  done
+  if [ "$reported" != yes ]; then
+    echo "the thread test drew no report on GLib's slice allocator without a setting (GLib $glib_version):" >&2
+    tail -n 30 "$tsan/unsuppressed.log" >&2
+    exit 1
+  fi
+fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/misc/tsan.supp" "$tsan/lodex_thread_tests"
 G_SLICE=always-malloc TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/lodex_thread_tests"
 "$root/scripts/fuzz.sh" "${LODEX_FUZZ_SECONDS:-60}"

@@ -182,4 +182,36 @@ TEST_F(ThreadsTest, ThreadsEndingWhileOthersAsk) {
   for (size_t t = 0; t < reports.size(); ++t) EXPECT_TRUE(reports[t].empty()) << "thread " << t << ": " << reports[t];
 }
 
+// Many short runs, each on a client of a thread that ends after a few of
+// them while other threads go on: a thread that ends hands the GLib slices
+// of its runs (the option parser's among them) to the threads after it. With GLib's
+// slice allocator (older than 2.76) ThreadSanitizer reports that hand-over
+// as a race, which scripts/test.sh checks happens without a setting, so
+// that the runs with the suppressions file and with G_SLICE=always-malloc
+// prove that each hides it.
+TEST_F(ThreadsTest, ManyShortRunsOnThreadsThatEnd) {
+  constexpr int kWorkers = 8;
+  constexpr int kTurns = 25;
+  constexpr size_t kAsked = 5;
+  std::vector<std::string> reports(kWorkers);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int turn = 0; turn < kTurns && reports[w].empty(); ++turn) {
+        std::thread short_lived([&, w, turn] {
+          lodex_client* client = make_client();
+          for (size_t k = 0; k < kAsked && reports[w].empty(); ++k) {
+            const size_t i = (static_cast<size_t>(w * kTurns + turn) * kAsked + k) % questions.size();
+            if (!(questions[i].ask(client) == expected[i])) reports[w] = "question " + std::to_string(i);
+          }
+          lodex_client_free(client);
+        });
+        short_lived.join();
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (int w = 0; w < kWorkers; ++w) EXPECT_TRUE(reports[w].empty()) << "worker " << w << ": " << reports[w];
+}
+
 }  // namespace

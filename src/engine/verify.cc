@@ -1,5 +1,6 @@
 #include "engine/verify.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -54,12 +55,15 @@ std::vector<Failure::Step> path_to(const Package* package, const Package* member
     for (const Package* required : current->requires_private_pkgs())
       if (parent.emplace(required, current).second) pending.push_back(required);
   }
+  // Taken from the member up, then turned round.
   std::vector<Failure::Step> path;
-  for (const Package* at = member; at && parent.count(at); at = parent[at]) {
-    Failure::Step step{at->key, std::nullopt, text_or(at->path, ""), std::nullopt};
-    if (at->file->version) step.version = at->file->version;
-    path.insert(path.begin(), std::move(step));
+  for (auto at = parent.find(member); at != parent.end(); at = parent.find(at->second)) {
+    const Package* package_at = at->first;
+    Failure::Step step{package_at->key, std::nullopt, text_or(package_at->path, ""), std::nullopt};
+    if (package_at->file->version) step.version = package_at->file->version;
+    path.push_back(std::move(step));
   }
+  std::reverse(path.begin(), path.end());
   return path;
 }
 

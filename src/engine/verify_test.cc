@@ -142,6 +142,59 @@ TEST_F(VerifyTest, Conflicts) {
             "Version 1.5 of c creates a conflict.\n(c != 0 conflicts with private 1.0)\nexit 1");
 }
 
+// The members of a conflict: the packages from the one declaring it down to
+// the one meeting it, the nearest way first found, in order from the top.
+TEST_F(VerifyTest, ConflictMembersRunFromTheDeclaringPackageDown) {
+  add_package("t", "c", "", "1.5");
+  add_package("t", "m1", "Requires: m3\n");
+  add_package("t", "m2", "Requires: c\n");
+  add_package("t", "m3", "Requires: c\n");
+  add_package("t", "top", "Requires: m1, m2\nConflicts: c\n");
+  add_package("t", "self", "Conflicts: self\n");
+  // A deep chain, the conflict at its bottom.
+  const int depth = 3000;
+  for (int i = 0; i < depth; ++i)
+    add_package("t", "d" + std::to_string(i),
+                i + 1 < depth ? "Requires: d" + std::to_string(i + 1) + "\n"
+                              : std::string(),
+                i + 1 < depth ? "1.0" : "2." + std::to_string(i));
+  add_package("t", "deep", "Requires: d0\nConflicts: d" + std::to_string(depth - 1) + " >= 2\n");
+  init({"t"});
+  auto members = [&](const char* name) {
+    restart();
+    Failure failure;
+    engine().failure = &failure;
+    EXPECT_NE(load(name).find("exit 1"), std::string::npos) << name;
+    engine().failure = nullptr;
+    EXPECT_EQ(failure.kind, Failure::Kind::conflict) << name;
+    return failure.members;
+  };
+  struct Expected {
+    const char* package;
+    std::string version;
+  };
+  auto expect = [&](const std::vector<Failure::Step>& got, const std::vector<Expected>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].package, want[i].package) << i;
+      EXPECT_EQ(got[i].version, want[i].version) << i;
+      EXPECT_EQ(got[i].file, path(std::string("t/") + want[i].package + ".lx")) << i;
+      EXPECT_FALSE(got[i].requirement) << i;
+    }
+  };
+  expect(members("top"), {{"top", "1.0"}, {"m2", "1.0"}, {"c", "1.5"}});
+  expect(members("self"), {{"self", "1.0"}});
+
+  const std::vector<Failure::Step> deep = members("deep");
+  ASSERT_EQ(deep.size(), static_cast<size_t>(depth + 1));
+  EXPECT_EQ(deep.front().package, "deep");
+  for (int i = 0; i < depth; ++i) {
+    EXPECT_EQ(deep[i + 1].package, "d" + std::to_string(i));
+    if (deep[i + 1].package != "d" + std::to_string(i)) break;
+  }
+  EXPECT_EQ(deep.back().version, "2." + std::to_string(depth - 1));
+}
+
 TEST_F(VerifyTest, CyclesWithIncompletePackagesFailSafely) {
   // b is verified while a is still loading; a has no version yet as far as
   // b's checks go, and a's own verification reports the missing field.
