@@ -26,6 +26,14 @@ std::optional<std::string> version_of(const Package& package) {
   return package.file->version ? std::optional<std::string>(package.file->version) : std::nullopt;
 }
 
+Failure::Step step_of(const Package& package, std::optional<Failure::Requirement> requirement) {
+  const PackageFile::FieldLines& lines = package.file->field_lines;
+  Failure::Step step{package.key, version_of(package), text_or(package.path, ""), std::move(requirement)};
+  if (step.requirement) step.requirement_line = step.requirement->is_private ? lines.requires_private : lines.requires;
+  step.conflicts_line = lines.conflicts;
+  return step;
+}
+
 }  // namespace
 
 void note_failure(Engine& engine, Failure failure, const Package* last, const Failure::Requirement* last_requirement) {
@@ -34,13 +42,11 @@ void note_failure(Engine& engine, Failure failure, const Package* last, const Fa
   // nested lookups, in the order they were met.
   if (const PackageSet* set = engine.current_packages()) {
     for (const Package* package : set->packages)
-      if (package->loading) failure.chain.push_back({package->key, version_of(*package), text_or(package->path, ""),
-                                                      followed(*package)});
+      if (package->loading) failure.chain.push_back(step_of(*package, followed(*package)));
   }
-  if (last) {
-    failure.chain.push_back({last->key, version_of(*last), text_or(last->path, ""), std::nullopt});
-    if (last_requirement) failure.chain.back().requirement = *last_requirement;
-  }
+  if (last)
+    failure.chain.push_back(
+        step_of(*last, last_requirement ? std::optional<Failure::Requirement>(*last_requirement) : std::nullopt));
   *engine.failure = std::move(failure);
 }
 

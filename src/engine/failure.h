@@ -38,6 +38,10 @@ struct Failure {
     std::optional<std::string> version;
     std::string file;
     std::optional<Requirement> requirement;
+    // The lines (from 1) of the file, as it was read, that the requirement's
+    // field and the Conflicts field start on; 0: none.
+    uint32_t requirement_line = 0;
+    uint32_t conflicts_line = 0;
   };
 
   Kind kind = Kind::none;

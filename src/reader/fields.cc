@@ -24,8 +24,8 @@ void set_simple_field(uint32_t& field, const char* keyword, ReadContext& file, s
   field = offset;
 }
 
-void fill_module_list(std::vector<PackageBuilder::Requirement>& field, const char* keyword, ReadContext& file,
-                      std::string_view value) {
+void fill_module_list(std::vector<PackageBuilder::Requirement>& field, uint32_t& field_line, const char* keyword,
+                      ReadContext& file, std::string_view value) {
   if (!field.empty()) file.refuse_second_line(keyword);
   const std::string_view text = trim_and_sub(file, value, file.buffers().value);
   // The items are read from the record's own copy of the text, and their
@@ -41,6 +41,7 @@ void fill_module_list(std::vector<PackageBuilder::Requirement>& field, const cha
                      static_cast<uint32_t>(item.version.size()), item.comparison});
   });
   if (problem.problem != ParsedItem::Problem::none) refuse_module_item(file.diagnostics(), problem, file.path);
+  if (!field.empty()) field_line = file.line;
   char* const bytes = package.bytes().at(0);
   for (const PackageBuilder::Requirement& item : field) {
     bytes[item.name + item.name_length] = '\0';
@@ -67,15 +68,16 @@ void parse_url(ReadContext& file, std::string_view value) {
 }
 
 void parse_requires(ReadContext& file, std::string_view value) {
-  fill_module_list(file.package().requires_specs, "Requires", file, value);
+  fill_module_list(file.package().requires_specs, file.package().field_lines.requires, "Requires", file, value);
 }
 
 void parse_requires_private(ReadContext& file, std::string_view value) {
-  fill_module_list(file.package().requires_private_specs, "Requires.private", file, value);
+  fill_module_list(file.package().requires_private_specs, file.package().field_lines.requires_private,
+                   "Requires.private", file, value);
 }
 
 void parse_conflicts(ReadContext& file, std::string_view value) {
-  fill_module_list(file.package().conflict_specs, "Conflicts", file, value);
+  fill_module_list(file.package().conflict_specs, file.package().field_lines.conflicts, "Conflicts", file, value);
 }
 
 }  // namespace lodex::impl

@@ -1,5 +1,6 @@
 #include "reader/file_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/path.h"
@@ -31,7 +32,16 @@ PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* p
   ReadContext file{reader, path, switches};
   ByteSource source{text, text + size};
   std::string_view line;
-  while (read_one_line(source, buffers.line, line)) parse_line(file, text_of_line(source, line));
+  uint32_t number = 1;
+  for (;;) {
+    const char* const start = source.pos;
+    if (!read_one_line(source, buffers.line, line)) break;
+    file.line = number;
+    parse_line(file, text_of_line(source, line));
+    // A plain line is one physical line; a rewritten one (continued, or
+    // with a comment) left its line ends in place.
+    number += source.rewritten ? static_cast<uint32_t>(std::count(start, const_cast<const char*>(source.pos), '\n')) : 1;
+  }
   if (size == 0) reader.diagnostics.verbose_error("Package file '%s' appears to be empty\n", path);
   return arena ? buffers.package.freeze(*arena) : buffers.package.freeze();
 }

@@ -193,6 +193,32 @@ TEST_F(ReadPackageTest, RepeatedFieldsAndVariablesEndTheRun) {
   }
 }
 
+// The line each module list starts on, as the physical lines count:
+// continued lines, comments, CR LF line ends, and a first empty line.
+TEST_F(ReadPackageTest, ModuleListsKeepTheLineTheyStartOn) {
+  const struct {
+    const char* label;
+    std::string content;
+    uint32_t requires, requires_private, conflicts;
+  } cases[] = {
+      {"plain", "Name: p\nVersion: 1\nRequires: a\nConflicts: b\n", 3, 0, 4},
+      {"after a continued line and a comment",
+       "# comment\nName: p\nDescription: one \\\n two\nVersion: 1 # v\nRequires.private: c\nRequires: \\\n a\n", 7, 6,
+       0},
+      {"CR LF", "Name: p\r\nVersion: 1\r\n\r\nRequires: a\r\n", 4, 0, 0},
+      {"an empty line first", "Name: p\nRequires:\nVersion: 1\nRequires: a\n", 4, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write("lines.lx", c.content);
+    ReaderSwitches switches = ReaderSwitches::every_line();
+    PackageFilePtr file = parse_package_file(engine().reader, path.c_str(), switches);
+    ASSERT_TRUE(file) << c.label;
+    EXPECT_EQ(file->field_lines.requires, c.requires) << c.label;
+    EXPECT_EQ(file->field_lines.requires_private, c.requires_private) << c.label;
+    EXPECT_EQ(file->field_lines.conflicts, c.conflicts) << c.label;
+  }
+}
+
 TEST_F(ReadPackageTest, FileDirIsTheDirectoryPart) {
   struct Case {
     std::string path;

@@ -28,6 +28,7 @@ void PackageBuilder::reset_without_file(const KeptParts& keep) {
   name = version = description = url = file_dir = none;
   file_dir_length = 0;
   requires_specs.clear();
+  field_lines = {};
   requires_private_specs.clear();
   conflict_specs.clear();
   libs.clear();
@@ -93,6 +94,7 @@ PackageFile* PackageBuilder::write_record(char* block, const PackageFile::Counts
   record->version_length = version == none ? 0 : static_cast<uint32_t>(strlen(record->version));
   record->description = text(description);
   record->url = text(url);
+  record->field_lines = field_lines;
   record->file_dir = keep_.variables && file_dir != none ? vars + file_dir : nullptr;
 
   auto* requirements = reinterpret_cast<VersionRequirement*>(block + layout.requirements);

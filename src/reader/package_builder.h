@@ -117,6 +117,7 @@ class PackageBuilder {
   std::vector<Requirement> requires_specs;
   std::vector<Requirement> requires_private_specs;
   std::vector<Requirement> conflict_specs;
+  PackageFile::FieldLines field_lines;
   // The flags the record keeps; flags of a part it does not keep are
   // checked and counted, not stored.
   std::vector<FlagItem> libs;

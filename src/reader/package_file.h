@@ -41,6 +41,12 @@ struct PackageFile {
   const char* file_dir = nullptr;  // directory of the package file, kept with the variables
   uint32_t version_length = 0;
   std::string_view version_view() const { return {version, version_length}; }
+  // The physical line (from 1) each module list's line starts on: the line
+  // that gave its items; 0 without one.
+  struct FieldLines {
+    uint32_t requires = 0, requires_private = 0, conflicts = 0;
+  };
+  FieldLines field_lines;
 
   Span<const VersionRequirement> requires_specs() const { return {requirements(), counts.requires}; }
   Span<const VersionRequirement> requires_private_specs() const {

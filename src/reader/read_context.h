@@ -16,6 +16,8 @@ struct ReadContext {
   ReaderSwitches switches;
   // What substitution may still insert into the file's values.
   mutable size_t expansion_left = kExpansionLimit;
+  // The physical line (from 1) the logical line being read starts on.
+  uint32_t line = 0;
 
   Diagnostics& diagnostics() const { return reader.diagnostics; }
   ReaderBuffers& buffers() const { return reader.buffers; }

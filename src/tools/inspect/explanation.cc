@@ -163,11 +163,10 @@ std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environm
 }
 
 
-// The answer for the one item, and what explains it.
-ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environment& environment,
-                              std::string_view text, bool static_libs, SearchPathLooks& looks) {
+// The module as asked, from one item of the module list.
+ModuleExplanation asked_of(std::string_view text, lodex::impl::ParsedItem& parsed) {
   ModuleExplanation facts;
-  const lodex::impl::ParsedItem parsed = lodex::impl::parse_module_item(text);
+  parsed = lodex::impl::parse_module_item(text);
   const lodex::impl::ModuleItem& item = parsed.item;
   facts.malformed = parsed.problem != lodex::impl::ParsedItem::Problem::none;
   if (facts.malformed) {
@@ -179,38 +178,36 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
       facts.asked +=
           std::string(" ") + lodex::impl::comparison_to_str(item.comparison) + " " + std::string(item.version);
   }
-  lodex_output* raw = nullptr;
-  facts.status = lodex_query_answer(client, facts.asked.c_str(), static_libs ? LODEX_OPTION_STATIC : 0, &raw);
-  const std::unique_ptr<lodex_output, OutputFree> output(raw);
-  if (!output) {
-    facts.status = 1;
-    facts.messages = "lodex-inspect: the question could not be answered\n";
-    return facts;
-  }
-  const AnswerModel& model = output->model;
-  facts.messages = output->err;
+  return facts;
+}
+
+// What explains the answer of the model for the item: key is the package
+// the answer took for it, when the model answers more than the item alone
+// (empty: the model's one requested package).
+void describe(ModuleExplanation& facts, const lodex::impl::ModuleItem& item,
+              const lodex::impl::Environment& environment, const AnswerModel& model, std::string_view key,
+              PackageLines& files, SearchPathLooks& looks) {
   if (model.target) facts.target = model.target;
   if (model.target_profile) facts.target_profile = model.target_profile;
   facts.failure = model.failure;
   const Failure& failure = facts.failure;
-  if (facts.malformed) return facts;
+  if (facts.malformed) return;
 
-  // The chain, each step with the line that writes its requirement: each
-  // file read and indexed once, however long the chain.
-  PackageLines files(model, looks.io());
+  // The chain, each step with the line that writes its requirement, as the
+  // run read the file (none is read again for it).
   facts.chain.reserve(failure.chain.size());
   for (const Failure::Step& step : failure.chain) {
     StepFact fact{step.package, step.version, step.file, 0, "", step.requirement};
     if (step.requirement) {
       fact.field = field_of(*step.requirement);
-      fact.line = files.field_line(step.file, fact.field);
+      fact.line = static_cast<int>(step.requirement_line);
     }
     facts.chain.push_back(std::move(fact));
   }
   if (failure.kind == Failure::Kind::conflict && !facts.chain.empty()) {
     StepFact& declaring = facts.chain.back();
     declaring.field = "Conflicts";
-    declaring.line = files.field_line(declaring.file, "Conflicts");
+    declaring.line = static_cast<int>(failure.chain.back().conflicts_line);
   }
 
   std::string chosen;
@@ -218,7 +215,7 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
     case Failure::Kind::none:
       facts.subject = std::string(item.name);
       for (const AnswerModel::PackageEntry& package : model.packages) {
-        if (!package.requested) continue;
+        if (!package.requested || (!key.empty() && key != std::string_view(package.key))) continue;
         facts.found_file = package.file ? package.file : "";
         if (package.version) facts.found_version = std::string(package.version);
         for (const AnswerModel::Requirement& edge : model.requires)
@@ -260,7 +257,60 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
                                   ? facts.subject.substr(0, facts.subject.size() - 12)
                                   : facts.subject,
                               model, chosen, files, looks);
+}
+
+// The answer for the one item, and what explains it.
+ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environment& environment,
+                              std::string_view text, bool static_libs, SearchPathLooks& looks) {
+  lodex::impl::ParsedItem parsed;
+  ModuleExplanation facts = asked_of(text, parsed);
+  lodex_output* raw = nullptr;
+  facts.status = lodex_query_answer(client, facts.asked.c_str(), static_libs ? LODEX_OPTION_STATIC : 0, &raw);
+  const std::unique_ptr<lodex_output, OutputFree> output(raw);
+  if (!output) {
+    facts.status = 1;
+    facts.messages = "lodex-inspect: the question could not be answered\n";
+    return facts;
+  }
+  facts.messages = output->err;
+  PackageLines files(output->model, looks.io());
+  describe(facts, parsed.item, environment, output->model, {}, files, looks);
   return facts;
+}
+
+// Every module explained from one answer to all of them, when that answer
+// succeeds quietly: then each module alone succeeds too, and takes the
+// package the question's edge for it names. Nothing (an empty list) when
+// the answer fails or says something, when an item cannot be read or is a
+// file's path, or when the edges do not match the items one to one: each
+// module is then asked alone.
+std::vector<ModuleExplanation> explain_together(lodex_client* client, const lodex::impl::Environment& environment,
+                                                const std::vector<std::string_view>& texts, bool static_libs,
+                                                SearchPathLooks& looks) {
+  std::vector<ModuleExplanation> explanations;
+  std::vector<lodex::impl::ParsedItem> items(texts.size());
+  std::string all;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    explanations.push_back(asked_of(texts[i], items[i]));
+    if (explanations.back().malformed || lodex::impl::ends_in_dotlx(items[i].item.name) ||
+        items[i].item.name.find('/') != std::string_view::npos)
+      return {};
+    all += (all.empty() ? "" : ", ") + explanations.back().asked;
+  }
+  lodex_output* raw = nullptr;
+  const int status = lodex_query_answer(client, all.c_str(), static_libs ? LODEX_OPTION_STATIC : 0, &raw);
+  const std::unique_ptr<lodex_output, OutputFree> output(raw);
+  if (!output || status != 0 || !output->err.empty()) return {};
+  const AnswerModel& model = output->model;
+  std::vector<std::string_view> keys;
+  for (const AnswerModel::Requirement& edge : model.requires)
+    if (!edge.from) keys.emplace_back(edge.to ? edge.to : "");
+  if (keys.size() != texts.size()) return {};
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (keys[i].empty()) return {};
+  PackageLines files(model, looks.io());
+  for (size_t i = 0; i < texts.size(); ++i) describe(explanations[i], items[i].item, environment, model, keys[i], files, looks);
+  return explanations;
 }
 
 }  // namespace
@@ -287,8 +337,12 @@ std::vector<ModuleExplanation> explain(const std::string& modules, bool static_l
   lodex::Client client = client_for(setup);
   std::vector<ModuleExplanation> explanations;
   SearchPathLooks looks(setup.io ? *setup.io : lodex::impl::system_io());
-  for (std::string_view text : lodex::impl::split_module_list(modules))
-    explanations.push_back(explain_one(client.get(), variables, text, static_libs, looks));
+  const std::vector<std::string_view> texts = lodex::impl::split_module_list(modules);
+  if (texts.size() > 1) {
+    explanations = explain_together(client.get(), variables, texts, static_libs, looks);
+    if (!explanations.empty()) return explanations;
+  }
+  for (std::string_view text : texts) explanations.push_back(explain_one(client.get(), variables, text, static_libs, looks));
   return explanations;
 }
 

@@ -381,7 +381,8 @@ class CountingIo : public lodex::impl::Io {
 };
 
 // Many modules of a large directory: the directory is not read again for
-// each, found or not, and each file is opened by the run and once more.
+// each, found or not, and each file is opened by the runs and once more
+// (by the answer to all of them, which fails here, then by each module's).
 TEST(WhyCostTest, ManyModulesOfALargeDirectory) {
   TempDir tree;
   const int files = 400, asked = 100;
@@ -400,11 +401,56 @@ TEST(WhyCostTest, ManyModulesOfALargeDirectory) {
   // The names of the directory for the names not found, once; a few
   // entries for each module else.
   EXPECT_LE(io.entries_read, files + 2 + 8 * 2 * asked);
+  EXPECT_EQ(io.package_files_opened, 3 * asked);
+  // All found: one answer to all of them, which opens each file once, and
+  // each explanation its own file once more.
+  io.package_files_opened = 0;
+  std::string found;
+  for (int i = 0; i < asked; ++i) found += " m" + std::to_string(i);
+  const auto together = lodex::inspect::explain(found, false, setup);
+  ASSERT_EQ(together.size(), static_cast<size_t>(asked));
+  for (int i = 0; i < asked; ++i) {
+    EXPECT_EQ(together[i].status, 0);
+    EXPECT_EQ(together[i].found_file, tree.path() + "/lx/m" + std::to_string(i) + ".lx");
+    EXPECT_EQ(together[i].asked, "m" + std::to_string(i));
+  }
   EXPECT_EQ(io.package_files_opened, 2 * asked);
 }
 
-// A failing chain: each file of it read once again, whatever its length.
-TEST(WhyCostTest, EachFileOfADeepChainIsReadOnceMore) {
+// Modules explained from one answer to all of them say what each alone
+// would: the same facts, module by module.
+TEST(WhyTogetherTest, OneAnswerForAllExplainsAsEachAlone) {
+  TempDir tree;
+  tree.write("lx/a.lx", package("a", "1.2", "Requires: b >= 1, c\n"));
+  tree.write("lx/b.lx", package("b", "2"));
+  tree.write("lx/c.lx", package("c", "3", "Requires.private: b\n"));
+  tree.write("lx/d.lx", package("d", "4"));
+  tree.write("lx/d-uninstalled.lx", package("d", "4.1"));
+  lodex::inspect::ClientSetup setup;
+  setup.environment = {"LODEX_PATH=" + tree.path() + "/lx", "LODEX_LIBDIR="};
+  for (bool static_libs : {false, true}) {
+    const auto together = lodex::inspect::explain("a, c >= 3 b d a", static_libs, setup);
+    ASSERT_EQ(together.size(), 5u);
+    const char* const alone[] = {"a", "c >= 3", "b", "d", "a"};
+    for (size_t i = 0; i < 5; ++i) {
+      const auto one = lodex::inspect::explain(alone[i], static_libs, setup);
+      ASSERT_EQ(one.size(), 1u);
+      EXPECT_EQ(together[i].asked, one[0].asked);
+      EXPECT_EQ(together[i].status, one[0].status);
+      EXPECT_EQ(together[i].found_file, one[0].found_file) << alone[i];
+      EXPECT_EQ(together[i].found_version, one[0].found_version) << alone[i];
+      EXPECT_EQ(together[i].requires.size(), one[0].requires.size()) << alone[i];
+      EXPECT_EQ(together[i].subject, one[0].subject) << alone[i];
+      EXPECT_EQ(together[i].search.size(), one[0].search.size()) << alone[i];
+      for (size_t k = 0; k < together[i].search.size() && k < one[0].search.size(); ++k)
+        EXPECT_EQ(together[i].search[k].entries.size(), one[0].search[k].entries.size()) << alone[i];
+    }
+  }
+}
+
+// A failing chain: each file of it read once, by the run itself, which
+// gives the lines of its requirements, whatever the chain's length.
+TEST(WhyCostTest, EachFileOfADeepChainIsReadOnce) {
   TempDir tree;
   const int depth = 300;
   for (int i = 0; i < depth; ++i)
@@ -418,7 +464,7 @@ TEST(WhyCostTest, EachFileOfADeepChainIsReadOnceMore) {
   ASSERT_EQ(explanations.size(), 1u);
   ASSERT_EQ(explanations[0].chain.size(), static_cast<size_t>(depth));
   for (const auto& step : explanations[0].chain) EXPECT_EQ(step.line, 4) << step.file;
-  EXPECT_EQ(io.package_files_opened, 2 * depth);
+  EXPECT_EQ(io.package_files_opened, depth);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool same_file(const struct stat& info, const AnswerModel::InputFile& recorded) 
 
 }  // namespace
 
-PackageLines::PackageLines(const AnswerModel& model, const lodex::impl::Io& io) : model_(model), io_(io) {
+PackageLines::PackageLines(const AnswerModel& model, const lodex::impl::Io& io) : io_(io) {
   if (model.globals.empty()) {
     for (const auto& [name, value] : lodex::impl::builtin_globals(std::nullopt, std::nullopt))
       globals_.define(name, value);

@@ -19,16 +19,18 @@
 
 namespace lodex::inspect {
 
+// What the reader makes of a file now.
+struct PackageReading {
+  bool opened = false;                 // its bytes could be read
+  std::optional<std::string> version;  // the reader took it: its Version (none: it has none)
+  bool refused = false;                // the reader refused it
+  std::string problem;                 // then the reader's first message, without its line end
+  int line = 0;                        // and the line it refused (from 1); 0: not known
+};
+
 class PackageLines {
  public:
-  // What the reader makes of a file now.
-  struct Reading {
-    bool opened = false;                 // its bytes could be read
-    std::optional<std::string> version;  // the reader took it: its Version (none: it has none)
-    bool refused = false;                // the reader refused it
-    std::string problem;                 // then the reader's first message, without its line end
-    int line = 0;                        // and the line it refused (from 1); 0: not known
-  };
+  using Reading = PackageReading;
 
   // For the files of the run the model describes; the model and io
   // outlive this.
@@ -79,7 +81,6 @@ class PackageLines {
   };
   int open_file(const std::string& path);
 
-  const lodex::impl::AnswerModel& model_;
   const lodex::impl::Io& io_;
   std::unordered_map<std::string, Directory> dirs_;
   const std::pair<const std::string, Directory>* last_dir_ = nullptr;
