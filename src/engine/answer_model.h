@@ -37,6 +37,9 @@ struct AnswerModel {
     bool uninstalled = false;
     bool requested = false;  // asked for by the question
     Span<const std::pair<Text, Text>> variables;  // in file order, in the model's arena
+    // The licence and origin lines (License, License.file, Copyright,
+    // Source, Supplier), expanded; none without the line.
+    Text license = nullptr, license_file = nullptr, copyright = nullptr, source = nullptr, supplier = nullptr;
   };
   // A requirement: of a package (Requires or Requires.private), or of the
   // question itself (from is none).
