@@ -22,9 +22,9 @@ import json
 import os
 import subprocess
 import sys
-import threading
 
 import jsonschema
+from jsonschema import ValidationError
 
 FORMATS = ("cyclonedx-1.6", "spdx-2.3", "spdx-3.0")
 # The SPDX 3 individuals a relationship may name without an element.
@@ -34,6 +34,52 @@ SPDX3_INDIVIDUALS = {"expandedlicensing_NoAssertionLicense", "expandedlicensing_
 def run(argv, env=None):
     done = subprocess.run(argv, capture_output=True, env=env)
     return done.returncode, done.stdout, done.stderr
+
+
+def any_of_objects_first(validator, any_of, instance, schema):
+    """anyOf as the standard has it, but a branch of "type": "object" is not
+    followed for an instance that is no object: it cannot hold."""
+    errors = []
+    for index, subschema in enumerate(any_of):
+        if isinstance(subschema, dict) and subschema.get("type") == "object" and not validator.is_type(instance, "object"):
+            errors.append(ValidationError("%r is not of type 'object'" % (instance,)))
+            continue
+        found = list(validator.descend(instance, subschema, schema_path=index))
+        if not found:
+            return
+        errors.extend(found)
+    yield ValidationError("%r is not valid under any of the given schemas" % (instance,), context=errors)
+
+
+class Spdx3Validator:
+    """The SPDX 3.0.1 schema, applied node by node: the document without its
+    @graph against the whole schema, and each node of @graph against the
+    class its "type" names (with unevaluatedProperties false, as @graph's
+    items have it). Every class of the schema fixes "type" to its own name,
+    so a node is valid under the schema's AnyClass exactly when it is valid
+    under its own class; following only that class (and no object branch
+    for a text) takes a tenth of a second where the whole takes seconds."""
+
+    URI = "urn:lodex-test:spdx-3.0.1"
+
+    def __init__(self, schema):
+        self.schema = schema
+        self.cls = jsonschema.validators.extend(jsonschema.Draft202012Validator, {"anyOf": any_of_objects_first})
+        self.resolver = jsonschema.RefResolver(base_uri=self.URI, referrer=schema, store={self.URI: schema})
+
+    def iter_errors(self, document):
+        if not isinstance(document, dict) or not isinstance(document.get("@graph"), list):
+            yield from self.cls(self.schema).iter_errors(document)
+            return
+        top = dict(document, **{"@graph": []})
+        yield from self.cls(self.schema).iter_errors(top)
+        for node in document["@graph"]:
+            kind = node.get("type") if isinstance(node, dict) else None
+            if not isinstance(kind, str) or kind not in self.schema["$defs"]:
+                yield ValidationError("a node of @graph without a known type: %r" % (node,))
+                continue
+            subschema = {"$ref": self.URI + "#/$defs/" + kind, "unevaluatedProperties": False}
+            yield from self.cls(subschema, resolver=self.resolver).iter_errors(node)
 
 
 def validators(schema_dir):
@@ -58,25 +104,8 @@ def validators(schema_dir):
     return {
         "cyclonedx-1.6": cyclonedx_validator,
         "spdx-2.3": jsonschema.validators.validator_for(spdx2)(spdx2),
-        "spdx-3.0": jsonschema.Draft202012Validator(spdx3),
+        "spdx-3.0": Spdx3Validator(spdx3),
     }
-
-
-class Versions:
-    """What lodex --modversion prints for a key, asked once per key."""
-
-    def __init__(self, lodex):
-        self.lodex, self.known, self.lock = lodex, {}, threading.Lock()
-
-    def __call__(self, key):
-        with self.lock:
-            if key in self.known:
-                return self.known[key]
-        status, out, _ = run([self.lodex, "--modversion", key])
-        version = out.decode("utf-8", "surrogateescape").rstrip("\n") if status == 0 else None
-        with self.lock:
-            self.known[key] = version
-        return version
 
 
 def closure(document):
@@ -188,7 +217,13 @@ def facts_spdx3(document):
 FACTS = {"cyclonedx-1.6": facts_cyclonedx, "spdx-2.3": facts_spdx2, "spdx-3.0": facts_spdx3}
 
 
-def check(question, checkers, lodex, inspect, versions, twice):
+CHECKERS = {}
+
+
+def check(question, schema_dir, lodex, inspect, twice):
+    if not CHECKERS:
+        CHECKERS.update(validators(schema_dir))
+    checkers = CHECKERS
     words = question.split(" ", 1)
     static = words[0] == "--static"
     modules = words[1] if static else question
@@ -197,6 +232,7 @@ def check(question, checkers, lodex, inspect, versions, twice):
     json_status, json_text, _ = run([inspect, "json"] + flags + [modules])
     expected_status, _, expected_err = run([lodex, "--cflags", "--libs"] + flags + [modules])
     problems = []
+    versions = None
     for fmt in FORMATS:
         argv = [inspect, "sbom", "--format=" + fmt] + flags + [modules]
         status, text, err = run(argv, env)
@@ -227,13 +263,15 @@ def check(question, checkers, lodex, inspect, versions, twice):
             problems.append("%s: lodex-inspect json failed" % label)
             continue
         keys, json_edges = closure(json.loads(json_text.decode("utf-8", "surrogateescape")))
+        if versions is None:
+            _, out, _ = run([lodex, "--modversion"] + keys)
+            versions = out.decode("utf-8", "surrogateescape").split("\n")[:len(keys)]
         if [name for name, _ in packages] != keys:
             problems.append("%s: packages %s, json's closure %s" % (label, [n for n, _ in packages], keys))
         if edges != json_edges:
             problems.append("%s: edges %s, json's %s" % (label, sorted(edges.items()), sorted(json_edges.items())))
-        for name, version in packages:
-            if version != versions(name):
-                problems.append("%s: %s has version %r, lodex --modversion %r" % (label, name, version, versions(name)))
+        if [version for _, version in packages] != versions:
+            problems.append("%s: versions %s, lodex --modversion %s" % (label, [v for _, v in packages], versions))
     return problems
 
 
@@ -241,14 +279,12 @@ def main():
     schema_dir, lodex, inspect, questions_path = sys.argv[1:5]
     # Every how many questions the document is made twice.
     every = int(os.environ.get("SBOM_CHECK_TWICE_EVERY", "1"))
-    checkers = validators(schema_dir)
     with open(questions_path, encoding="utf-8", errors="surrogateescape") as stream:
         questions = [line.rstrip("\n") for line in stream if line.strip()]
-    versions = Versions(lodex)
     failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        jobs = [pool.submit(check, q, checkers, lodex, inspect, versions, i % every == 0)
-                for i, q in enumerate(questions)]
+    # Validation is work for Python itself: one process per processor.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+        jobs = [pool.submit(check, q, schema_dir, lodex, inspect, i % every == 0) for i, q in enumerate(questions)]
         for job in jobs:
             failures.extend(job.result())
     for failure in failures:
@@ -257,4 +293,5 @@ def main():
     sys.exit(1 if failures else 0)
 
 
-main()
+if __name__ == "__main__":
+    main()
