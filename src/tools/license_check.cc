@@ -13,7 +13,7 @@ bool is_origin_keyword(std::string_view keyword) {
          keyword == "Supplier";
 }
 
-void OriginChecks::take(int line, const std::string& keyword, const std::string& value,
+void OriginChecks::take(int line, const std::string& keyword, std::string_view written, const std::string& value,
                         std::vector<LintProblem>& problems) {
   auto warning = [&](std::string message) { problems.push_back({line, false, std::move(message)}); };
   const auto [first, added] = seen_.emplace(keyword, line);
@@ -27,7 +27,11 @@ void OriginChecks::take(int line, const std::string& keyword, const std::string&
     if (value.empty()) {
       warning("License.file names no file");
     } else if (value.find("${") == std::string::npos) {
-      const std::string path = value[0] == '/' ? value : file_dir_ + "/" + value;
+      // A path written relative is relative to the file's directory; one
+      // that a variable (such as ${lxfiledir}) made relative is taken as
+      // it is.
+      const bool as_written = value[0] == '/' || written.find_first_not_of(" \t") == written.find("${");
+      const std::string path = as_written ? value : file_dir_ + "/" + value;
       struct stat info;
       if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         warning("License.file names '" + path + "', which is not a file here");

@@ -25,8 +25,9 @@ class OriginChecks {
   // relative to it).
   explicit OriginChecks(std::string file_dir) : file_dir_(std::move(file_dir)) {}
 
-  // One line of an origin keyword, its value expanded.
-  void take(int line, const std::string& keyword, const std::string& value, std::vector<LintProblem>& problems);
+  // One line of an origin keyword: its value as written, and expanded.
+  void take(int line, const std::string& keyword, std::string_view written, const std::string& value,
+            std::vector<LintProblem>& problems);
 
  private:
   void check_license(int line, const std::string& value, std::vector<LintProblem>& problems) const;

@@ -57,6 +57,7 @@ TEST(LicenseCheckTest, OriginLines) {
         "6: warning: License.file is given twice (first on line 5): the first counts"}},
       {"relative licence file missing", kHead + "License.file: LICENSE\n",
        {"4: warning: License.file names '" + dir.path() + "/LICENSE', which is not a file here"}},
+      {"through lxfiledir", kHead + "License.file: ${lxfiledir}/COPYING\n", {}},
       {"source no URL", kHead + "Source: example.org/good\n",
        {"4: warning: Source 'example.org/good' is no URL (such as https://... or git+https://...): a bill of "
         "materials does not name it as the download location"}},

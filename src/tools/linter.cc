@@ -122,7 +122,7 @@ class Linter {
     } else if (field == "Libs" || field == "Libs.private" || field == "Cflags") {
       take_flags(number, field, value);
     } else if (is_origin_keyword(field)) {
-      origin_.take(number, field, expand_origin(number, value, field), problems_);
+      origin_.take(number, field, value, expand_origin(number, value, field), problems_);
     } else {
       for (const char* known : kKeywords) {
         if (known != keyword && strcasecmp(known, keyword.c_str()) == 0)
