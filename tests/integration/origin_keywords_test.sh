@@ -13,9 +13,9 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 tree="$work/tree"
-mkdir -p "$tree"
+mkdir -p "$work/files"
 
-cat >"$tree/app.lx" <<'LX'
+cat >"$work/files/app.lx" <<'LX'
 prefix=/opt/app
 libdir=${prefix}/lib
 License: MIT OR Apache-2.0
@@ -32,7 +32,7 @@ Libs: -L${libdir} -lapp
 Cflags: -I${prefix}/include
 License: GPL-2.0-only
 LX
-cat >"$tree/core.lx" <<'LX'
+cat >"$work/files/core.lx" <<'LX'
 prefix=/opt/core
 Name: core
 Description: The core
@@ -44,7 +44,7 @@ Supplier: Person: A Person (a@example.org)
 Libs: -L${prefix}/lib -lcore
 Cflags: -I${prefix}/include
 LX
-cat >"$tree/priv.lx" <<'LX'
+cat >"$work/files/priv.lx" <<'LX'
 Name: priv
 Description: Private
 Version: 3
@@ -83,12 +83,22 @@ run_all() {
   done
 }
 
+# The tree made afresh, its files in the same order (a directory's entries
+# come in an order its history decides, and --debug --list-all shows it),
+# with the lines rewritten by the sed expression given.
+make_tree() {
+  rm -rf "$tree"
+  mkdir "$tree"
+  for name in app core priv; do sed -E "$1" "$work/files/$name.lx" >"$tree/$name.lx"; done
+}
+
 mkdir "$work/with" "$work/without"
+make_tree ''
 run_all "$work/with"
 grep -q "Unknown keyword 'License' in '$tree/app.lx'" "$work/with/10.err" ||
   fail "the trace does not show License as an unknown keyword"
 
-sed -i -E 's/^(License|License\.file|Copyright|Source|Supplier):/Xx\1:/' "$tree"/*.lx
+make_tree 's/^(License|License\.file|Copyright|Source|Supplier):/Xx\1:/'
 [ "$(grep -c '^Xx' "$tree/app.lx")" = 6 ] || fail "the files were not rewritten"
 run_all "$work/without"
 for f in "$work"/without/*.err; do sed -i 's/Xx//g' "$f"; done
