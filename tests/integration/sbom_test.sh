@@ -136,7 +136,8 @@ expect("spdx2 copyright", [p["copyrightText"] for p in (app, priv)], ["2024 The 
 expect("spdx2 extracted", [(e["licenseId"], e["extractedText"]) for e in spdx["hasExtractedLicensingInfos"]],
        [("LicenseRef-App-Extra", "The licence text is in %s/COPYING." % tree)])
 expect("spdx2 file", [(f["fileName"], f["checksums"]) for f in spdx["files"]],
-       [(tree + "/lib/libapp.so", [{"algorithm": "SHA256", "checksumValue": abc}])])
+       [(tree + "/lib/libapp.so", [{"algorithm": "SHA1", "checksumValue": "a9993e364706816aba3e25717850c26c9cd0d89d"},
+                                   {"algorithm": "SHA256", "checksumValue": abc}])])
 expect("spdx2 created", spdx["creationInfo"]["created"], "2023-11-14T22:13:20Z")
 rels = {(r["spdxElementId"], r["relationshipType"], r["relatedSpdxElement"], r.get("comment")) for r in spdx["relationships"]}
 for rel in [("SPDXRef-DOCUMENT", "DESCRIBES", "SPDXRef-Package-app", None),

@@ -124,12 +124,12 @@ Sbom sbom_of(const Question& question, const Answer& answer, int64_t created, bo
     bool seen = false;
     for (const SbomFile& file : files) seen = seen || file.path == path;
     if (seen) continue;
-    std::string hex;
-    if (!sha256_of_file(path, hex)) {
+    std::string hex, sha1;
+    if (!sha256_of_file(path, hex, &sha1)) {
       problems.push_back("cannot read '" + path + "': " + strerror(errno));
       continue;
     }
-    files.push_back({path, hex});
+    files.push_back({path, hex, sha1});
   }
   return sbom;
 }

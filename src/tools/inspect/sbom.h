@@ -25,6 +25,7 @@ bool parse_sbom_format(std::string_view name, SbomFormat& format);
 struct SbomFile {
   std::string path;
   std::string sha256;  // lower-case hexadecimal
+  std::string sha1;
 };
 
 struct SbomPackage {

@@ -152,8 +152,15 @@ std::string write_spdx2(const Sbom& sbom, std::string_view unique, int uuid_vers
       json.string(file.path);
       json.key("fileTypes");
       json.strings({"BINARY"});
+      // SPDX 2.3 asks every file for a SHA-1.
       json.key("checksums");
       json.begin_array();
+      json.begin_object(true);
+      json.key("algorithm");
+      json.string("SHA1");
+      json.key("checksumValue");
+      json.string(file.sha1);
+      json.end_object();
       json.begin_object(true);
       json.key("algorithm");
       json.string("SHA256");

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/inspect/sha1.h"
+
 namespace lodex::inspect {
 
 namespace {
@@ -116,7 +118,7 @@ std::string sha256_hex(std::string_view text) {
   return hash.finish_hex();
 }
 
-bool sha256_of_file(const std::string& path, std::string& hex) {
+bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct Closer {
@@ -130,6 +132,7 @@ bool sha256_of_file(const std::string& path, std::string& hex) {
     return false;
   }
   Sha256 hash;
+  Sha1 other;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -137,8 +140,10 @@ bool sha256_of_file(const std::string& path, std::string& hex) {
     if (n < 0) return false;
     if (n == 0) break;
     hash.update(buffer, static_cast<size_t>(n));
+    if (sha1) other.update(buffer, static_cast<size_t>(n));
   }
   hex = hash.finish_hex();
+  if (sha1) *sha1 = other.finish_hex();
   return true;
 }
 

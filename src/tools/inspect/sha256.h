@@ -33,8 +33,8 @@ class Sha256 {
 std::string sha256_hex(std::string_view text);
 
 // The SHA-256 of the content of the file at path (its links followed), in
-// lower-case hexadecimal; false with errno set when it is not a regular
-// file or cannot be read.
-bool sha256_of_file(const std::string& path, std::string& hex);
+// lower-case hexadecimal, and (when sha1 is not null) its SHA-1; false with
+// errno set when it is not a regular file or cannot be read.
+bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1 = nullptr);
 
 }  // namespace lodex::inspect

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "test_support/temp_dir.h"
+#include "tools/inspect/sha1.h"
 
 namespace lodex::inspect {
 namespace {
@@ -27,11 +28,26 @@ TEST(Sha256Test, KnownDigests) {
   }
 }
 
+TEST(Sha1Test, KnownDigests) {
+  EXPECT_EQ(sha1_hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(sha1_hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(sha1_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+  EXPECT_EQ(sha1_hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+  for (size_t length : {55, 56, 63, 64, 65}) {
+    const std::string text(length, 'x');
+    Sha1 bytewise;
+    for (char c : text) bytewise.update(&c, 1);
+    EXPECT_EQ(bytewise.finish_hex(), sha1_hex(text)) << length;
+  }
+}
+
 TEST(Sha256Test, FilesAndWhatIsNoFile) {
   TempDir dir;
-  std::string hex;
-  ASSERT_TRUE(sha256_of_file(dir.write("f", "abc"), hex));
+  std::string hex, sha1;
+  ASSERT_TRUE(sha256_of_file(dir.write("f", "abc"), hex, &sha1));
   EXPECT_EQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha1, "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_FALSE(sha256_of_file(dir.path(), hex));
   EXPECT_EQ(errno, EINVAL);
   EXPECT_FALSE(sha256_of_file(dir.path() + "/none", hex));
