@@ -21,7 +21,7 @@ _lodex_inspect() {
     esac
   done
   if [[ -z $command && $cur != -* ]]; then
-    COMPREPLY=($(compgen -W "json inputs why graph" -- "$cur"))
+    COMPREPLY=($(compgen -W "json inputs why graph sbom" -- "$cur"))
     return 0
   fi
 
@@ -37,6 +37,8 @@ _lodex_inspect() {
   if [[ -n $option ]]; then
     if [[ $option == --depfile || $option == --target ]]; then
       COMPREPLY=($(compgen -P "$prefix" -f -- "$value"))
+    elif [[ $option == --format && $command == sbom ]]; then
+      COMPREPLY=($(compgen -P "$prefix" -W "cyclonedx-1.6 spdx-2.3 spdx-3.0" -- "$value"))
     elif [[ $option == --format ]]; then
       COMPREPLY=($(compgen -P "$prefix" -W "dot json" -- "$value"))
     elif [[ $option == --labels ]]; then
@@ -50,6 +52,7 @@ _lodex_inspect() {
     [[ $command == inputs ]] && options+=" --paths --depfile= --target="
     [[ $command == why ]] && options+=" --json"
     [[ $command == graph ]] && options+=" --format= --depth= --reduce --labels="
+    [[ $command == sbom ]] && options+=" --format="
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null || true

@@ -11,7 +11,7 @@ function __lodex_inspect_packages
     command $lodex --list-all 2>/dev/null | string replace -r '^(\S+)\s+' '$1\t'
 end
 
-set -l commands json inputs why graph
+set -l commands json inputs why graph sbom
 complete -c lodex-inspect -f
 complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a json \
     -d 'the answer of lodex --cflags --libs as one JSON document'
@@ -20,6 +20,8 @@ complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a why 
     -d 'why the answer for each module is what it is'
 complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a graph \
     -d 'the requirement graph of the answer in DOT'
+complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a sbom \
+    -d 'the software bill of materials of the answer'
 complete -c lodex-inspect -n "__fish_seen_subcommand_from $commands; and not string match -q -- '-*' (commandline -ct)" \
     -a '(__lodex_inspect_packages)'
 complete -c lodex-inspect -s h -l help -d 'Show help options'
@@ -36,3 +38,5 @@ complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l depth -x -d 
 complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l reduce -d 'leave out the edges that longer paths imply'
 complete -c lodex-inspect -n '__fish_seen_subcommand_from graph' -l labels -x -a 'all none differing' \
     -d 'the constraints drawn: all (the default), none or differing'
+complete -c lodex-inspect -n '__fish_seen_subcommand_from sbom' -l format -x -a 'cyclonedx-1.6 spdx-2.3 spdx-3.0' \
+    -d 'cyclonedx-1.6 (the default), spdx-2.3 or spdx-3.0'

@@ -292,6 +292,17 @@ LODEX_API const char *lodex_output_package_variable_name(const lodex_output *out
                                                          size_t variable);
 LODEX_API const char *lodex_output_package_variable_value(const lodex_output *output, size_t package,
                                                           size_t variable);
+/* The package's licence and origin lines, NULL where the file has none:
+ * License (an SPDX licence expression), License.file (the path of the
+ * licence text), Copyright, Source (where its source comes from) and
+ * Supplier, with their variables expanded (one the file does not define
+ * stays "${name}"); of two lines of a keyword, the first. lodex itself
+ * gives these lines no meaning. */
+LODEX_API const char *lodex_output_package_license(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_license_file(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_copyright(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_source(const lodex_output *output, size_t package);
+LODEX_API const char *lodex_output_package_supplier(const lodex_output *output, size_t package);
 
 /* The requirement edges: those of the question first (from is NULL), then
  * each package's Requires (private 0) and Requires.private (private 1)

@@ -88,6 +88,9 @@ class Answer {
     Text name, version, description, url, file;
     bool uninstalled, requested;
     std::vector<std::pair<std::string_view, std::string_view>> variables;
+    // The licence and origin lines: License, License.file, Copyright,
+    // Source, Supplier.
+    Text license, license_file, copyright, source, supplier;
   };
   struct Requirement {
     Text from;  // none: the question
@@ -130,7 +133,10 @@ class Answer {
       Package package{lodex_output_package_key(o, i), text(lodex_output_package_name(o, i)),
                       text(lodex_output_package_version(o, i)), text(lodex_output_package_description(o, i)),
                       text(lodex_output_package_url(o, i)), text(lodex_output_package_file(o, i)),
-                      lodex_output_package_uninstalled(o, i) != 0, lodex_output_package_requested(o, i) != 0, {}};
+                      lodex_output_package_uninstalled(o, i) != 0, lodex_output_package_requested(o, i) != 0, {},
+                      text(lodex_output_package_license(o, i)), text(lodex_output_package_license_file(o, i)),
+                      text(lodex_output_package_copyright(o, i)), text(lodex_output_package_source(o, i)),
+                      text(lodex_output_package_supplier(o, i))};
       package.variables.reserve(lodex_output_package_variable_count(o, i));
       for (size_t k = 0; k < lodex_output_package_variable_count(o, i); ++k)
         package.variables.emplace_back(lodex_output_package_variable_name(o, i, k),

@@ -225,6 +225,34 @@ TEST(AnswerTest, SysrootGoesIntoTheWordsOfDirectories) {
   EXPECT_EQ(joined_texts(answer), program(client, {"--cflags", "--libs", "p"}).out());
 }
 
+// The licence and origin lines reach the answer, also after a run of the
+// program on the same client (whose records do not keep them), and change
+// nothing the program prints.
+TEST(AnswerTest, OriginLinesOfEachPackage) {
+  TempDir dir;
+  dir.write("p.lx",
+            "prefix=/opt/p\nName: p\nVersion: 1\nDescription: d\nRequires: q\nLibs: -lp\n"
+            "License: MIT OR Apache-2.0\nLicense.file: ${prefix}/LICENSE\nCopyright: 2024 P\n"
+            "Source: https://example.org/p.git\nSupplier: Example\n");
+  dir.write("q.lx", "Name: q\nVersion: 2\nDescription: d\nLibs: -lq\n");
+  lodex::Client client(std::vector<std::string>{"LODEX_PATH=" + dir.path(), "LODEX_LIBDIR="});
+  const lodex::Answer printed = program(client, {"--cflags", "--libs", "p"});
+  const lodex::Answer answer = client.answer("p");
+  ASSERT_EQ(answer.status(), 0) << answer.err();
+  EXPECT_EQ(answer.out(), printed.out());
+  const std::vector<lodex::Answer::Package> packages = answer.packages();
+  ASSERT_EQ(packages.size(), 2u);
+  EXPECT_EQ(packages[0].license, "MIT OR Apache-2.0");
+  EXPECT_EQ(packages[0].license_file, "/opt/p/LICENSE");
+  EXPECT_EQ(packages[0].copyright, "2024 P");
+  EXPECT_EQ(packages[0].source, "https://example.org/p.git");
+  EXPECT_EQ(packages[0].supplier, "Example");
+  EXPECT_FALSE(packages[1].license || packages[1].license_file || packages[1].copyright || packages[1].source ||
+               packages[1].supplier);
+  // Out of range: the empty text, as every other text accessor gives.
+  EXPECT_STREQ(lodex_output_package_license(answer.get(), 2), "");
+}
+
 // The file the linker picks for each -l: in the answer's -L directories in
 // order, then the system library directories (and the linker's own, where
 // none of these names is); .so before .a, only .a for static linking;

@@ -226,6 +226,7 @@ void Run::settle() {
     keep.libs = request.pkg_flags & LIBS_ANY;
     keep.variables = request.variable_name || request.want_variable_list;
     keep.description = request.want_list;
+    keep.origin = false;
   }
 }
 

@@ -76,6 +76,11 @@ AnswerModel::PackageEntry entry_of(const Engine& engine, AnswerModel& model, con
   entry.version = model.keep(file.version);
   entry.description = model.keep(file.description);
   entry.url = model.keep(file.url);
+  entry.license = model.keep(file.license);
+  entry.license_file = model.keep(file.license_file);
+  entry.copyright = model.keep(file.copyright);
+  entry.source = model.keep(file.source);
+  entry.supplier = model.keep(file.supplier);
   entry.file = model.keep(package.path);
   entry.uninstalled = package.uninstalled;
   const Span<const Variable> variables = file.variables();

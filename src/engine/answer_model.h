@@ -40,6 +40,9 @@ struct AnswerModel {
     // (a global variable, --define-variable's among them, in place of the
     // file's own).
     Span<const std::pair<Text, Text>> variables;
+    // The licence and origin lines (License, License.file, Copyright,
+    // Source, Supplier), expanded; none without the line.
+    Text license = nullptr, license_file = nullptr, copyright = nullptr, source = nullptr, supplier = nullptr;
   };
   // A requirement: of a package (Requires or Requires.private), or of the
   // question itself (from is none).

@@ -147,6 +147,42 @@ TEST_F(ReadPackageTest, LibsPrivateFlagsFollowFileOrder) {
             "libs=LIBS_l -la; LIBS_l -lb; LIBS_l -lc; LIBS_l -ld\n");
 }
 
+// The licence and origin lines: kept only when the switches ask for them,
+// never failing (an undefined variable stays written, a second line is left
+// out), and traced as the unknown keywords lodex takes them for.
+TEST_F(ReadPackageTest, OriginLinesAreKeptOnlyWhenAskedAndTracedAsUnknown) {
+  const std::string content =
+      "prefix=/p\nName: n\nLicense: MIT OR Apache-2.0\nLicense.file: ${prefix}/share/licenses/n/COPYING\n"
+      "Copyright: 2024 The ${who} authors\nSource: https://example.org/n.git\nSupplier: Example Org\n"
+      "License: GPL-2.0-only\n";
+  const std::string path = dir.write("p.lx", content);
+  auto origin = [&](bool keep) {
+    ReaderSwitches switches;
+    switches.keep.origin = keep;
+    PackageFilePtr file = parse_package_file(engine().reader, path.c_str(), switches);
+    auto show = [](const char* text) { return std::string(text ? text : "(none)"); };
+    return file ? show(file->license) + "|" + show(file->license_file) + "|" + show(file->copyright) + "|" +
+                      show(file->source) + "|" + show(file->supplier)
+                : std::string("(no file)");
+  };
+  EXPECT_EQ(origin(true),
+            "MIT OR Apache-2.0|/p/share/licenses/n/COPYING|2024 The ${who} authors|https://example.org/n.git|"
+            "Example Org");
+  EXPECT_EQ(origin(false), "(none)|(none)|(none)|(none)|(none)");
+
+  diagnostics().want_debug_spew = true;
+  std::string traces[2];
+  for (bool keep : {false, true}) {
+    clear_output();
+    origin(keep);
+    traces[keep] = err();
+  }
+  EXPECT_EQ(traces[0], traces[1]);
+  for (const char* keyword : {"License", "License.file", "Copyright", "Source", "Supplier"})
+    EXPECT_NE(traces[1].find("Unknown keyword '" + std::string(keyword) + "' in '" + path + "'\n"), std::string::npos)
+        << keyword;
+}
+
 TEST_F(ReadPackageTest, LineEndingsGiveTheSamePackage) {
   const std::string lf = "prefix=/p\nName: n\nLibs: -L${prefix}/lib -lx\nCflags: -I${prefix}\n";
   std::string crlf;

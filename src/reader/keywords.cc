@@ -6,6 +6,7 @@
 #include "reader/fields.h"
 #include "reader/flag_fields.h"
 #include "reader/line_reader.h"
+#include "reader/origin_fields.h"
 #include "reader/read_context.h"
 #include "reader/value.h"
 
@@ -16,7 +17,7 @@ namespace {
 using Handler = void (*)(ReadContext&, std::string_view);
 
 // The switch that leaves a keyword's lines unread, if any.
-enum class Skip { never, without_requires, without_requires_private, without_private_libs };
+enum class Skip { never, without_requires, without_requires_private, without_private_libs, without_origin };
 
 struct Keyword {
   const char* name;
@@ -24,6 +25,9 @@ struct Keyword {
   Skip skip;
   // A line left unread is traced as an unknown keyword.
   bool unread_is_unknown;
+  // A line read is traced as an unknown keyword all the same: lodex gives it
+  // no meaning, and its trace stays the one of a file without the keyword.
+  bool read_is_unknown = false;
 };
 
 constexpr Keyword kKeywords[] = {
@@ -38,6 +42,11 @@ constexpr Keyword kKeywords[] = {
     {"CFlags", parse_cflags, Skip::never, false},
     {"Conflicts", parse_conflicts, Skip::never, false},
     {"URL", parse_url, Skip::never, false},
+    {"License", parse_license, Skip::without_origin, true, true},
+    {"License.file", parse_license_file, Skip::without_origin, true, true},
+    {"Copyright", parse_copyright, Skip::without_origin, true, true},
+    {"Source", parse_source, Skip::without_origin, true, true},
+    {"Supplier", parse_supplier, Skip::without_origin, true, true},
 };
 
 // The keyword of that text, or null. Lengths and first letters tell almost
@@ -56,6 +65,7 @@ bool skipped(Skip skip, const ReaderSwitches& switches) {
     case Skip::without_requires: return switches.ignore_requires;
     case Skip::without_requires_private: return switches.ignore_requires_private;
     case Skip::without_private_libs: return switches.ignore_private_libs;
+    case Skip::without_origin: return !switches.keep.origin;
   }
   return false;
 }
@@ -93,9 +103,10 @@ void parse_line(ReadContext& file, std::string_view untrimmed) {
   if (keyword) {
     if (!skipped(keyword->skip, file.switches)) {
       keyword->handler(file, line.value);
+      if (!keyword->read_is_unknown) return;
+    } else if (!keyword->unread_is_unknown) {
       return;
     }
-    if (!keyword->unread_is_unknown) return;
   }
   if (diagnostics.want_debug_spew) {
     const std::string shown(line.keyword);

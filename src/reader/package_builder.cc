@@ -26,6 +26,7 @@ void PackageBuilder::reset_without_file(const KeptParts& keep) {
   vars_.clear();
   variable_index_.clear();
   name = version = description = url = file_dir = none;
+  license = license_file = copyright = source = supplier = none;
   file_dir_length = 0;
   requires_specs.clear();
   field_lines = {};
@@ -95,6 +96,11 @@ PackageFile* PackageBuilder::write_record(char* block, const PackageFile::Counts
   record->description = text(description);
   record->url = text(url);
   record->field_lines = field_lines;
+  record->license = text(license);
+  record->license_file = text(license_file);
+  record->copyright = text(copyright);
+  record->source = text(source);
+  record->supplier = text(supplier);
   record->file_dir = keep_.variables && file_dir != none ? vars + file_dir : nullptr;
 
   auto* requirements = reinterpret_cast<VersionRequirement*>(block + layout.requirements);

@@ -112,6 +112,7 @@ class PackageBuilder {
   uint32_t version = none;
   uint32_t description = none;
   uint32_t url = none;
+  uint32_t license = none, license_file = none, copyright = none, source = none, supplier = none;
   uint32_t file_dir = none;  // in the variables' buffer
   uint32_t file_dir_length = 0;
   std::vector<Requirement> requires_specs;

@@ -38,6 +38,13 @@ struct PackageFile {
   const char* version = nullptr;
   const char* description = nullptr;
   const char* url = nullptr;
+  // The licence and origin lines, when the record keeps them (see
+  // origin_fields.h).
+  const char* license = nullptr;
+  const char* license_file = nullptr;
+  const char* copyright = nullptr;
+  const char* source = nullptr;
+  const char* supplier = nullptr;
   const char* file_dir = nullptr;  // directory of the package file, kept with the variables
   uint32_t version_length = 0;
   std::string_view version_view() const { return {version, version_length}; }

@@ -16,11 +16,16 @@ struct KeptParts {
   bool libs = true;
   bool variables = true;
   bool description = true;
+  // The licence and origin lines (License, License.file, Copyright, Source,
+  // Supplier): lodex itself has no use for them and traces them as unknown
+  // keywords; the answer as data keeps them.
+  bool origin = true;
 
-  static KeptParts nothing() { return {false, false, false, false}; }
+  static KeptParts nothing() { return {false, false, false, false, false}; }
   // One byte that tells two choices apart.
   uint8_t code() const {
-    return static_cast<uint8_t>((cflags ? 1 : 0) | (libs ? 2 : 0) | (variables ? 4 : 0) | (description ? 8 : 0));
+    return static_cast<uint8_t>((cflags ? 1 : 0) | (libs ? 2 : 0) | (variables ? 4 : 0) | (description ? 8 : 0) |
+                                (origin ? 16 : 0));
   }
 };
 // A part added above must go into code(): records kept for other parts are

@@ -26,6 +26,7 @@
 #include "reader/variable_scope.h"
 #include "tools/inspect/near_names.h"
 #include "tools/installed_checks.h"
+#include "tools/license_check.h"
 
 namespace lodex::impl {
 
@@ -36,7 +37,8 @@ const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requi
 
 class Linter {
  public:
-  Linter(const std::string& path, const LintOptions& options) : options_(options) {
+  Linter(const std::string& path, const LintOptions& options)
+      : options_(options), origin_(std::string(path_get_dirname(path))) {
     for (const auto& [name, value] : builtin_globals(std::nullopt, std::nullopt)) globals_.define(name, value);
     file_dir_ = std::string(path_get_dirname(path));
     uninstalled_ = path_marks_uninstalled(path);
@@ -83,6 +85,25 @@ class Linter {
     return result;
   }
 
+  // A licence or origin value as the answer as data has it: an undefined
+  // variable stays written, and is a warning (lodex never expands it).
+  std::string expand_origin(int line, std::string_view value, const std::string& what) {
+    std::string result;
+    auto own = [this](std::string_view name) -> std::string_view {
+      auto it = variables_.find(name);
+      return it == variables_.end() ? std::string_view() : std::string_view(it->second.value);
+    };
+    expand_variables(
+        result, trim_view(value),
+        [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_, name); },
+        [&](std::string_view name) {
+          warning(line, "the variable '" + std::string(name) + "' is used in " + what +
+                            " but not defined before: it stays '${" + std::string(name) + "}'");
+          result.append("${").append(name).push_back('}');
+        });
+    return result;
+  }
+
   // A field met a second time: lodex refuses the file when its first
   // line counted.
   bool first_time(const std::string& field, int line, bool first_counts) {
@@ -114,6 +135,8 @@ class Linter {
       take_module_list(number, field, value);
     } else if (field == "Libs" || field == "Libs.private" || field == "Cflags") {
       take_flags(number, field, value);
+    } else if (is_origin_keyword(field)) {
+      origin_.take(number, field, value, expand_origin(number, value, field), problems_);
     } else {
       for (const char* known : kKeywords) {
         if (known != keyword && strcasecmp(known, keyword.c_str()) == 0)
@@ -377,6 +400,7 @@ class Linter {
   };
 
   const LintOptions& options_;
+  OriginChecks origin_;
   GlobalVariables globals_;
   std::map<std::string, Value, std::less<>> variables_;
   std::string file_dir_;

@@ -5,6 +5,7 @@
 //   lodex-inspect why [--static] [--json] MODULES...
 //   lodex-inspect graph [--static] [--format=dot|json] [--depth=N] [--reduce]
 //                       [--labels=all|none|differing] MODULES...
+//   lodex-inspect sbom [--static] [--format=cyclonedx-1.6|spdx-2.3|spdx-3.0] MODULES...
 //
 // Exit status: as lodex's for the same question (0 or 1; for why, 1 when
 // any module would fail); 2 for a bad command line.
@@ -34,6 +35,7 @@
 #include "tools/inspect/graph_view.h"
 #include "tools/inspect/inputs.h"
 #include "tools/inspect/replace_file.h"
+#include "tools/inspect/sbom_command.h"
 #include "tools/inspect/why_json.h"
 #include "tools/inspect/why_text.h"
 
@@ -54,7 +56,10 @@ constexpr char kSummary[] =
     "            down to a failure, near names of one not found (--json: as JSON,\n"
     "            schema lodex-why/1)\n"
     "  graph     the requirement graph of the answer in Graphviz's DOT language\n"
-    "            (--format=json: schema lodex-graph/1)";
+    "            (--format=json: schema lodex-graph/1)\n"
+    "  sbom      the software bill of materials of the answer: its packages with\n"
+    "            their licences and origin, requirements and library files\n"
+    "            (--format=cyclonedx-1.6, the default, spdx-2.3 or spdx-3.0)";
 
 // What the command line says.
 struct Settings {
@@ -125,7 +130,8 @@ int main(int argc, char** argv) try {
       {"depfile", 0, 0, G_OPTION_ARG_FILENAME, &settings.depfile, "inputs: write a Make-style depfile", "FILE"},
       {"target", 0, 0, G_OPTION_ARG_FILENAME, &settings.target, "inputs: the target the depfile names", "NAME"},
       {"json", 0, 0, G_OPTION_ARG_NONE, &settings.json, "why: the facts as JSON", nullptr},
-      {"format", 0, 0, G_OPTION_ARG_STRING, &settings.format, "graph: dot (the default) or json", "FORMAT"},
+      {"format", 0, 0, G_OPTION_ARG_STRING, &settings.format,
+       "graph: dot (the default) or json; sbom: cyclonedx-1.6 (the default), spdx-2.3 or spdx-3.0", "FORMAT"},
       {"depth", 0, 0, G_OPTION_ARG_STRING, &settings.depth, "graph: only the packages within N requirements",
        "N"},
       {"reduce", 0, 0, G_OPTION_ARG_NONE, &settings.reduce, "graph: leave out the edges that longer paths imply",
@@ -146,9 +152,9 @@ int main(int argc, char** argv) try {
     return usage_error(message);
   }
   if (settings.version) return write_output(std::string(LODEX_VERSION) + "\n", 0);
-  if (argc < 2) return usage_error("no command given (json, inputs, why or graph)");
+  if (argc < 2) return usage_error("no command given (json, inputs, why, graph or sbom)");
   const std::string command = argv[1];
-  if (command != "json" && command != "inputs" && command != "why" && command != "graph")
+  if (command != "json" && command != "inputs" && command != "why" && command != "graph" && command != "sbom")
     return usage_error("unknown command '" + command + "'");
   const bool depfile = settings.depfile != nullptr;
   if (command != "inputs" && (settings.paths || depfile || settings.target))
@@ -158,8 +164,12 @@ int main(int argc, char** argv) try {
   if (depfile && (!*settings.depfile || !*settings.target))
     return usage_error(*settings.depfile ? "--target needs a name" : "--depfile needs a file name");
   if (command != "why" && settings.json) return usage_error("--json is an option of the why command");
-  if (command != "graph" && settings.format) return usage_error("--format is an option of the graph command");
-  const std::string format = settings.format ? settings.format : "dot";
+  if (command != "graph" && command != "sbom" && settings.format)
+    return usage_error("--format is an option of the graph and sbom commands");
+  lodex::inspect::SbomFormat sbom_format = lodex::inspect::SbomFormat::cyclonedx_1_6;
+  if (command == "sbom" && settings.format && !lodex::inspect::parse_sbom_format(settings.format, sbom_format))
+    return usage_error("unknown sbom format '" + std::string(settings.format) + "'");
+  const std::string format = settings.format && command == "graph" ? settings.format : "dot";
   if (format != "dot" && format != "json") return usage_error("unknown graph format '" + format + "'");
   lodex::inspect::GraphView view;
   lodex::inspect::EdgeLabels labels = lodex::inspect::EdgeLabels::all;
@@ -226,6 +236,7 @@ int main(int argc, char** argv) try {
 
   lodex::Client client = lodex::inspect::client_for(setup);
   client.get()->impl.target_yields_to_environment = program_target.has_value();
+  if (command == "sbom") return lodex::inspect::run_sbom(client, question, sbom_format);
 
   if (command == "graph") {
     lodex_output* raw = nullptr;

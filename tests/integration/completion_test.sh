@@ -45,7 +45,7 @@ complete_inspect() {  # as complete_line, for lodex-inspect
   if [ "$actual" = "$expected" ]; then echo "ok: lodex-inspect ${*} -> $actual"; else
     echo "FAIL: lodex-inspect ${*}: expected '$expected', got '$actual'"; failures=$((failures + 1)); fi
 }
-complete_inspect "graph inputs json why" ""
+complete_inspect "graph inputs json sbom why" ""
 complete_inspect "--json" why --js
 complete_inspect "--format=" graph --fo
 complete_inspect "--reduce" graph --re
@@ -54,6 +54,9 @@ complete_inspect "all differing none" graph --labels = ""
 complete_inspect "--labels=differing" graph --labels=d
 complete_inspect "dot json" graph --format = ""
 complete_inspect "json" graph --format = j
+complete_inspect "--format=" sbom --fo
+complete_inspect "cyclonedx-1.6 spdx-2.3 spdx-3.0" sbom --format = ""
+complete_inspect "spdx-2.3 spdx-3.0" sbom --static --format = sp
 complete_inspect "--static" json --st
 complete_inspect "--paths" inputs --pa
 complete_inspect "--define-variable= --depfile=" inputs --de

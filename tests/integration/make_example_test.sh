@@ -8,6 +8,13 @@ trap 'rm -rf "$work"' EXIT
 make -s -C "$2/examples" BUILD="$work" LODEX="$lodex"
 output="$("$work/hello")"
 [ "$output" = "Hello, lodex!" ] && echo "ok: $output" || { echo "FAIL: hello printed '$output'"; exit 1; }
+# make sbom: the bills of materials of what hello links, greet's licence in each.
+make -s -C "$2/examples" BUILD="$work" LODEX="$lodex" LODEX_INSPECT="$3/lodex-inspect" sbom
+for document in hello.cdx.json hello.spdx.json hello.spdx3.json; do
+  grep -q '"name": "greet"' "$work/$document" && grep -q '"MIT"' "$work/$document" ||
+    { echo "FAIL: make sbom: $document"; exit 1; }
+done
+echo "ok: make sbom"
 
 # examples/depfile/Makefile keeps the flags in a file that make makes again
 # when an input of lodex's answer changes, through lodex-inspect's depfile:
