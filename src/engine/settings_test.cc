@@ -114,6 +114,7 @@ TEST_F(SettingsTest, EverySettingOfAnAnswerIsInTheReuseKey) {
       {"no Libs kept", [](Engine& e) { e.switches.keep.libs = false; }},
       {"no variables kept", [](Engine& e) { e.switches.keep.variables = false; }},
       {"no Description kept", [](Engine& e) { e.switches.keep.description = false; }},
+      {"no licence and origin kept", [](Engine& e) { e.switches.keep.origin = false; }},
       {"uninstalled variants off", [](Engine& e) { e.disable_uninstalled = true; }},
       {"a search directory", [](Engine& e) { add_search_dir(e, "/a"); }},
       {"a global variable", [](Engine& e) { define_global_variable(e, "prefix", "/p"); }},

@@ -30,7 +30,7 @@ struct KeptParts {
 };
 // A part added above must go into code(): records kept for other parts are
 // not the same records.
-static_assert(sizeof(KeptParts) == 4, "code() must tell every part apart");
+static_assert(sizeof(KeptParts) == 5, "code() must tell every part apart");
 
 // The loading switches: true means the lines of that kind are not read.
 // By default a file is read without Libs.private and Requires.private.

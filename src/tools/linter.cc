@@ -89,6 +89,7 @@ class Linter {
   // variable stays written, and is a warning (lodex never expands it).
   std::string expand_origin(int line, std::string_view value, const std::string& what) {
     std::string result;
+    size_t origin_left = kExpansionLimit;  // as the reader counts these lines: each alone
     auto own = [this](std::string_view name) -> std::string_view {
       auto it = variables_.find(name);
       return it == variables_.end() ? std::string_view() : std::string_view(it->second.value);
@@ -99,6 +100,13 @@ class Linter {
         [&](std::string_view name) {
           warning(line, "the variable '" + std::string(name) + "' is used in " + what +
                             " but not defined before: it stays '${" + std::string(name) + "}'");
+          result.append("${").append(name).push_back('}');
+        },
+        origin_left,
+        [&](std::string_view name) {
+          warning(line, "the variable '" + std::string(name) + "' is not expanded in " + what +
+                            ": the file's variables would expand to more than " +
+                            std::to_string(kExpansionLimit) + " bytes, so it stays '${" + std::string(name) + "}'");
           result.append("${").append(name).push_back('}');
         });
     return result;

@@ -16,7 +16,7 @@ options_of() {
   local help
   help="$("$build/$1" --help 2>&1)" || true
   if [ "$1" = lodex-lint ]; then
-    grep -oE '\[--[a-z-]+\]' <<<"$help" | tr -d '[]' | sort -u
+    grep -oE '\[--[a-z-]+(=[A-Z]+)?\]' <<<"$help" | tr -d '[]' | sed 's/=.*//' | sort -u
   else
     grep -oE '^  +--[a-zA-Z-]+' <<<"$help" | sed 's/^ *//' | grep -vx -- '--help' | sort -u
   fi
@@ -61,7 +61,8 @@ check lodex-lint README.md doc/lodex-lint.1.in
 # specs ('--name[...]'), fish's complete lines (-l name).
 offered() {
   case "$1" in
-    *.bash) sed -n '/options+\{0,1\}=/,/"$/p' "$1" | grep -oE -- '--[a-zA-Z][a-zA-Z-]*' ;;
+    *.bash) awk '/options\+?="/ { open = 1 } open { print } open && /"[^"]*$/ && !/options\+?="[^"]*$/ { open = 0 }
+                 open && /options\+?="[^"]*"/ { open = 0 }' "$1" | grep -oE -- '--[a-zA-Z][a-zA-Z-]*' ;;
     *.fish) grep -E '^complete ' "$1" | sed -E "s/-d '[^']*'//g" | grep -oE -- ' -l +[a-zA-Z][a-zA-Z-]*' |
               sed -E 's/ -l +/--/' ;;
     *) grep -oE -- "--[a-zA-Z][a-zA-Z-]*=?\[" "$1" | tr -d '=[' ;;
