@@ -31,7 +31,7 @@ namespace {
 // An engine as a fresh run has it, its output kept in memory.
 struct BenchEngine {
   BenchEngine() : engine(output, system_dirs, system_io()) {
-    engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+    engine.builtin_search_path = LODEX_DEFAULT_LX_PATH;
     define_global_variable(engine, "lx_sysrootdir", "/");
     define_global_variable(engine, "lx_top_builddir", "$(top_builddir)");
   }
@@ -126,11 +126,11 @@ void BM_SubstituteValue(benchmark::State& state, std::string value) {
   package.add_variable("prefix", "/usr");
   package.add_variable("includedir", "/usr/include");
   package.add_variable("libdir", "/usr/lib/x86_64-linux-gnu");
-  std::string result;
+  TextBuffer scratch;
   for (auto _ : state) {
     // One file per value: what substitution may insert is counted per file.
     ReadContext file{bench.engine.reader, "p.lx", {}};
-    trim_and_sub_into(result, file, value);
+    const std::string_view result = trim_and_sub(file, value, scratch);
     benchmark::DoNotOptimize(result.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(value.size()));

@@ -23,7 +23,7 @@
 // built-in globals defined).
 struct FuzzEngine {
   FuzzEngine() : engine(output, system_dirs, lodex::impl::system_io()) {
-    engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+    engine.builtin_search_path = LODEX_DEFAULT_LX_PATH;
     for (const auto& [name, value] : lodex::impl::builtin_globals(std::nullopt, std::nullopt))
       lodex::impl::define_global_variable(engine, name, value);
   }

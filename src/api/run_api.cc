@@ -25,10 +25,10 @@ constexpr int kKnownOptions =
     LODEX_OPTION_STATIC | LODEX_OPTION_PRINT_ERRORS | LODEX_OPTION_SILENCE_ERRORS | LODEX_OPTION_SHORT_ERRORS;
 constexpr int kKnownKinds = LODEX_FLAGS_LIBS | LODEX_FLAGS_CFLAGS;
 // Flag items carry the engine's flag type bits as their kinds.
-static_assert(LODEX_FLAG_LIB == lodex::impl::LIBS_l && LODEX_FLAG_LIB_DIR == lodex::impl::LIBS_L &&
-                  LODEX_FLAG_LIBS_OTHER == lodex::impl::LIBS_OTHER &&
-                  LODEX_FLAG_INCLUDE_DIR == lodex::impl::CFLAGS_I &&
-                  LODEX_FLAG_CFLAGS_OTHER == lodex::impl::CFLAGS_OTHER,
+static_assert(LODEX_FLAG_LIB == lodex::impl::FLAG_LIB && LODEX_FLAG_LIB_DIR == lodex::impl::FLAG_LIB_DIR &&
+                  LODEX_FLAG_LIBS_OTHER == lodex::impl::FLAG_LIBS_OTHER &&
+                  LODEX_FLAG_INCLUDE_DIR == lodex::impl::FLAG_INCLUDE_DIR &&
+                  LODEX_FLAG_CFLAGS_OTHER == lodex::impl::FLAG_CFLAGS_OTHER,
               "flag kinds");
 
 // The thread works in the "C" locale while a run is answered, as the

@@ -20,10 +20,10 @@ namespace {
 #define DIAGNOSTICS_FLAG(member) [](OptionTarget& target) -> bool& { return target.engine.diagnostics.member; }
 
 // When an output option may follow the output options already given.
-constexpr bool after_flags(const Request& request) { return request.pkg_flags != 0; }
+constexpr bool after_flags(const Request& request) { return request.flag_kinds != 0; }
 constexpr bool after_print_requires(const Request& request) { return request.want_requires; }
 constexpr bool after_print_requires_private(const Request& request) { return request.want_requires_private; }
-constexpr bool after_exists(const Request& request) { return request.want_exists && !request.version_opt_set; }
+constexpr bool after_exists(const Request& request) { return request.want_exists && !request.version_option_given; }
 
 constexpr Option output_flags(const char* name, const char* help, uint8_t bits) {
   Option option{name, help, nullptr, OptionKind::output_flags};
@@ -58,20 +58,20 @@ constexpr Option with_value(const char* name, const char* help, const char* plac
 
 // In help order.
 constexpr Option kOptions[] = {
-    output_switch("version", "output version of lodex", REQUEST_FLAG(want_my_version)),
+    output_switch("version", "output version of lodex", REQUEST_FLAG(want_lodex_version)),
     output_switch("modversion", "output version for package", REQUEST_FLAG(want_version)),
     with_value("atleast-lodex-version", "require given version of lodex", "VERSION",
                OptionKind::lodex_version, &Request::required_lodex_version),
-    output_flags("libs", "output all linker flags", LIBS_ANY),
-    setting("static", "output linker flags for static linking", REQUEST_FLAG(want_static_lib_list)),
+    output_flags("libs", "output all linker flags", FLAGS_LIBS),
+    setting("static", "output linker flags for static linking", REQUEST_FLAG(want_static_libs)),
     setting("short-errors", "print short errors", REQUEST_FLAG(want_short_errors)),
-    output_flags("libs-only-l", "output -l flags", LIBS_l),
-    output_flags("libs-only-other", "output other libs (e.g. -pthread)", LIBS_OTHER),
-    output_flags("libs-only-L", "output -L flags", LIBS_L),
-    output_flags("cflags", "output all pre-processor and compiler flags", CFLAGS_ANY),
-    output_flags("cflags-only-I", "output -I flags", CFLAGS_I),
+    output_flags("libs-only-l", "output -l flags", FLAG_LIB),
+    output_flags("libs-only-other", "output other libs (e.g. -pthread)", FLAG_LIBS_OTHER),
+    output_flags("libs-only-L", "output -L flags", FLAG_LIB_DIR),
+    output_flags("cflags", "output all pre-processor and compiler flags", FLAGS_CFLAGS),
+    output_flags("cflags-only-I", "output -I flags", FLAG_INCLUDE_DIR),
     output_flags("cflags-only-other", "output cflags not covered by the cflags-only-I option",
-                 CFLAGS_OTHER),
+                 FLAG_CFLAGS_OTHER),
     with_value("variable", "get the value of variable named NAME", "NAME", OptionKind::output_variable,
                &Request::variable_name),
     with_value("define-variable", "set variable NAME to VALUE", "NAME=VALUE",
@@ -245,18 +245,18 @@ bool apply_option(OptionTarget& target, const char* reported_name, const char* v
   if (found == nullptr) return false;  // the parser reports only the table's names
   const Option& option = *found;
   Request& request = target.request;
-  if (option.is_output() && request.output_opt_set && !(option.combines && option.combines(request))) {
+  if (option.is_output() && request.output_option_given && !(option.combines && option.combines(request))) {
     target.engine.diagnostics.error("Ignoring incompatible output option \"%s\"\n", reported_name);
     return true;
   }
   switch (option.kind) {
     case OptionKind::output_flags:
-      request.pkg_flags |= option.flag_bits;
+      request.flag_kinds |= option.flag_bits;
       break;
     case OptionKind::output_version:
       request.*option.value = value;
       request.want_exists = true;
-      request.version_opt_set = true;
+      request.version_option_given = true;
       break;
     case OptionKind::output_switch:
     case OptionKind::setting:
@@ -270,7 +270,7 @@ bool apply_option(OptionTarget& target, const char* reported_name, const char* v
       define_variable(target, value);
       break;
   }
-  if (option.is_output()) request.output_opt_set = true;
+  if (option.is_output()) request.output_option_given = true;
   return true;
 }
 

@@ -74,7 +74,7 @@ TEST_F(OptionsTest, AcceptanceOfLaterOutputOptions) {
   for (const Case& c : cases) {
     reset_run_settings();
     EXPECT_EQ(give_output_options(c.options), c.refusals) << "first option " << c.options[0].first;
-    EXPECT_TRUE(request.output_opt_set);
+    EXPECT_TRUE(request.output_option_given);
   }
 }
 
@@ -84,19 +84,19 @@ TEST_F(OptionsTest, FlagsOptionsAddTheirBits) {
     uint8_t bits;
   };
   const Case cases[] = {
-      {"--libs", LIBS_l | LIBS_L | LIBS_OTHER}, {"--libs-only-l", LIBS_l},
-      {"--libs-only-other", LIBS_OTHER},       {"--libs-only-L", LIBS_L},
-      {"--cflags", CFLAGS_I | CFLAGS_OTHER},   {"--cflags-only-I", CFLAGS_I},
-      {"--cflags-only-other", CFLAGS_OTHER},
+      {"--libs", FLAG_LIB | FLAG_LIB_DIR | FLAG_LIBS_OTHER}, {"--libs-only-l", FLAG_LIB},
+      {"--libs-only-other", FLAG_LIBS_OTHER},       {"--libs-only-L", FLAG_LIB_DIR},
+      {"--cflags", FLAG_INCLUDE_DIR | FLAG_CFLAGS_OTHER},   {"--cflags-only-I", FLAG_INCLUDE_DIR},
+      {"--cflags-only-other", FLAG_CFLAGS_OTHER},
   };
   for (const Case& c : cases) {
     reset_run_settings();
     give_output_options({{c.name, nullptr}});
-    EXPECT_EQ(request.pkg_flags, c.bits) << c.name;
+    EXPECT_EQ(request.flag_kinds, c.bits) << c.name;
   }
   reset_run_settings();
   give_output_options({{"--libs", nullptr}, {"--cflags", nullptr}});
-  EXPECT_EQ(request.pkg_flags, 31);
+  EXPECT_EQ(request.flag_kinds, 31);
 }
 
 TEST_F(OptionsTest, RefusedOptionHasNoEffect) {
@@ -114,7 +114,7 @@ TEST_F(OptionsTest, VersionOptionsImplyExists) {
   give_output_options({{"--exact-version", "1.2"}});
   EXPECT_EQ(request.required_exact_version, "1.2");
   EXPECT_TRUE(request.want_exists);
-  EXPECT_TRUE(request.version_opt_set);
+  EXPECT_TRUE(request.version_option_given);
 }
 
 TEST_F(OptionsTest, DefineVariableForms) {

@@ -25,7 +25,7 @@ void print_requirement(Engine& engine, const RequirementsByName& written, const 
 
 }  // namespace
 
-bool pkg_uninstalled(const Package* package) {
+bool uses_uninstalled(const Package* package) {
   // Each package is looked at once, so requirement cycles end.
   std::vector<const Package*> pending{package};
   std::unordered_set<const Package*> seen{package};
@@ -58,7 +58,7 @@ int output_stage(Engine& engine, const Request& request, const std::vector<Packa
 
   if (request.want_uninstalled) {
     for (const Package* package : packages)
-      if (pkg_uninstalled(package)) return 0;
+      if (uses_uninstalled(package)) return 0;
     return 1;
   }
 
@@ -104,9 +104,9 @@ int output_stage(Engine& engine, const Request& request, const std::vector<Packa
     if (items) items->push_back({0, value, "", ""});
     need_newline = true;
   }
-  if (request.pkg_flags != 0) {
+  if (request.flag_kinds != 0) {
     std::vector<FlagOf> flags;
-    print(engine, packages_get_flags(engine, packages, request.pkg_flags, items || flags_out ? &flags : nullptr));
+    print(engine, packages_get_flags(engine, packages, request.flag_kinds, items || flags_out ? &flags : nullptr));
     if (flags_out) *flags_out = flags;
     if (items) {
       // Each flag as the text shows it, escaped for a shell.

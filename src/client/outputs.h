@@ -24,7 +24,7 @@ struct AnswerItem {
 
 // True when the package, or anything it requires, was loaded from an
 // uninstalled variant.
-bool pkg_uninstalled(const Package* package);
+bool uses_uninstalled(const Package* package);
 
 // Prints the outputs of the request for the packages found, in their fixed
 // order, and returns the exit status. With items, also hands out what was

@@ -20,13 +20,13 @@ class LogFile;
 // (--debug, --print-errors, --errors-to-stdout) are the engine's.
 struct Request {
   bool want_silence_errors = false;
-  bool output_opt_set = false;
-  uint8_t pkg_flags = 0;
+  bool output_option_given = false;
+  uint8_t flag_kinds = 0;
   bool want_requires = false;
   bool want_requires_private = false;
   bool want_exists = false;
-  bool version_opt_set = false;
-  bool want_my_version = false;
+  bool version_option_given = false;
+  bool want_lodex_version = false;
   bool want_version = false;
   std::optional<std::string> variable_name;
   bool want_variable_list = false;
@@ -37,7 +37,7 @@ struct Request {
   bool want_list = false;
   bool want_provides = false;
   bool want_short_errors = false;
-  bool want_static_lib_list = false;
+  bool want_static_libs = false;
   std::optional<std::string> required_lodex_version;
 };
 

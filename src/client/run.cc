@@ -95,12 +95,12 @@ void Run::start_up() {
     diagnostics.debug_spew("LODEX_DEBUG_SPEW variable enabling debug spew\n");
   }
 
-  engine_.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+  engine_.builtin_search_path = LODEX_DEFAULT_LX_PATH;
   if (const std::optional<std::string> target = client_.effective_target()) take_target(*target);
   // A target without a profile searches nothing: its runs end before they
   // look for packages.
   if (target_error_.empty())
-    for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.lodex_lx_path)) {
+    for (const PathPart& part : search_path_parts(environment, client_.search_path, engine_.builtin_search_path)) {
       add_search_dirs(engine_, part.dirs, ':');
       if (model_)
         search_sources_.resize(engine_.search_dirs.size(), profile_ && part.source == PathSource::builtin
@@ -108,8 +108,8 @@ void Run::start_up() {
                                                                : path_source_name(part.source));
     }
 
-  engine_.lxsysrootdir = client_.effective_sysroot(profile_ ? profile_->sysroot : std::nullopt);
-  for (const auto& [name, value] : builtin_globals(engine_.lxsysrootdir, environment.top_build_dir))
+  engine_.sysroot = client_.effective_sysroot(profile_ ? profile_->sysroot : std::nullopt);
+  for (const auto& [name, value] : builtin_globals(engine_.sysroot, environment.top_build_dir))
     define_global_variable(engine_, name, value);
   if (profile_)
     for (const auto& [name, value] : profile_->variables) define_global_variable(engine_, name, value);
@@ -134,11 +134,11 @@ void Run::take_target(const std::string& target) {
   profile_files_ = std::move(lookup.files);
   if (!lookup.profile) {
     target_error_ = std::move(lookup.error);
-    engine_.lodex_lx_path = "";
+    engine_.builtin_search_path = "";
     return;
   }
   profile_ = std::move(lookup.profile);
-  engine_.lodex_lx_path = profile_->path.c_str();
+  engine_.builtin_search_path = profile_->path.c_str();
   target_dirs_ = system_dirs_from(environment, profile_->system_include_path, profile_->system_library_path);
   engine_.use_system_dirs(target_dirs_);
 }
@@ -180,7 +180,7 @@ void Run::trace_target() {
 void Run::settle() {
   Diagnostics& diagnostics = engine_.diagnostics;
   Request& request = request_;
-  if (!request.output_opt_set) {
+  if (!request.output_option_given) {
     diagnostics.debug_spew("no output option set, defaulting to --exists\n");
     request.want_exists = true;
   }
@@ -204,26 +204,26 @@ void Run::settle() {
                                                           : "Error printing disabled\n");
 
   // The reader switches.
-  if (request.want_static_lib_list)
+  if (request.want_static_libs)
     enable_private_libs(engine_);
   else
     disable_private_libs(engine_);
 
-  if ((request.pkg_flags & CFLAGS_ANY) || request.want_requires_private || request.want_exists ||
-      (request.want_static_lib_list && (request.pkg_flags & LIBS_ANY)))
+  if ((request.flag_kinds & FLAGS_CFLAGS) || request.want_requires_private || request.want_exists ||
+      (request.want_static_libs && (request.flag_kinds & FLAGS_LIBS)))
     enable_requires_private(engine_);
 
   // --uninstalled reads Requires lines too, so that a package counts as
   // uninstalled when something it requires is.
-  if (request.pkg_flags == 0 && !request.want_requires && !request.want_exists && !request.want_uninstalled)
+  if (request.flag_kinds == 0 && !request.want_requires && !request.want_exists && !request.want_uninstalled)
     disable_requires(engine_);
 
   // What of each package file the outputs need to keep; a traced run keeps
   // everything.
   if (!diagnostics.want_debug_spew) {
     KeptParts& keep = engine_.switches.keep;
-    keep.cflags = request.pkg_flags & CFLAGS_ANY;
-    keep.libs = request.pkg_flags & LIBS_ANY;
+    keep.cflags = request.flag_kinds & FLAGS_CFLAGS;
+    keep.libs = request.flag_kinds & FLAGS_LIBS;
     keep.variables = request.variable_name || request.want_variable_list;
     keep.description = request.want_list;
     keep.origin = false;
@@ -281,7 +281,7 @@ int Run::answer(const std::vector<std::string>& words, std::vector<AnswerItem>* 
   const std::string_view triplet =
       !profile_ ? std::string_view(LODEX_LINKER_TRIPLET)
                 : is_multiarch_triplet(profile_->target) ? std::string_view(profile_->target) : std::string_view();
-  *model_ = make_answer_model(engine_, question, flags, request_.want_static_lib_list, linker_default_dirs(triplet));
+  *model_ = make_answer_model(engine_, question, flags, request_.want_static_libs, linker_default_dirs(triplet));
   return status;
 }
 
@@ -325,7 +325,7 @@ int Run::program(int argc, const char* const* argv) {
     const CommandLine line = parse_command_line(target, argc, argv);
     if (line.status) return *line.status;
     settle();
-    if (request_.want_my_version) {
+    if (request_.want_lodex_version) {
       output_.write(Stream::out, LODEX_VERSION "\n");
       return 0;
     }

@@ -120,7 +120,7 @@ void add_requirements(AnswerModel& model, const Package& package, AnswerModel::T
 void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs,
                        const std::vector<std::string>& linker_dirs) {
   if (std::none_of(model.flags.begin(), model.flags.end(),
-                   [](const AnswerModel::FlagItem& flag) { return flag.kind == LIBS_l && flag.words.size() == 1; }))
+                   [](const AnswerModel::FlagItem& flag) { return flag.kind == FLAG_LIB && flag.words.size() == 1; }))
     return;
   std::vector<std::string> dirs;
   auto add = [&](std::string_view dir) {
@@ -128,11 +128,11 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs,
     if (std::find(dirs.begin(), dirs.end(), normal) == dirs.end()) dirs.push_back(std::move(normal));
   };
   for (const AnswerModel::FlagItem& flag : model.flags)
-    if (flag.kind == LIBS_L && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
+    if (flag.kind == FLAG_LIB_DIR && flag.words.size() == 1 && flag.words[0][0] && flag.words[0][1] && flag.words[0][2])
       add(flag.words[0] + 2);
   // Those before are the answer's own.
   const size_t own_dirs = dirs.size();
-  const std::string sysroot = engine.lxsysrootdir ? *engine.lxsysrootdir : std::string();
+  const std::string sysroot = engine.sysroot ? *engine.sysroot : std::string();
   for (const std::string& dir : engine.system_dirs().library)
     if (!dir.empty() && std::find(linker_dirs.begin(), linker_dirs.end(), lexically_normal_path(dir)) == linker_dirs.end())
       add(sysroot + dir);
@@ -174,7 +174,7 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs,
   // The names looked for in each directory: positions in its probes.
   std::vector<NameIndex> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {
-    if (flag.kind != LIBS_l || flag.words.size() != 1) continue;
+    if (flag.kind != FLAG_LIB || flag.words.size() != 1) continue;
     size_t found_in = 0;
     flag.file = model.keep(find_library_file(std::string_view(flag.words[0]).substr(2), dirs, searchable, static_libs,
                                              is_file,
@@ -214,7 +214,7 @@ void group_separate_arguments(AnswerModel& model) {
     AnswerModel::FlagItem& flag = flags[i];
     if (i + 1 < flags.size() && flag.words.size() == 1 && takes_separate_argument(flag.words[0])) {
       const AnswerModel::FlagItem& next = flags[i + 1];
-      const bool same_family = ((flag.kind & CFLAGS_ANY) != 0) == ((next.kind & CFLAGS_ANY) != 0);
+      const bool same_family = ((flag.kind & FLAGS_CFLAGS) != 0) == ((next.kind & FLAGS_CFLAGS) != 0);
       if (same_family && next.words.size() == 1) {
         auto* words = model.make_array<AnswerModel::Text>(2);
         words[0] = flag.words[0];
@@ -236,7 +236,7 @@ void group_separate_arguments(AnswerModel& model) {
 std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::string>& sysroot) {
   std::vector<std::string> words(1);
   const char* arg = flag.arg;
-  if (sysroot && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
+  if (sysroot && (flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR)) {
     words[0].append(arg, 2).append(*sysroot);
     arg += 2;
   }
@@ -294,7 +294,7 @@ AnswerModel make_answer_model(Engine& engine, const std::vector<QuestionItem>& q
     text.clear();
     append_flag_text(engine, *item.flag, text);
     flag.text = model.keep(text);
-    const std::vector<std::string> words = flag_words(*item.flag, engine.lxsysrootdir);
+    const std::vector<std::string> words = flag_words(*item.flag, engine.sysroot);
     auto* kept = model.make_array<AnswerModel::Text>(words.size());
     for (size_t i = 0; i < words.size(); ++i) kept[i] = model.keep(words[i]);
     flag.words = {kept, words.size()};

@@ -45,10 +45,10 @@ class Engine {
   // Directories in which package files are searched, in search order.
   std::vector<std::string> search_dirs;
   // LODEX_SYSROOT_DIR, or none when it is not set.
-  std::optional<std::string> lxsysrootdir;
+  std::optional<std::string> sysroot;
   // The built-in default search path (a target's search path, for a run
   // that answers for a target).
-  const char* lodex_lx_path = nullptr;
+  const char* builtin_search_path = nullptr;
   // The directories whose -I and -L flags verification drops: those given
   // to the constructor, or a target's (see use_system_dirs).
   const SystemDirs& system_dirs() const { return *system_dirs_; }

@@ -54,12 +54,12 @@ FlagList merge_flag_lists(const PackageList& packages, uint8_t mask) {
   // flags, and three times while it moves.
   size_t count = 0;
   for (const Package* package : packages)
-    for (const Flag& flag : (mask & LIBS_ANY) ? package->libs() : package->cflags())
+    for (const Flag& flag : (mask & FLAGS_LIBS) ? package->libs() : package->cflags())
       if (flag.type & mask) count++;
   FlagList merged;
   merged.reserve(count);
   for (const Package* package : packages) {
-    const Span<const Flag>& flags = (mask & LIBS_ANY) ? package->libs() : package->cflags();
+    const Span<const Flag>& flags = (mask & FLAGS_LIBS) ? package->libs() : package->cflags();
     for (const Flag& flag : flags)
       if (flag.type & mask) merged.push_back({&flag, package});
   }
@@ -84,9 +84,9 @@ void flag_list_strip_duplicates(Engine& engine, FlagList& flags) {
 void flag_list_to_string(const Engine& engine, const FlagList& flags, std::string& text) {
   // Grown once: the texts of long walks run to megabytes.
   size_t size = text.size();
-  const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
+  const size_t sysroot = engine.sysroot ? engine.sysroot->size() : 0;
   for (const FlagOf& item : flags)
-    size += item.flag->length + 1 + ((item.flag->type == LIBS_L || item.flag->type == CFLAGS_I) ? sysroot : 0);
+    size += item.flag->length + 1 + ((item.flag->type == FLAG_LIB_DIR || item.flag->type == FLAG_INCLUDE_DIR) ? sysroot : 0);
   text.reserve(size);
   for (const FlagOf& item : flags) {
     append_flag_text(engine, *item.flag, text);
@@ -127,7 +127,7 @@ class Closures {
   PackageList traced_;
 };
 
-FlagList fill_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, bool include_private) {
+FlagList closure_flag_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, bool include_private) {
   const PackageList& closure = closures.get(include_private);
   spew_package_list(engine, "post-remove", closure);
   if (!sort) return merge_flag_lists(closure, mask);
@@ -141,24 +141,24 @@ FlagList fill_list(Engine& engine, Closures& closures, uint8_t mask, bool sort, 
 // What the flags text can hold at most: every flag of the types over the
 // closure (the widest of those the sections use), repeats included.
 size_t text_bound(const Engine& engine, const PackageList& closure, uint8_t types) {
-  const size_t sysroot = engine.lxsysrootdir ? engine.lxsysrootdir->size() : 0;
+  const size_t sysroot = engine.sysroot ? engine.sysroot->size() : 0;
   size_t size = 0;
   auto add = [&](const Span<const Flag>& flags) {
     for (const Flag& flag : flags)
       if (flag.type & types)
-        size += flag.length + 1 + ((flag.type == LIBS_L || flag.type == CFLAGS_I) ? sysroot : 0);
+        size += flag.length + 1 + ((flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR) ? sysroot : 0);
   };
   for (const Package* package : closure) {
-    if (types & LIBS_ANY) add(package->libs());
-    if (types & CFLAGS_ANY) add(package->cflags());
+    if (types & FLAGS_LIBS) add(package->libs());
+    if (types & FLAGS_CFLAGS) add(package->cflags());
   }
   return size;
 }
 
-void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sort,
+void append_merged_flags(Engine& engine, Closures& closures, uint8_t mask, bool sort,
                       bool include_private, const char* label, std::string& text,
                       std::vector<FlagOf>* all_flags) {
-  FlagList flags = fill_list(engine, closures, mask, sort, include_private);
+  FlagList flags = closure_flag_list(engine, closures, mask, sort, include_private);
   flag_list_strip_duplicates(engine, flags);
   const size_t start = text.size();
   flag_list_to_string(engine, flags, text);
@@ -171,9 +171,9 @@ void get_multi_merged(Engine& engine, Closures& closures, uint8_t mask, bool sor
 
 void append_flag_text(const Engine& engine, const Flag& flag, std::string& text) {
   // The sysroot goes after the "-I" or "-L" of a directory flag.
-  if (engine.lxsysrootdir && (flag.type == LIBS_L || flag.type == CFLAGS_I)) {
+  if (engine.sysroot && (flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR)) {
     text.append(flag.arg, 2);
-    text += *engine.lxsysrootdir;
+    text += *engine.sysroot;
     text.append(flag.arg + 2, flag.length - 2);
   } else {
     text.append(flag.arg, flag.length);
@@ -205,15 +205,15 @@ std::string packages_get_flags(Engine& engine, const std::vector<Package*>& pack
   std::string text;
   // The text grows once (a trace walks the closures as it shows them).
   if (!engine.diagnostics.want_debug_spew)
-    text.reserve(text_bound(engine, closures.get((types & CFLAGS_ANY) || private_libs), types));
-  if (types & CFLAGS_OTHER)
-    get_multi_merged(engine, closures, CFLAGS_OTHER, false, true, "CFLAGS_OTHER", text, flags);
-  if (types & CFLAGS_I)
-    get_multi_merged(engine, closures, CFLAGS_I, true, true, "CFLAGS_I", text, flags);
-  if (types & LIBS_L)
-    get_multi_merged(engine, closures, LIBS_L, true, private_libs, "LIBS_L", text, flags);
-  if (types & (LIBS_OTHER | LIBS_l))
-    get_multi_merged(engine, closures, types & (LIBS_OTHER | LIBS_l), false, private_libs,
+    text.reserve(text_bound(engine, closures.get((types & FLAGS_CFLAGS) || private_libs), types));
+  if (types & FLAG_CFLAGS_OTHER)
+    append_merged_flags(engine, closures, FLAG_CFLAGS_OTHER, false, true, "CFLAGS_OTHER", text, flags);
+  if (types & FLAG_INCLUDE_DIR)
+    append_merged_flags(engine, closures, FLAG_INCLUDE_DIR, true, true, "CFLAGS_I", text, flags);
+  if (types & FLAG_LIB_DIR)
+    append_merged_flags(engine, closures, FLAG_LIB_DIR, true, private_libs, "LIBS_L", text, flags);
+  if (types & (FLAG_LIBS_OTHER | FLAG_LIB))
+    append_merged_flags(engine, closures, types & (FLAG_LIBS_OTHER | FLAG_LIB), false, private_libs,
                      "LIBS_OTHER | LIBS_l", text, flags);
   engine.diagnostics.debug_spew("returning flags string \"%s\"\n", text.c_str());
   if (remember) {

@@ -37,15 +37,15 @@ TEST_F(FlagsTest, WorkedExample) {
     const char* text;
   };
   const Case cases[] = {
-      {CFLAGS_ANY, "-DA -DC -DB -I/b/inc -I/a/inc -I/c/inc "},
-      {LIBS_ANY, "-L/b/lib -L/a/lib -L/c/lib -la -lc -lb "},
-      {CFLAGS_ANY | LIBS_ANY,
+      {FLAGS_CFLAGS, "-DA -DC -DB -I/b/inc -I/a/inc -I/c/inc "},
+      {FLAGS_LIBS, "-L/b/lib -L/a/lib -L/c/lib -la -lc -lb "},
+      {FLAGS_CFLAGS | FLAGS_LIBS,
        "-DA -DC -DB -I/b/inc -I/a/inc -I/c/inc -L/b/lib -L/a/lib -L/c/lib -la -lc -lb "},
-      {LIBS_l, "-la -lc -lb "},
-      {LIBS_L, "-L/b/lib -L/a/lib -L/c/lib "},
-      {CFLAGS_OTHER, "-DA -DC -DB "},
-      {CFLAGS_I, "-I/b/inc -I/a/inc -I/c/inc "},
-      {LIBS_OTHER, ""},
+      {FLAG_LIB, "-la -lc -lb "},
+      {FLAG_LIB_DIR, "-L/b/lib -L/a/lib -L/c/lib "},
+      {FLAG_CFLAGS_OTHER, "-DA -DC -DB "},
+      {FLAG_INCLUDE_DIR, "-I/b/inc -I/a/inc -I/c/inc "},
+      {FLAG_LIBS_OTHER, ""},
       {0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(flags({"a", "b"}, c.types), c.text) << int(c.types);
@@ -54,19 +54,19 @@ TEST_F(FlagsTest, WorkedExample) {
 TEST_F(FlagsTest, SysrootGoesIntoDirectoryFlags) {
   add_package("third", "bare", "Cflags: -I -idirafter /x\nLibs: -L -lbare\n");
   init({"first", "second", "third"});
-  engine().lxsysrootdir = "/sr";
-  EXPECT_EQ(flags({"a", "b"}, CFLAGS_ANY), "-DA -DC -DB -I/sr/b/inc -I/sr/a/inc -I/sr/c/inc ");
-  EXPECT_EQ(flags({"a", "b"}, LIBS_ANY), "-L/sr/b/lib -L/sr/a/lib -L/sr/c/lib -la -lc -lb ");
-  EXPECT_EQ(flags({"bare"}, CFLAGS_ANY | LIBS_ANY), "-idirafter /x -I/sr -L/sr -lbare ");
+  engine().sysroot = "/sr";
+  EXPECT_EQ(flags({"a", "b"}, FLAGS_CFLAGS), "-DA -DC -DB -I/sr/b/inc -I/sr/a/inc -I/sr/c/inc ");
+  EXPECT_EQ(flags({"a", "b"}, FLAGS_LIBS), "-L/sr/b/lib -L/sr/a/lib -L/sr/c/lib -la -lc -lb ");
+  EXPECT_EQ(flags({"bare"}, FLAGS_CFLAGS | FLAGS_LIBS), "-idirafter /x -I/sr -L/sr -lbare ");
 }
 
 TEST_F(FlagsTest, LastOccurrenceOfAPackageStays) {
   add_package("first", "b2", "Requires: c\nLibs: -lb2\n");
   init({"first", "second", "third"});
-  EXPECT_EQ(flags({"a", "b2"}, LIBS_l), "-la -lb2 -lc ");
-  EXPECT_EQ(flags({"a", "c"}, LIBS_l), "-la -lc ");
-  EXPECT_EQ(flags({"c", "a"}, LIBS_l), "-la -lc ");
-  EXPECT_EQ(flags({"a", "a"}, LIBS_l), "-la -lc ");
+  EXPECT_EQ(flags({"a", "b2"}, FLAG_LIB), "-la -lb2 -lc ");
+  EXPECT_EQ(flags({"a", "c"}, FLAG_LIB), "-la -lc ");
+  EXPECT_EQ(flags({"c", "a"}, FLAG_LIB), "-la -lc ");
+  EXPECT_EQ(flags({"a", "a"}, FLAG_LIB), "-la -lc ");
 }
 
 TEST_F(FlagsTest, OnlyNeighbouringRepeatsGo) {
@@ -77,10 +77,10 @@ TEST_F(FlagsTest, OnlyNeighbouringRepeatsGo) {
   add_package("x", "t1", "Libs: -lm\n");
   add_package("x", "t2", "Cflags: -lm\n");
   init({"x"});
-  EXPECT_EQ(flags({"m1", "m2"}, LIBS_l), "-la -lm -lb ");
-  EXPECT_EQ(flags({"n1", "n2"}, LIBS_l), "-lm -la -lm ");
+  EXPECT_EQ(flags({"m1", "m2"}, FLAG_LIB), "-la -lm -lb ");
+  EXPECT_EQ(flags({"n1", "n2"}, FLAG_LIB), "-lm -la -lm ");
   // Same text, other type: not a repeat.
-  EXPECT_EQ(flags({"t1", "t2"}, LIBS_l | CFLAGS_OTHER), "-lm -lm ");
+  EXPECT_EQ(flags({"t1", "t2"}, FLAG_LIB | FLAG_CFLAGS_OTHER), "-lm -lm ");
 }
 
 TEST_F(FlagsTest, PrivateRequirementsFeedLinkerFlagsOnlyWhenStatic) {
@@ -88,20 +88,20 @@ TEST_F(FlagsTest, PrivateRequirementsFeedLinkerFlagsOnlyWhenStatic) {
   add_package("x", "app", "Requires.private: dep\nLibs: -lapp\nLibs.private: -lapppriv\n");
   enable_requires_private(engine());
   init({"x"});
-  EXPECT_EQ(flags({"app"}, CFLAGS_OTHER | LIBS_l), "-DDEP -lapp ");
+  EXPECT_EQ(flags({"app"}, FLAG_CFLAGS_OTHER | FLAG_LIB), "-DDEP -lapp ");
 
   start();
   enable_requires_private(engine());
   enable_private_libs(engine());
   init({"x"});
-  EXPECT_EQ(flags({"app"}, CFLAGS_OTHER | LIBS_l), "-DDEP -lapp -lapppriv -ldep -lhidden ");
+  EXPECT_EQ(flags({"app"}, FLAG_CFLAGS_OTHER | FLAG_LIB), "-DDEP -lapp -lapppriv -ldep -lhidden ");
 }
 
 TEST_F(FlagsTest, SortKeepsClosureOrderWithinADirectoryAndVirtualFirst) {
   add_package("x", "p", "Requires: q, lodex\nCflags: -I/p\n");
   add_package("x", "q", "Cflags: -I/q\n");
   init({"x"});
-  EXPECT_EQ(flags({"q", "p"}, CFLAGS_I), "-I/p -I/q ");
+  EXPECT_EQ(flags({"q", "p"}, FLAG_INCLUDE_DIR), "-I/p -I/q ");
 }
 
 TEST_F(FlagsTest, CyclesGiveEachPackageOnce) {
@@ -109,14 +109,14 @@ TEST_F(FlagsTest, CyclesGiveEachPackageOnce) {
   add_package("x", "u", "Requires: v\nLibs: -lu\n");
   add_package("x", "v", "Requires: u\nLibs: -lv\n");
   init({"x"});
-  EXPECT_EQ(flags({"s"}, LIBS_l), "-ls ");
+  EXPECT_EQ(flags({"s"}, FLAG_LIB), "-ls ");
   // u v, then v u: the last occurrences stay.
-  EXPECT_EQ(flags({"u", "v"}, LIBS_l), "-lv -lu ");
+  EXPECT_EQ(flags({"u", "v"}, FLAG_LIB), "-lv -lu ");
 }
 
 TEST_F(FlagsTest, EmptyRequestGivesEmptyText) {
   init({"first"});
-  EXPECT_EQ(packages_get_flags(engine(), {}, CFLAGS_ANY | LIBS_ANY), "");
+  EXPECT_EQ(packages_get_flags(engine(), {}, FLAGS_CFLAGS | FLAGS_LIBS), "");
 }
 
 TEST_F(FlagsTest, TraceOfTheClosure) {
@@ -125,7 +125,7 @@ TEST_F(FlagsTest, TraceOfTheClosure) {
   std::vector<Package*> packages{get("a"), get("b2")};
   diagnostics().want_debug_spew = true;
   clear_output();
-  packages_get_flags(engine(), packages, LIBS_L | LIBS_l);
+  packages_get_flags(engine(), packages, FLAG_LIB_DIR | FLAG_LIB);
   EXPECT_EQ(err(),
             "  pre-remove: a c b2 c\n"
             "Removing duplicate package c\n"

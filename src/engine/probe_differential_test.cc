@@ -154,7 +154,7 @@ struct Found {
 struct TreeRun {
   TreeRun(const Tree& tree, const MaskedIo& io, bool scan, bool disable_uninstalled)
       : engine(output, system_dirs, io) {
-    engine.lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+    engine.builtin_search_path = LODEX_DEFAULT_LX_PATH;
     engine.diagnostics.want_verbose_errors = true;
     engine.disable_uninstalled = disable_uninstalled;
     engine.scan_search_path = scan;

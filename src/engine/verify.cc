@@ -219,7 +219,7 @@ void remove_system_dirs(Engine& engine, Package& package, bool cflags,
                         const std::vector<std::string>& system_dirs, bool allowed) {
   Diagnostics& diagnostics = engine.diagnostics;
   const Span<const Flag> flags = cflags ? package.cflags() : package.libs();
-  const uint8_t type = cflags ? CFLAGS_I : LIBS_L;
+  const uint8_t type = cflags ? FLAG_INCLUDE_DIR : FLAG_LIB_DIR;
   const char* key = package.key;
 
   // The flags of the file stay as they are, shared with other runs: once

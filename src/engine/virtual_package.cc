@@ -13,7 +13,7 @@ void add_virtual_lodex_package(Engine& engine, PackageSet& set) {
   builder.version = builder.add_text(LODEX_VERSION);
   builder.description = builder.add_text("lodex is a system for managing compile/link flags for libraries");
   builder.url = builder.add_text(LODEX_URL);
-  builder.add_variable("lx_path", engine.lodex_lx_path);
+  builder.add_variable("lx_path", engine.builtin_search_path);
   set.own_files.push_back(builder.freeze());
 
   Package* package = set.arena.make<Package>();

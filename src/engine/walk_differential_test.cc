@@ -33,8 +33,8 @@ struct RandomGraph {
       Package* package = graph.add(key);
       if (pick(0, 5) != 0) graph.set_version(package, std::to_string(pick(1, 3)).c_str());
       package->path_position = pick(0, 3);
-      graph.set_flags(package, {{LIBS_L, "-L/" + key}, {LIBS_l, "-l" + key}, {LIBS_OTHER, "-o" + key}},
-                      {{CFLAGS_OTHER, "-D" + key}, {CFLAGS_I, "-I/" + key}});
+      graph.set_flags(package, {{FLAG_LIB_DIR, "-L/" + key}, {FLAG_LIB, "-l" + key}, {FLAG_LIBS_OTHER, "-o" + key}},
+                      {{FLAG_CFLAGS_OTHER, "-D" + key}, {FLAG_INCLUDE_DIR, "-I/" + key}});
       packages.push_back(package);
     }
     for (Package* package : packages) {
@@ -126,8 +126,8 @@ TEST_F(WalkDifferentialTest, FindInWalkVisitsInFirstOccurrenceOrder) {
 }
 
 TEST_F(WalkDifferentialTest, FlagsTextIsTheSameWithTheLiteralWalk) {
-  const uint8_t masks[] = {CFLAGS_ANY, LIBS_ANY, LIBS_L, LIBS_l | LIBS_OTHER,
-                           CFLAGS_ANY | LIBS_ANY};
+  const uint8_t masks[] = {FLAGS_CFLAGS, FLAGS_LIBS, FLAG_LIB_DIR, FLAG_LIB | FLAG_LIBS_OTHER,
+                           FLAGS_CFLAGS | FLAGS_LIBS};
   // Smaller graphs: the literal walk's trace grows with the number of paths.
   for (unsigned seed = 0; seed < kGraphs / 4; ++seed) {
     RandomGraph graph(seed, 7);

@@ -19,16 +19,16 @@ struct Classified {
 };
 
 Classified classify_linker_argument(std::string_view arg) {
-  if (starts_with(arg, "-l") && !starts_with(arg, "-lib:")) return {LIBS_l, false};
-  if (starts_with(arg, "-L")) return {LIBS_L, false};
-  if (arg == "-framework") return {LIBS_OTHER, true};
-  return {arg.empty() ? uint8_t(0) : LIBS_OTHER, false};
+  if (starts_with(arg, "-l") && !starts_with(arg, "-lib:")) return {FLAG_LIB, false};
+  if (starts_with(arg, "-L")) return {FLAG_LIB_DIR, false};
+  if (arg == "-framework") return {FLAG_LIBS_OTHER, true};
+  return {arg.empty() ? uint8_t(0) : FLAG_LIBS_OTHER, false};
 }
 
 Classified classify_compiler_argument(std::string_view arg) {
-  if (starts_with(arg, "-I")) return {CFLAGS_I, false};
-  if (arg == "-idirafter") return {CFLAGS_OTHER, true};
-  return {arg.empty() ? uint8_t(0) : CFLAGS_OTHER, false};
+  if (starts_with(arg, "-I")) return {FLAG_INCLUDE_DIR, false};
+  if (arg == "-idirafter") return {FLAG_CFLAGS_OTHER, true};
+  return {arg.empty() ? uint8_t(0) : FLAG_CFLAGS_OTHER, false};
 }
 
 // Makes typed flags of the arguments, trimmed; an argument that takes the

@@ -40,9 +40,4 @@ std::string_view trim_and_sub(const ReadContext& file, std::string_view value, T
   return std::string_view(scratch.data(), size);
 }
 
-void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value) {
-  result.clear();
-  append_trimmed_and_substituted(result, file, value);
-}
-
 }  // namespace lodex::impl

@@ -99,7 +99,4 @@ void append_trimmed_and_substituted(Out& result, const ReadContext& file, std::s
 // undefined variable ends the run.
 std::string_view trim_and_sub(const ReadContext& file, std::string_view value, TextBuffer& scratch);
 
-// The same, always into result.
-void trim_and_sub_into(std::string& result, const ReadContext& file, std::string_view value);
-
 }  // namespace lodex::impl

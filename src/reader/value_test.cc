@@ -43,9 +43,8 @@ class SubstitutionTest : public EngineTest {
   }
   std::string sub(const std::string& value) {
     ReadContext file{engine().reader, "/x/p.lx", {}};
-    std::string result;
-    trim_and_sub_into(result, file, value);
-    return result;
+    TextBuffer scratch;
+    return std::string(trim_and_sub(file, value, scratch));
   }
 };
 

@@ -9,11 +9,11 @@ namespace {
 
 const char* type_name(uint8_t type) {
   switch (type) {
-    case LIBS_l: return "LIBS_l";
-    case LIBS_L: return "LIBS_L";
-    case LIBS_OTHER: return "LIBS_OTHER";
-    case CFLAGS_I: return "CFLAGS_I";
-    case CFLAGS_OTHER: return "CFLAGS_OTHER";
+    case FLAG_LIB: return "LIBS_l";
+    case FLAG_LIB_DIR: return "LIBS_L";
+    case FLAG_LIBS_OTHER: return "LIBS_OTHER";
+    case FLAG_INCLUDE_DIR: return "CFLAGS_I";
+    case FLAG_CFLAGS_OTHER: return "CFLAGS_OTHER";
   }
   return "?";
 }

@@ -9,7 +9,7 @@ void EngineTest::start(const Environment& environment) {
   output_ = std::make_unique<Output>();
   system_dirs_ = std::make_unique<SystemDirs>(system_dirs_from(environment));
   engine_ = std::make_unique<Engine>(*output_, *system_dirs_, system_io());
-  engine_->lodex_lx_path = LODEX_DEFAULT_LX_PATH;
+  engine_->builtin_search_path = LODEX_DEFAULT_LX_PATH;
 }
 
 }  // namespace lodex::impl
