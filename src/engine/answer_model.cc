@@ -3,8 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +18,7 @@
 #include "base/lexical_path.h"
 #include "base/name_index.h"
 #include "base/text.h"
+#include "engine/dir_listing.h"
 #include "engine/engine.h"
 #include "engine/library_files.h"
 #include "engine/separate_arguments.h"
@@ -161,16 +168,53 @@ void resolve_libraries(Engine& engine, AnswerModel& model, bool static_libs,
         if (fd >= 0) close_fd(io, fd);
     }
   } open_dirs{engine.io, std::vector<int>(dirs.size(), -1)};
-  for (size_t i = 0; i < dirs.size(); ++i)
-    if (searchable[i]) open_dirs.fds[i] = engine.io.open(dirs[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  // A directory asked for many names is read once, as the package search
+  // reads one: its entries then answer (a link, or an entry of no known
+  // type, still by a stat), and any of them may matter.
+  std::vector<uint32_t> probes_left(dirs.size(), 0);
+  std::vector<std::unique_ptr<DirListing>> listings(dirs.size());
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (!searchable[i]) continue;
+    open_dirs.fds[i] = engine.io.open(dirs[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    struct stat info;
+    probes_left[i] = open_dirs.fds[i] >= 0 && engine.io.fstat(open_dirs.fds[i], &info) == 0
+                         ? probes_before_listing(info.st_size)
+                         : UINT32_MAX;
+  }
+  std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
+  auto read_listing = [&](size_t dir) {
+    DIR* handle = engine.io.opendir(dirs[dir].c_str());
+    if (handle == nullptr) return;
+    auto listing = std::make_unique<DirListing>();
+    for (;;) {
+      errno = 0;
+      const dirent* entry = engine.io.readdir(handle);
+      if (entry == nullptr) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      listing->add(entry->d_name, entry->d_type);
+    }
+    const bool complete = errno == 0;
+    engine.io.closedir(handle);
+    if (!complete) return;  // asked name by name, as before
+    listing->finish();
+    listings[dir] = std::move(listing);
+    consulted[dir].listed = true;
+  };
   auto is_file = [&](size_t dir, const std::string& name) {
+    if (!listings[dir] && probes_left[dir] != UINT32_MAX && probes_left[dir]-- == 0) read_listing(dir);
+    if (listings[dir]) {
+      const int type = listings[dir]->type_of(name);
+      if (type < 0) return false;
+      if (type == DT_REG) return true;
+    }
     struct stat info;
     const int asked = open_dirs.fds[dir] >= 0 ? stat_in_dir(engine.io, {open_dirs.fds[dir], dirs[dir], name.c_str()}, &info)
                                               : stat_path(engine.io, (dirs[dir] + "/" + name).c_str(), &info);
     return asked == 0 && S_ISREG(info.st_mode);
   };
 
-  std::vector<AnswerModel::InputDirectory> consulted(dirs.size());
   // The names looked for in each directory: positions in its probes.
   std::vector<NameIndex> probed(dirs.size());
   for (AnswerModel::FlagItem& flag : model.flags) {

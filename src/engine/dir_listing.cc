@@ -31,4 +31,18 @@ int DirListing::type_of(std::string_view name) const {
   return at == NameIndex::npos ? -1 : static_cast<uint8_t>(entries_.data()[at]);
 }
 
+// Reading a directory costs about a quarter of a stat per entry, and one
+// entry takes some 32 bytes of the directory's size. A question that probes
+// a directory much is likely to probe it more: the directory is read once
+// its probes reach 16 and five times the square root of its entries, which
+// for a few hundred entries is most of what reading costs, and for a
+// hundred thousand a small part of it.
+uint32_t probes_before_listing(off_t size) {
+  const uint64_t entries = size > 0 ? static_cast<uint64_t>(size) / 32 : 0;
+  uint64_t root = 0;  // the integer square root, bit by bit
+  for (uint64_t bit = uint64_t(1) << 31; bit > 0; bit >>= 1)
+    if ((root + bit) * (root + bit) <= entries) root += bit;
+  return static_cast<uint32_t>(16 + 5 * root);
+}
+
 }  // namespace lodex::impl

@@ -1,6 +1,8 @@
 // The entries of one directory, as readdir gave them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,5 +51,9 @@ class DirListing {
   size_t count_ = 0;
   NameIndex index_;  // name -> offset of its entry
 };
+
+// How many names may be asked of a directory of that size (st_size) one by
+// one before reading it whole pays (see dir_listing.cc).
+uint32_t probes_before_listing(off_t size);
 
 }  // namespace lodex::impl

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "api/client_access.h"
@@ -111,11 +112,73 @@ InputLog::Found found_now(const lodex::impl::Io& io, const std::string& path) {
   return errno == EACCES || errno == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing;
 }
 
+// What the run found for the names it looked for in each search directory,
+// indexed once for all the modules explained from one answer (the last look
+// at a name counts, in the last record of the directory).
+class SearchProbes {
+ public:
+  explicit SearchProbes(const AnswerModel& model) {
+    std::unordered_map<int, const AnswerModel::InputDirectory*> last;
+    for (const AnswerModel::InputDirectory& input : model.input_directories)
+      if (input.search_index >= 0) last[input.search_index] = &input;
+    for (const auto& [index, input] : last) {
+      auto& names = found_[index];
+      for (size_t k = 0; k < input->probes.size(); ++k) names[std::string_view(input->probes[k])] = input->found[k];
+    }
+  }
+  // Whether the run consulted the directory at that place of the search path.
+  bool consulted(int index) const { return found_.count(index) != 0; }
+  // What the run found for the name there; none when it did not look.
+  std::optional<InputLog::Found> found(int index, std::string_view name) const {
+    const auto dir = found_.find(index);
+    if (dir == found_.end()) return std::nullopt;
+    const auto entry = dir->second.find(name);
+    return entry == dir->second.end() ? std::nullopt : std::optional<InputLog::Found>(entry->second);
+  }
+
+ private:
+  std::unordered_map<int, std::unordered_map<std::string_view, InputLog::Found>> found_;
+};
+
+// The packages asked for and the requirement edges of each package, by key,
+// indexed once for all the modules explained from one answer.
+class AnswerIndex {
+ public:
+  explicit AnswerIndex(const AnswerModel& model) {
+    for (const AnswerModel::PackageEntry& package : model.packages) {
+      if (!package.requested) continue;
+      if (!first_) first_ = &package;
+      requested_.emplace(std::string_view(package.key), &package);
+    }
+    for (const AnswerModel::Requirement& edge : model.requires)
+      if (edge.from) edges_[std::string_view(edge.from)].push_back(&edge);
+  }
+  // The package asked for with that key (empty: the first one asked for),
+  // or none.
+  const AnswerModel::PackageEntry* requested(std::string_view key) const {
+    if (key.empty()) return first_;
+    const auto found = requested_.find(key);
+    return found == requested_.end() ? nullptr : found->second;
+  }
+  // The edges from the package of that key, in the model's order.
+  const std::vector<const AnswerModel::Requirement*>& edges_from(std::string_view key) const {
+    const auto found = edges_.find(key);
+    return found == edges_.end() ? none_ : found->second;
+  }
+
+ private:
+  const AnswerModel::PackageEntry* first_ = nullptr;
+  std::unordered_map<std::string_view, const AnswerModel::PackageEntry*> requested_;
+  std::unordered_map<std::string_view, std::vector<const AnswerModel::Requirement*>> edges_;
+  std::vector<const AnswerModel::Requirement*> none_;
+};
+
 // The search path, each directory with what it holds for the name: as the
 // answer saw it where it looked, as it is now in the directories after.
 std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environment, const std::string& name,
-                                        const AnswerModel& model, const std::string& chosen, PackageLines& files,
-                                        SearchPathLooks& looks) {
+                                        const AnswerModel& model, const std::string& chosen,
+                                        const std::optional<std::string>* taken, PackageLines& files,
+                                        const SearchProbes& probes, SearchPathLooks& looks) {
   std::vector<DirectoryFact> facts;
   for (const AnswerModel::SearchDirectory& dir : model.search_path) {
     DirectoryFact fact;
@@ -130,29 +193,31 @@ std::vector<DirectoryFact> search_facts(const lodex::impl::Environment& environm
   for (size_t i = 0; i < facts.size(); ++i) {
     DirectoryFact& fact = facts[i];
     fact.state = looks.state(fact.path);
-    const AnswerModel::InputDirectory* consulted = nullptr;
-    for (const AnswerModel::InputDirectory& input : model.input_directories)
-      if (input.search_index == static_cast<int>(i)) consulted = &input;
-    fact.consulted = consulted != nullptr;
+    const int index = static_cast<int>(i);
+    fact.consulted = probes.consulted(index);
     if (fact.state != DirectoryFact::State::searched) continue;
     for (const std::string& entry_name : names) {
       EntryFact entry;
       entry.name = entry_name;
       entry.path = fact.path + (fact.path.empty() || fact.path.back() != '/' ? "/" : "") + entry_name;
-      entry.found = found_now(looks.io(), entry.path);
-      if (consulted) {
-        for (size_t k = 0; k < consulted->probes.size(); ++k)
-          if (entry_name == consulted->probes[k]) entry.found = consulted->found[k];
-      }
+      // What the run found where it looked; what is there now elsewhere.
+      const std::optional<InputLog::Found> seen = probes.found(index, entry_name);
+      entry.found = seen ? *seen : found_now(looks.io(), entry.path);
       if (entry.found == InputLog::Found::nothing) continue;
       if (entry.found == InputLog::Found::file) {
-        const PackageLines::Reading& reading = files.reading(entry.path);
-        entry.readable = reading.opened;
-        entry.version = reading.version;
-        entry.refused = reading.refused;
-        entry.problem = reading.problem;
-        entry.line = reading.line;
         entry.chosen = !seen_chosen && entry.path == chosen;
+        if (entry.chosen && taken) {
+          // The file the answer took, as the run read it.
+          entry.readable = true;
+          entry.version = *taken;
+        } else {
+          const PackageLines::Reading& reading = files.reading(entry.path);
+          entry.readable = reading.opened;
+          entry.version = reading.version;
+          entry.refused = reading.refused;
+          entry.problem = reading.problem;
+          entry.line = reading.line;
+        }
         entry.shadowed = seen_chosen && entry_name == names.back();
         if (entry.chosen) seen_chosen = true;
       }
@@ -186,7 +251,7 @@ ModuleExplanation asked_of(std::string_view text, lodex::impl::ParsedItem& parse
 // (empty: the model's one requested package).
 void describe(ModuleExplanation& facts, const lodex::impl::ModuleItem& item,
               const lodex::impl::Environment& environment, const AnswerModel& model, std::string_view key,
-              PackageLines& files, SearchPathLooks& looks) {
+              PackageLines& files, const SearchProbes& probes, const AnswerIndex& index, SearchPathLooks& looks) {
   if (model.target) facts.target = model.target;
   if (model.target_profile) facts.target_profile = model.target_profile;
   facts.failure = model.failure;
@@ -214,16 +279,13 @@ void describe(ModuleExplanation& facts, const lodex::impl::ModuleItem& item,
   switch (failure.kind) {
     case Failure::Kind::none:
       facts.subject = std::string(item.name);
-      for (const AnswerModel::PackageEntry& package : model.packages) {
-        if (!package.requested || (!key.empty() && key != std::string_view(package.key))) continue;
-        facts.found_file = package.file ? package.file : "";
-        if (package.version) facts.found_version = std::string(package.version);
-        for (const AnswerModel::Requirement& edge : model.requires)
-          if (edge.from && package.key == std::string_view(edge.from))
-            facts.requires.push_back({edge.to, edge.comparison,
-                                      edge.version ? std::optional<std::string>(edge.version) : std::nullopt,
-                                      edge.is_private});
-        break;
+      if (const AnswerModel::PackageEntry* package = index.requested(key)) {
+        facts.found_file = package->file ? package->file : "";
+        if (package->version) facts.found_version = std::string(package->version);
+        for (const AnswerModel::Requirement* edge : index.edges_from(std::string_view(package->key)))
+          facts.requires.push_back({edge->to, edge->comparison,
+                                    edge->version ? std::optional<std::string>(edge->version) : std::nullopt,
+                                    edge->is_private});
       }
       chosen = facts.found_file;
       break;
@@ -256,7 +318,8 @@ void describe(ModuleExplanation& facts, const lodex::impl::ModuleItem& item,
   facts.search = search_facts(environment, lodex::impl::path_marks_uninstalled(facts.subject + ".lx")
                                   ? facts.subject.substr(0, facts.subject.size() - 12)
                                   : facts.subject,
-                              model, chosen, files, looks);
+                              model, chosen, failure.kind == Failure::Kind::none ? &facts.found_version : nullptr, files,
+                              probes, looks);
 }
 
 // The answer for the one item, and what explains it.
@@ -274,7 +337,9 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
   }
   facts.messages = output->err;
   PackageLines files(output->model, looks.io());
-  describe(facts, parsed.item, environment, output->model, {}, files, looks);
+  const SearchProbes probes(output->model);
+  const AnswerIndex index(output->model);
+  describe(facts, parsed.item, environment, output->model, {}, files, probes, index, looks);
   return facts;
 }
 
@@ -309,7 +374,10 @@ std::vector<ModuleExplanation> explain_together(lodex_client* client, const lode
   for (size_t i = 0; i < texts.size(); ++i)
     if (keys[i].empty()) return {};
   PackageLines files(model, looks.io());
-  for (size_t i = 0; i < texts.size(); ++i) describe(explanations[i], items[i].item, environment, model, keys[i], files, looks);
+  const SearchProbes probes(model);
+  const AnswerIndex index(model);
+  for (size_t i = 0; i < texts.size(); ++i)
+    describe(explanations[i], items[i].item, environment, model, keys[i], files, probes, index, looks);
   return explanations;
 }
 

@@ -381,8 +381,9 @@ class CountingIo : public lodex::impl::Io {
 };
 
 // Many modules of a large directory: the directory is not read again for
-// each, found or not, and each file is opened by the runs and once more
-// (by the answer to all of them, which fails here, then by each module's).
+// each, found or not, and each file is opened by the runs only (by the
+// answer to all of them, which fails here, then by each module's): the file
+// an answer took is described as the run read it.
 TEST(WhyCostTest, ManyModulesOfALargeDirectory) {
   TempDir tree;
   const int files = 400, asked = 100;
@@ -401,9 +402,8 @@ TEST(WhyCostTest, ManyModulesOfALargeDirectory) {
   // The names of the directory for the names not found, once; a few
   // entries for each module else.
   EXPECT_LE(io.entries_read, files + 2 + 8 * 2 * asked);
-  EXPECT_EQ(io.package_files_opened, 3 * asked);
-  // All found: one answer to all of them, which opens each file once, and
-  // each explanation its own file once more.
+  EXPECT_EQ(io.package_files_opened, 2 * asked);
+  // All found: one answer to all of them, which opens each file once.
   io.package_files_opened = 0;
   std::string found;
   for (int i = 0; i < asked; ++i) found += " m" + std::to_string(i);
@@ -414,7 +414,7 @@ TEST(WhyCostTest, ManyModulesOfALargeDirectory) {
     EXPECT_EQ(together[i].found_file, tree.path() + "/lx/m" + std::to_string(i) + ".lx");
     EXPECT_EQ(together[i].asked, "m" + std::to_string(i));
   }
-  EXPECT_EQ(io.package_files_opened, 2 * asked);
+  EXPECT_EQ(io.package_files_opened, asked);
 }
 
 // Modules explained from one answer to all of them say what each alone
