@@ -26,12 +26,6 @@ std::string existing(std::string path) {
   return path.empty() ? "." : path;
 }
 
-std::string joined(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty() || path.back() != '/') path += '/';
-  return path.append(name);
-}
-
 // Characters that make and ninja both read as themselves, anywhere in a name.
 bool plain(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 ||
@@ -88,21 +82,33 @@ bool escaped(const std::string& name, std::string& out, std::string& problem) {
 }  // namespace
 
 std::string input_lines(const Answer& answer) {
+  // Read with the lodex_output_ calls themselves: an answer may hold many
+  // thousands of probes, which the lists of lodex.hpp would copy.
+  const lodex_output* output = answer.get();
   std::string text;
-  for (const Answer::InputFile& file : answer.input_files()) text.append("file\t").append(file.path).append("\n");
-  for (const Answer::InputDirectory& directory : answer.input_directories()) {
-    const char* how = !directory.exists ? "missing" : directory.listed ? "listed" : "probed";
-    text.append(directory.role == LODEX_DIRECTORY_SEARCH ? "search-dir\t" : "library-dir\t")
-        .append(directory.path)
+  for (size_t i = 0; i < lodex_output_input_file_count(output); ++i)
+    text.append("file\t").append(lodex_output_input_file_path(output, i)).append("\n");
+  for (size_t i = 0; i < lodex_output_input_directory_count(output); ++i) {
+    const std::string_view path = lodex_output_input_directory_path(output, i);
+    const char* how = !lodex_output_input_directory_exists(output, i)   ? "missing"
+                      : lodex_output_input_directory_listed(output, i) ? "listed"
+                                                                       : "probed";
+    text.append(lodex_output_input_directory_role(output, i) == LODEX_DIRECTORY_SEARCH ? "search-dir\t"
+                                                                                        : "library-dir\t")
+        .append(path)
         .append("\t")
         .append(how)
         .append("\n");
-    for (std::string_view probe : directory.probes)
-      text.append("probe\t").append(joined(directory.path, probe)).append("\n");
+    const bool slash = !path.empty() && path.back() == '/';
+    for (size_t k = 0; k < lodex_output_input_directory_probe_count(output, i); ++k) {
+      text.append("probe\t").append(path);
+      if (!slash) text += '/';
+      text.append(lodex_output_input_directory_probe(output, i, k)).append("\n");
+    }
   }
-  for (const Answer::InputVariable& variable : answer.input_variables()) {
-    text.append("env\t").append(variable.name);
-    if (variable.value) text.append("=").append(*variable.value);
+  for (size_t i = 0; i < lodex_output_input_variable_count(output); ++i) {
+    text.append("env\t").append(lodex_output_input_variable_name(output, i));
+    if (const char* value = lodex_output_input_variable_value(output, i)) text.append("=").append(value);
     text.append("\n");
   }
   return text;
