@@ -60,17 +60,23 @@ class Linter {
   void warning(int line, std::string message) { problems_.push_back({line, false, std::move(message)}); }
   void note(int line, std::string message) { problems_.push_back({line, false, std::move(message), true}); }
 
+  // What ${name} stands for, as lodex looks it up: the file's variables
+  // defined so far, the globals, lxfiledir.
+  std::string_view value_of(std::string_view name) const {
+    auto own = [this](std::string_view own_name) -> std::string_view {
+      auto it = variables_.find(own_name);
+      return it == variables_.end() ? std::string_view() : std::string_view(it->second.value);
+    };
+    return variable_in_scope(globals_, own, file_dir_, name);
+  }
+
   // ${name} and $$ as lodex expands them; an undefined name is reported
   // and stands for nothing.
   std::string expand(int line, std::string_view value, const std::string& what) {
     std::string result;
-    auto own = [this](std::string_view name) -> std::string_view {
-      auto it = variables_.find(name);
-      return it == variables_.end() ? std::string_view() : std::string_view(it->second.value);
-    };
     expand_variables(
         result, trim_view(value),
-        [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_, name); },
+        [this](std::string_view name) { return value_of(name); },
         [&](std::string_view name) {
           error(line, "the variable '" + std::string(name) + "' is used in " + what + " but not defined before");
         },
@@ -90,13 +96,9 @@ class Linter {
   std::string expand_origin(int line, std::string_view value, const std::string& what) {
     std::string result;
     size_t origin_left = kExpansionLimit;  // as the reader counts these lines: each alone
-    auto own = [this](std::string_view name) -> std::string_view {
-      auto it = variables_.find(name);
-      return it == variables_.end() ? std::string_view() : std::string_view(it->second.value);
-    };
     expand_variables(
         result, trim_view(value),
-        [&](std::string_view name) { return variable_in_scope(globals_, own, file_dir_, name); },
+        [this](std::string_view name) { return value_of(name); },
         [&](std::string_view name) {
           warning(line, "the variable '" + std::string(name) + "' is used in " + what +
                             " but not defined before: it stays '${" + std::string(name) + "}'");
