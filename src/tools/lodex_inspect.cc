@@ -13,6 +13,7 @@
 #include <lodex/lodex.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
