@@ -10,11 +10,12 @@
 #include <lodex/lodex.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "api/handles.h"
+#include "api/model_access.h"
 #include "fuzz_support.h"
 #include "tools/inspect/answer_json.h"
 #include "tools/inspect/explanation.h"
@@ -57,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.target = "";
 
   // json and inputs: the answer as data.
-  lodex::Client client = lodex::inspect::client_for(setup);
+  std::string refused;
+  std::optional<lodex::Client> made = lodex::inspect::client_for(setup, refused);
+  FUZZ_CHECK(made.has_value());
+  lodex::Client& client = *made;
   const lodex::Answer answer = client.answer(question.modules, options);
   FUZZ_CHECK(answer.status() == 0 || answer.status() == 1);
   std::string text;
@@ -67,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> argv = {"lodex", "--cflags", "--libs"};
   if (question.static_libs) argv.push_back("--static");
   argv.push_back(question.modules);
-  lodex::Client plain = lodex::inspect::client_for(setup);
-  FUZZ_CHECK(plain.run(argv).status() == answer.status());
+  std::optional<lodex::Client> plain = lodex::inspect::client_for(setup, refused);
+  FUZZ_CHECK(plain.has_value());
+  FUZZ_CHECK(plain->run(argv).status() == answer.status());
 
   const std::string lines = lodex::inspect::input_lines(answer);
   FUZZ_CHECK(lines.empty() || lines.back() == '\n');
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!problem.empty());
 
   // graph, of the same answer.
-  const lodex::inspect::Graph graph = lodex::inspect::graph_of(answer.get()->model);
+  const lodex::inspect::Graph graph = lodex::inspect::graph_of(lodex::impl::answer_model_of(answer.get()));
   for (const lodex::inspect::Graph::Edge& edge : graph.edges)
     FUZZ_CHECK(edge.from < graph.nodes.size() && edge.to < graph.nodes.size());
   const std::string dot = lodex::inspect::graph_dot(graph, question.static_libs);

@@ -13,6 +13,7 @@
 #include <lodex/lodex.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include "api/model_access.h"
+#include "base/io.h"
 #include "build_config.h"
 #include "client/options.h"
-#include "api/handles.h"
 #include "client/program_name.h"
 #include "tools/inspect/answer_json.h"
 #include "tools/inspect/explanation.h"
@@ -44,22 +46,6 @@ namespace {
 using lodex::inspect::Question;
 
 constexpr int kUsageError = 2;
-
-constexpr char kSummary[] =
-    "Commands:\n"
-    "  json      the answer of lodex --cflags --libs MODULES as one JSON document\n"
-    "            (schema lodex-answer/1)\n"
-    "  inputs    what the answer depends on, one per line; with --paths the files\n"
-    "            and directories to watch; with --depfile a Make-style depfile\n"
-    "  why       why the answer for each module is what it is: the search path,\n"
-    "            the file chosen and those it shadows, the chain of requirements\n"
-    "            down to a failure, near names of one not found (--json: as JSON,\n"
-    "            schema lodex-why/1)\n"
-    "  graph     the requirement graph of the answer in Graphviz's DOT language\n"
-    "            (--format=json: schema lodex-graph/1)\n"
-    "  sbom      the software bill of materials of the answer: its packages with\n"
-    "            their licences and origin, requirements and library files\n"
-    "            (--format=cyclonedx-1.6, the default, spdx-2.3 or spdx-3.0)";
 
 // What the command line says.
 struct Settings {
@@ -90,23 +76,7 @@ int usage_error(const std::string& message) {
   return kUsageError;
 }
 
-// Writes all of the text to the descriptor; false with errno when it could
-// not.
-bool write_text(int fd, std::string_view text) {
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool write_text(int fd, std::string_view text) { return lodex::impl::write_all(lodex::impl::system_io(), fd, text); }
 
 int write_output(const std::string& text, int status) {
   if (!write_text(1, text)) {
@@ -114,6 +84,180 @@ int write_output(const std::string& text, int status) {
     return 1;
   }
   return status;
+}
+
+// What a command works with: the question and how it is to be answered.
+struct Invocation {
+  const Settings& settings;
+  const Question& question;
+  const lodex::inspect::ClientSetup& setup;
+  bool target_yields_to_environment;  // the program's name chose the target
+  std::string graph_format;           // dot or json
+  lodex::inspect::GraphView view;
+  lodex::inspect::EdgeLabels labels;
+  lodex::inspect::SbomFormat sbom_format;
+};
+
+bool to_stdout(void*, std::string_view text) { return write_text(1, text); }
+
+int stdout_failed() {
+  fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
+  return 1;
+}
+
+// The client that answers; none (the message printed) when it refuses the
+// definitions.
+std::optional<lodex::Client> client_of(const Invocation& run) {
+  std::string problem;
+  std::optional<lodex::Client> client = lodex::inspect::client_for(run.setup, problem);
+  if (!client) {
+    fputs(problem.c_str(), stderr);
+    return client;
+  }
+  lodex::impl::set_target_yields_to_environment(client->get(), run.target_yields_to_environment);
+  return client;
+}
+
+lodex::Answer answer_of(lodex::Client& client, const Invocation& run) {
+  return client.answer(run.question.modules, run.settings.static_libs ? LODEX_OPTION_STATIC : 0);
+}
+
+int json_command(const Invocation& run) {
+  std::optional<lodex::Client> client = client_of(run);
+  if (!client) return 1;
+  const lodex::Answer answer = answer_of(*client, run);
+  return lodex::inspect::write_answer_json(run.question, answer, to_stdout, nullptr) ? answer.status()
+                                                                                      : stdout_failed();
+}
+
+int inputs_command(const Invocation& run) {
+  std::optional<lodex::Client> client = client_of(run);
+  if (!client) return 1;
+  const lodex::Answer answer = answer_of(*client, run);
+  // The messages of a failed answer go to standard error, as lodex prints
+  // them; the inputs are what the failure depended on.
+  if (!answer.err().empty()) fwrite(answer.err().data(), 1, answer.err().size(), stderr);
+  if (!run.settings.depfile) {
+    std::string text;
+    if (run.settings.paths)
+      for (const std::string& path : lodex::inspect::watched_paths(answer)) text.append(path).append("\n");
+    else
+      text = lodex::inspect::input_lines(answer);
+    return write_output(text, answer.status());
+  }
+  std::string text, problem;
+  if (!lodex::inspect::depfile(run.settings.target, lodex::inspect::watched_paths(answer), text, problem)) {
+    fprintf(stderr, "lodex-inspect: %s\n", problem.c_str());
+    return 1;
+  }
+  if (!lodex::inspect::replace_file(run.settings.depfile, text, problem)) {
+    fprintf(stderr, "lodex-inspect: cannot write '%s': %s\n", run.settings.depfile, problem.c_str());
+    return 1;
+  }
+  return answer.status();
+}
+
+int why_command(const Invocation& run) {
+  std::string problem;
+  const std::vector<lodex::inspect::ModuleExplanation> explanations =
+      lodex::inspect::explain(run.question.modules, run.settings.static_libs, run.setup, &problem);
+  if (explanations.empty() && !problem.empty()) {
+    fputs(problem.c_str(), stderr);
+    return 1;
+  }
+  int status = 0;
+  for (const lodex::inspect::ModuleExplanation& facts : explanations)
+    if (facts.status != 0) status = 1;
+  if (run.settings.json)
+    return lodex::inspect::write_why_json(run.question, status, explanations, to_stdout, nullptr) ? status
+                                                                                                  : stdout_failed();
+  const char* no_color = getenv("NO_COLOR");
+  const bool colour = isatty(1) && !(no_color && *no_color);
+  return write_output(lodex::inspect::why_text(explanations, colour), status);
+}
+
+int graph_command(const Invocation& run) {
+  std::optional<lodex::Client> client = client_of(run);
+  if (!client) return 1;
+  lodex_output* raw = nullptr;
+  const int status = lodex_query_answer(client->get(), run.question.modules.c_str(),
+                                        run.settings.static_libs ? LODEX_OPTION_STATIC : 0, &raw);
+  const std::unique_ptr<lodex_output, decltype(&lodex_output_free)> output(raw, &lodex_output_free);
+  if (!output) {
+    fputs(status == LODEX_ERROR_NOMEM ? "Out of memory\n" : "lodex-inspect: the question could not be answered\n",
+          stderr);
+    return 1;
+  }
+  // The messages of a failed answer go to standard error, as lodex prints
+  // them; the graph shows what failed.
+  size_t length = 0;
+  const char* messages = lodex_output_stderr(output.get(), &length);
+  if (length != 0) fwrite(messages, 1, length, stderr);
+  const lodex::inspect::Graph graph =
+      lodex::inspect::view_of(lodex::inspect::graph_of(lodex::impl::answer_model_of(output.get())), run.view);
+  if (run.graph_format == "json")
+    return lodex::inspect::write_graph_json(run.question, status, graph, to_stdout, nullptr, run.view)
+               ? status
+               : stdout_failed();
+  return write_output(lodex::inspect::graph_dot(graph, run.settings.static_libs, run.labels), status);
+}
+
+int sbom_command(const Invocation& run) {
+  std::optional<lodex::Client> client = client_of(run);
+  if (!client) return 1;
+  return lodex::inspect::run_sbom(*client, run.question, run.sbom_format);
+}
+
+// The commands, in the order --help lists them. The help text's lines after
+// the first are indented under the first.
+struct Command {
+  const char* name;
+  const char* help;
+  int (*run)(const Invocation&);
+};
+
+constexpr Command kCommands[] = {
+    {"json", "the answer of lodex --cflags --libs MODULES as one JSON document\n(schema lodex-answer/1)",
+     json_command},
+    {"inputs",
+     "what the answer depends on, one per line; with --paths the files\n"
+     "and directories to watch; with --depfile a Make-style depfile",
+     inputs_command},
+    {"why",
+     "why the answer for each module is what it is: the search path,\n"
+     "the file chosen and those it shadows, the chain of requirements\n"
+     "down to a failure, near names of one not found (--json: as JSON,\n"
+     "schema lodex-why/1)",
+     why_command},
+    {"graph", "the requirement graph of the answer in Graphviz's DOT language\n(--format=json: schema lodex-graph/1)",
+     graph_command},
+    {"sbom",
+     "the software bill of materials of the answer: its packages with\n"
+     "their licences and origin, requirements and library files\n"
+     "(--format=cyclonedx-1.6, the default, spdx-2.3 or spdx-3.0)",
+     sbom_command},
+};
+
+// --help's summary: the commands, a name and its help to a row.
+std::string commands_summary() {
+  constexpr size_t kNameWidth = 10;
+  std::string summary = "Commands:";
+  for (const Command& command : kCommands) {
+    std::string name = command.name;
+    name.resize(std::max(kNameWidth, name.size() + 1), ' ');
+    summary.append("\n  ").append(name);
+    for (const char* help = command.help; *help; ++help) {
+      summary.push_back(*help);
+      if (*help == '\n') summary.append(2 + kNameWidth, ' ');
+    }
+  }
+  return summary;
+}
+
+const Command* command_named(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
 }
 
 }  // namespace
@@ -143,7 +287,8 @@ int main(int argc, char** argv) try {
   };
   std::unique_ptr<GOptionContext, decltype(&g_option_context_free)> context(
       g_option_context_new("COMMAND MODULES..."), &g_option_context_free);
-  g_option_context_set_summary(context.get(), kSummary);
+  const std::string summary = commands_summary();
+  g_option_context_set_summary(context.get(), summary.c_str());
   g_option_context_add_main_entries(context.get(), entries, nullptr);
   GError* error = nullptr;
   if (!g_option_context_parse(context.get(), &argc, &argv, &error)) {
@@ -154,8 +299,8 @@ int main(int argc, char** argv) try {
   if (settings.version) return write_output(std::string(LODEX_VERSION) + "\n", 0);
   if (argc < 2) return usage_error("no command given (json, inputs, why, graph or sbom)");
   const std::string command = argv[1];
-  if (command != "json" && command != "inputs" && command != "why" && command != "graph" && command != "sbom")
-    return usage_error("unknown command '" + command + "'");
+  const Command* chosen = command_named(command);
+  if (!chosen) return usage_error("unknown command '" + command + "'");
   const bool depfile = settings.depfile != nullptr;
   if (command != "inputs" && (settings.paths || depfile || settings.target))
     return usage_error("--paths, --depfile and --target are options of the inputs command");
@@ -214,76 +359,8 @@ int main(int argc, char** argv) try {
     definitions.emplace_back(name, value);
   }
   question.definitions = definitions;
-  auto to_stdout = [](void*, std::string_view text) { return write_text(1, text); };
-  auto stdout_failed = [] {
-    fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
-    return 1;
-  };
-
-  if (command == "why") {
-    const std::vector<lodex::inspect::ModuleExplanation> explanations =
-        lodex::inspect::explain(question.modules, settings.static_libs, setup);
-    int status = 0;
-    for (const lodex::inspect::ModuleExplanation& facts : explanations)
-      if (facts.status != 0) status = 1;
-    if (settings.json)
-      return lodex::inspect::write_why_json(question, status, explanations, to_stdout, nullptr) ? status
-                                                                                                : stdout_failed();
-    const char* no_color = getenv("NO_COLOR");
-    const bool colour = isatty(1) && !(no_color && *no_color);
-    return write_output(lodex::inspect::why_text(explanations, colour), status);
-  }
-
-  lodex::Client client = lodex::inspect::client_for(setup);
-  client.get()->impl.target_yields_to_environment = program_target.has_value();
-  if (command == "sbom") return lodex::inspect::run_sbom(client, question, sbom_format);
-
-  if (command == "graph") {
-    lodex_output* raw = nullptr;
-    const int status = lodex_query_answer(client.get(), question.modules.c_str(),
-                                          settings.static_libs ? LODEX_OPTION_STATIC : 0, &raw);
-    const std::unique_ptr<lodex_output, decltype(&lodex_output_free)> output(raw, &lodex_output_free);
-    if (!output) {
-      fputs(status == LODEX_ERROR_NOMEM ? "Out of memory\n" : "lodex-inspect: the question could not be answered\n",
-            stderr);
-      return 1;
-    }
-    // The messages of a failed answer go to standard error, as lodex prints
-    // them; the graph shows what failed.
-    if (!output->err.empty()) fwrite(output->err.data(), 1, output->err.size(), stderr);
-    const lodex::inspect::Graph graph = lodex::inspect::view_of(lodex::inspect::graph_of(output->model), view);
-    if (format == "json")
-      return lodex::inspect::write_graph_json(question, status, graph, to_stdout, nullptr, view) ? status
-                                                                                                : stdout_failed();
-    return write_output(lodex::inspect::graph_dot(graph, settings.static_libs, labels), status);
-  }
-
-  const lodex::Answer answer = client.answer(question.modules, settings.static_libs ? LODEX_OPTION_STATIC : 0);
-  if (command == "json")
-    return lodex::inspect::write_answer_json(question, answer, to_stdout, nullptr) ? answer.status()
-                                                                                    : stdout_failed();
-
-  // inputs: the messages of a failed answer go to standard error, as lodex
-  // prints them; the inputs are what the failure depended on.
-  if (!answer.err().empty()) fwrite(answer.err().data(), 1, answer.err().size(), stderr);
-  if (!depfile) {
-    std::string text;
-    if (settings.paths)
-      for (const std::string& path : lodex::inspect::watched_paths(answer)) text.append(path).append("\n");
-    else
-      text = lodex::inspect::input_lines(answer);
-    return write_output(text, answer.status());
-  }
-  std::string text, problem;
-  if (!lodex::inspect::depfile(settings.target, lodex::inspect::watched_paths(answer), text, problem)) {
-    fprintf(stderr, "lodex-inspect: %s\n", problem.c_str());
-    return 1;
-  }
-  if (!lodex::inspect::replace_file(settings.depfile, text, problem)) {
-    fprintf(stderr, "lodex-inspect: cannot write '%s': %s\n", settings.depfile, problem.c_str());
-    return 1;
-  }
-  return answer.status();
+  const Invocation run{settings, question, setup, program_target.has_value(), format, view, labels, sbom_format};
+  return chosen->run(run);
 } catch (const std::bad_alloc&) {
   // Running out of memory ends the command as it ends lodex.
   const ssize_t ignored = write(2, "Out of memory\n", 14);

@@ -100,6 +100,19 @@ assert document["question"]["define_variables"] == [{"name": "prefix", "value": 
 assert document["packages"][0]["variables"] == [{"name": "prefix", "value": "/srv/x"}], document["packages"]
 EOF
 [ "$("$lodex" --define-variable=prefix=/srv/x --variable=prefix v)" = /srv/x ] || fail "lodex --variable"
+# A variable defined twice, or a built-in one defined again, ends every
+# command with lodex's message and status, before any answer.
+for command in json inputs why graph sbom; do
+  for args in "--define-variable=lx_sysrootdir=/q" "--define-variable=prefix=/a --define-variable=prefix=/b"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$inspect" "$command" $args v >"$work/out" 2>"$work/err" || status=$?
+    name="$(sed -n "s/^--define-variable=\([a-z_]*\)=.*/\1/p" <<<"${args%% *}")"
+    { [ "$status" -eq 1 ] && [ ! -s "$work/out" ] &&
+      [ "$(cat "$work/err")" = "Variable '$name' defined twice globally" ]; } ||
+      fail "$command $args: status $status, $(cat "$work/out" "$work/err")"
+  done
+done
 # A file asked for by its path is keyed by its name, as --print-provides says.
 key="$(cd "$work/with space/lx" && "$inspect" json ./v.lx | "$python" -c 'import json, sys; print(json.load(sys.stdin)["packages"][0]["key"])')"
 [ "$key" = "$(cd "$work/with space/lx" && "$lodex" --print-provides ./v.lx | sed 's/ = .*//')" ] && [ "$key" = v ] ||

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/handles.h"
+#include "api/model_access.h"
 #include "tools/inspect/json_writer.h"
 
 namespace lodex::inspect {
@@ -163,7 +163,8 @@ void write_flags(JsonWriter& json, const lodex_output* o) {
       json.quoted_or_null(lodex_output_flag_file(o, i));
       // (The model's own member: the C API has no call for it.)
       json.raw(", \"in_system_dir\": ");
-      json.raw_boolean(o && i < o->model.flags.size() && o->model.flags[i].file_in_system_dir);
+      json.raw_boolean(o && i < lodex::impl::answer_model_of(o).flags.size() &&
+                       lodex::impl::answer_model_of(o).flags[i].file_in_system_dir);
     }
     json.raw("}");
   }
@@ -191,7 +192,7 @@ void write_inputs(JsonWriter& json, const lodex_output* o) {
       json.raw(", \"mtime_ns\": ");
       json.raw_number(mtime_ns);
       // The rest of the file's identity, which the C calls do not give.
-      const lodex::impl::AnswerModel::InputFile& file = o->model.input_files[i];
+      const lodex::impl::AnswerModel::InputFile& file = lodex::impl::answer_model_of(o).input_files[i];
       json.raw(", \"ctime_ns\": ");
       json.raw_number(file.ctime_ns);
       json.raw(", \"dev\": ");

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
-#include "api/client_access.h"
-#include "api/handles.h"
+#include "api/model_access.h"
 #include "base/diagnostics.h"
 #include "base/io.h"
 #include "base/output.h"
@@ -335,11 +335,14 @@ ModuleExplanation explain_one(lodex_client* client, const lodex::impl::Environme
     facts.messages = "lodex-inspect: the question could not be answered\n";
     return facts;
   }
-  facts.messages = output->err;
-  PackageLines files(output->model, looks.io());
-  const SearchProbes probes(output->model);
-  const AnswerIndex index(output->model);
-  describe(facts, parsed.item, environment, output->model, {}, files, probes, index, looks);
+  size_t length = 0;
+  const char* messages = lodex_output_stderr(output.get(), &length);
+  facts.messages.assign(messages, length);
+  const AnswerModel& model = lodex::impl::answer_model_of(output.get());
+  PackageLines files(model, looks.io());
+  const SearchProbes probes(model);
+  const AnswerIndex index(model);
+  describe(facts, parsed.item, environment, model, {}, files, probes, index, looks);
   return facts;
 }
 
@@ -365,8 +368,11 @@ std::vector<ModuleExplanation> explain_together(lodex_client* client, const lode
   lodex_output* raw = nullptr;
   const int status = lodex_query_answer(client, all.c_str(), static_libs ? LODEX_OPTION_STATIC : 0, &raw);
   const std::unique_ptr<lodex_output, OutputFree> output(raw);
-  if (!output || status != 0 || !output->err.empty()) return {};
-  const AnswerModel& model = output->model;
+  if (!output || status != 0) return {};
+  size_t messages = 0;
+  lodex_output_stderr(output.get(), &messages);
+  if (messages != 0) return {};
+  const AnswerModel& model = lodex::impl::answer_model_of(output.get());
   std::vector<std::string_view> keys;
   for (const AnswerModel::Requirement& edge : model.requires)
     if (!edge.from) keys.emplace_back(edge.to ? edge.to : "");
@@ -383,17 +389,24 @@ std::vector<ModuleExplanation> explain_together(lodex_client* client, const lode
 
 }  // namespace
 
-lodex::Client client_for(const ClientSetup& setup) {
+std::optional<lodex::Client> client_for(const ClientSetup& setup, std::string& problem) {
   lodex::Client client = setup.environment ? lodex::Client(*setup.environment) : lodex::Client();
   client.set_reuse(false);
-  if (setup.io) lodex::impl::client_of(client.get()).io = setup.io;
+  if (setup.io) lodex::impl::set_client_io(client.get(), *setup.io);
   if (setup.target) client.set_target(*setup.target);
-  for (const auto& [name, value] : setup.definitions)
-    lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+  for (const auto& [name, value] : setup.definitions) {
+    const int status = lodex_client_define_variable(client.get(), name.c_str(), value.c_str());
+    if (status == LODEX_ERROR_NOMEM) throw std::bad_alloc();
+    if (status != 0) {
+      problem = "Variable '" + name + "' defined twice globally\n";
+      return std::nullopt;
+    }
+  }
   return client;
 }
 
-std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup) {
+std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup,
+                                       std::string* problem) {
   std::vector<const char*> entries;
   if (setup.environment) {
     for (const std::string& entry : *setup.environment) entries.push_back(entry.c_str());
@@ -402,7 +415,13 @@ std::vector<ModuleExplanation> explain(const std::string& modules, bool static_l
   const lodex::impl::Environment variables = setup.environment
                                                  ? lodex::impl::Environment::from_entries(entries.data())
                                                  : lodex::impl::Environment::from_process();
-  lodex::Client client = client_for(setup);
+  std::string refused;
+  std::optional<lodex::Client> made = client_for(setup, refused);
+  if (!made) {
+    if (problem) *problem = refused;
+    return {};
+  }
+  lodex::Client& client = *made;
   std::vector<ModuleExplanation> explanations;
   SearchPathLooks looks(setup.io ? *setup.io : lodex::impl::system_io());
   const std::vector<std::string_view> texts = lodex::impl::split_module_list(modules);

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "api/model_access.h"
 #include "base/io.h"
-#include "engine/answer_model.h"
-#include "engine/failure.h"
 
 namespace lodex::inspect {
 
@@ -78,11 +77,16 @@ struct ClientSetup {
   const lodex::impl::Io* io = nullptr;  // the calls of its runs and of the explanation; none: the system's
 };
 
-// A client set up so: its runs read no earlier run's records.
-lodex::Client client_for(const ClientSetup& setup);
+// A client set up so: its runs read no earlier run's records. None, with
+// the message lodex-inspect prints in problem, when the client refuses a
+// definition (a name defined twice, or a built-in one, is defined twice
+// globally, as lodex says).
+std::optional<lodex::Client> client_for(const ClientSetup& setup, std::string& problem);
 
 // Explains each module of the module list (as lodex --cflags --libs
-// [--static] answers it alone), in order.
-std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup);
+// [--static] answers it alone), in order. None, with the message in
+// problem (where given), when the client cannot be set up so.
+std::vector<ModuleExplanation> explain(const std::string& modules, bool static_libs, const ClientSetup& setup,
+                                       std::string* problem = nullptr);
 
 }  // namespace lodex::inspect

@@ -5,7 +5,7 @@
 #include <optional>
 #include <tuple>
 
-#include "engine/failure.h"
+#include "api/model_access.h"
 
 namespace lodex::inspect {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/answer_model.h"
+#include "api/model_access.h"
 
 namespace lodex::inspect {
 

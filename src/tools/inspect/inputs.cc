@@ -6,13 +6,15 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/io.h"
+
 namespace lodex::inspect {
 
 namespace {
 
 bool exists(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  return lodex::impl::stat_path(lodex::impl::system_io(), path.c_str(), &info) == 0;
 }
 
 // The path, or its nearest ancestor that exists ("." for a relative path

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/io.h"
-#include "engine/answer_model.h"
+#include "api/model_access.h"
 #include "reader/global_variables.h"
 
 namespace lodex::inspect {

@@ -19,9 +19,9 @@ constexpr int kMaxLinks = 40;
 // An open descriptor, closed at the end of its scope unless closed before.
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const lodex::impl::Io& io, int fd) : io_(io), fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) io_.close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -30,10 +30,11 @@ class Descriptor {
   bool close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return io_.close(fd) == 0;
   }
 
  private:
+  const lodex::impl::Io& io_;
   int fd_;
 };
 
@@ -54,31 +55,18 @@ class TemporaryName {
   bool kept_ = false;
 };
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // The path a write to path reaches: path itself, or the end of the chain of
 // links at it (a relative link read from the link's directory). False with
 // errno for a loop or a link that cannot be read.
-bool follow_links(std::string path, std::string& reached) {
+bool follow_links(const lodex::impl::Io& io, std::string path, std::string& reached) {
   for (int links = 0; links <= kMaxLinks; ++links) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (io.lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       reached = std::move(path);
       return true;
     }
     std::vector<char> buffer(static_cast<size_t>(info.st_size) + 2);
-    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = io.readlink(path.c_str(), buffer.data(), buffer.size());
     if (n < 0) return false;
     if (static_cast<size_t>(n) >= buffer.size() || n == 0) {
       errno = n == 0 ? ENOENT : EAGAIN;  // empty, or changed while it was read
@@ -94,7 +82,8 @@ bool follow_links(std::string path, std::string& reached) {
 }
 
 // Into a new file beside path, renamed over it.
-bool write_beside(const std::string& path, std::string_view text, mode_t mode, std::string& problem) {
+bool write_beside(const lodex::impl::Io& io, const std::string& path, std::string_view text, mode_t mode,
+                  std::string& problem) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -109,9 +98,9 @@ bool write_beside(const std::string& path, std::string_view text, mode_t mode, s
     problem = strerror(errno);
     return false;
   }
-  Descriptor file(fd);
+  Descriptor file(io, fd);
   TemporaryName temporary(pattern);
-  if (fchmod(file.get(), mode) != 0 || !write_all(file.get(), text) || !file.close() ||
+  if (fchmod(file.get(), mode) != 0 || !lodex::impl::write_all(io, file.get(), text) || !file.close() ||
       rename(temporary.path().c_str(), path.c_str()) != 0) {
     problem = strerror(errno);
     return false;
@@ -122,15 +111,16 @@ bool write_beside(const std::string& path, std::string_view text, mode_t mode, s
 
 // Into what is there, opened for writing as it is (not created, not cut
 // short). Where a regular file took its place meanwhile, that is replaced.
-bool write_in_place(const std::string& path, std::string_view text, std::string& problem) {
-  Descriptor file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+bool write_in_place(const lodex::impl::Io& io, const std::string& path, std::string_view text,
+                    std::string& problem) {
+  Descriptor file(io, io.open(path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0));
   struct stat info;
-  if (file.get() < 0 || fstat(file.get(), &info) != 0) {
+  if (file.get() < 0 || io.fstat(file.get(), &info) != 0) {
     problem = strerror(errno);
     return false;
   }
-  if (S_ISREG(info.st_mode)) return write_beside(path, text, info.st_mode & 0777, problem);
-  if (!write_all(file.get(), text) || !file.close()) {
+  if (S_ISREG(info.st_mode)) return write_beside(io, path, text, info.st_mode & 0777, problem);
+  if (!lodex::impl::write_all(io, file.get(), text) || !file.close()) {
     problem = strerror(errno);
     return false;
   }
@@ -139,29 +129,30 @@ bool write_in_place(const std::string& path, std::string_view text, std::string&
 
 }  // namespace
 
-bool replace_file(const std::string& path, std::string_view text, std::string& problem) {
+bool replace_file(const std::string& path, std::string_view text, std::string& problem,
+                  const lodex::impl::Io& io) {
   std::string reached;
-  if (!follow_links(path, reached)) {
+  if (!follow_links(io, path, reached)) {
     problem = strerror(errno);
     return false;
   }
   struct stat info;
-  if (lstat(reached.c_str(), &info) != 0) {
+  if (io.lstat(reached.c_str(), &info) != 0) {
     if (errno != ENOENT) {
       problem = strerror(errno);
       return false;
     }
     const mode_t mask = umask(0);
     umask(mask);
-    return write_beside(reached, text, 0666 & ~mask, problem);
+    return write_beside(io, reached, text, 0666 & ~mask, problem);
   }
-  if (S_ISREG(info.st_mode)) return write_beside(reached, text, info.st_mode & 0777, problem);
+  if (S_ISREG(info.st_mode)) return write_beside(io, reached, text, info.st_mode & 0777, problem);
   if (S_ISDIR(info.st_mode)) {
     problem = strerror(EISDIR);
     return false;
   }
   // A FIFO, a device; a socket cannot be opened, and says so.
-  return write_in_place(reached, text, problem);
+  return write_in_place(io, reached, text, problem);
 }
 
 }  // namespace lodex::inspect

@@ -1,6 +1,5 @@
 #include "tools/inspect/sbom_command.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "base/io.h"
 
 namespace lodex::inspect {
 
@@ -25,22 +26,6 @@ bool parse_epoch(const char* text, int64_t& seconds) {
   }
   // Four digits of year: up to 9999-12-31T23:59:59Z.
   return seconds <= 253402300799;
-}
-
-bool write_all(int fd, const std::string& text) {
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -63,7 +48,7 @@ int run_sbom(Client& client, const Question& question, SbomFormat format) {
   std::vector<std::string> problems;
   const Sbom sbom = sbom_of(question, answer, created, reproducible, problems);
   for (const std::string& problem : problems) fprintf(stderr, "lodex-inspect: %s\n", problem.c_str());
-  if (!write_all(1, write_sbom(sbom, format))) {
+  if (!lodex::impl::write_all(lodex::impl::system_io(), 1, write_sbom(sbom, format))) {
     fprintf(stderr, "Failed to write standard output: %s\n", strerror(errno));
     return 1;
   }

@@ -1,0 +1,15 @@
+#include "api/model_access.h"
+
+#include "api/handles.h"
+
+namespace lodex::impl {
+
+const AnswerModel& answer_model_of(const lodex_output* output) { return output->model; }
+
+void set_client_io(lodex_client* client, const Io& io) { client->impl.io = &io; }
+
+void set_target_yields_to_environment(lodex_client* client, bool yields) {
+  client->impl.target_yields_to_environment = yields;
+}
+
+}  // namespace lodex::impl
