@@ -22,40 +22,36 @@ namespace {
 const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string& path,
                              bool by_file_name, const NameInDir* in_dir) {
   PackageStore* store = engine.store();
+  const SearchObservers& observers = engine.observers;
   if (store) {
     const FileStamp stamp = stamp_of(engine.io, path);
     if (const PackageFile* file = store->find(path, stamp)) {
-      engine.observe(set, path, stamp);
+      observers.file_read(path, stamp, true);
       return file;
     }
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
-  FileStamp stamp;
+  // Until the reader says what fstat said.
+  FileStamp stamp = FileStamp::failed(-1);
   // Without a store, the record lives and goes with the set.
   Arena* arena = store ? nullptr : &set.arena;
   PackageFilePtr file;
-  if (set.inputs.on) {
-    // The file is an input however reading it ends: read, refused, or not
-    // readable at all (then stat tells what is there).
-    stamp = FileStamp::failed(-1);  // until the reader says what fstat said
-    try {
-      file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp, arena, in_dir);
-    } catch (const RunEnded&) {
-      set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
+  try {
+    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name,
+                              store || observers.any() ? &stamp : nullptr, arena, in_dir);
+  } catch (const RunEnded&) {
+    observers.file_read(path, stamp, false);
+    if (engine.failure) {
       Failure failure;
       failure.kind = Failure::Kind::refused_file;
       failure.file = path;
       note_failure(engine, std::move(failure));
-      throw;
     }
-    set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
-  } else {
-    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr,
-                              arena, in_dir);
+    throw;
   }
+  observers.file_read(path, stamp, file != nullptr);
   if (!file) return nullptr;
   if (!store) return file.release();
-  engine.observe(set, path, stamp);
   // A file that made the reader say something is read again, so that the
   // message is said again.
   const bool trusted = engine.trusted(stamp) && engine.diagnostics.verbose_errors() == errors_before;
@@ -110,7 +106,7 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   package->file = file;
   // A large closure holds megabytes of paths that only an answer model or
   // an explanation shows.
-  if (set.inputs.on || engine.failure) package->path = set.arena.store(location);
+  if (engine.keeps_paths()) package->path = set.arena.store(location);
   package->uninstalled = path_marks_uninstalled(location);
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.
