@@ -79,11 +79,7 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
     }
-    if (set.inputs.on) {
-      set.inputs.dirs[k].consulted = true;
-      set.inputs.dirs[k].opened = set.dirs[k].state == SearchDir::State::open;
-    }
-    if (engine.store()) engine.observe(set, shortened, stamp_of(engine.io, shortened));
+    engine.observers.dir_examined(k, shortened, set.dirs[k].state == SearchDir::State::open);
     set.examined_dirs++;
   }
   return set.dirs[index];
@@ -158,31 +154,18 @@ void absorb_listing(PackageSet& set, size_t index) {
   dir.absorbed = true;
 }
 
-// A link among the names looked for that leads to no regular file makes its
-// target an input of the answers: the target may appear, or become a file.
-void note_link_target(Engine& engine, PackageSet& set, const std::string& path) {
-  struct stat entry;
-  if (!set.inputs.on || engine.io.lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
-  char target[4096];
-  const ssize_t length = engine.io.readlink(path.c_str(), target, sizeof target);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
-  std::string resolved(target, static_cast<size_t>(length));
-  if (resolved[0] != '/') resolved = std::string(path_get_dirname(path)) + "/" + resolved;
-  set.inputs.add_file(resolved, stamp_of(engine.io, resolved));
-}
-
 // Whether the entry at path is a regular file, as the scan's test (stat,
 // links followed) tells it; the entry's type, when the listing gives one,
 // saves the stat for a regular file.
-bool is_regular_entry(Engine& engine, PackageSet& set, const std::string& path, int type) {
+bool is_regular_entry(Engine& engine, const std::string& path, int type) {
   if (type == DT_REG) return true;
   struct stat info;
   const bool exists = stat_path(engine.io, path.c_str(), &info) == 0;
   const int error = errno;
   if (!exists && !is_absence(error)) fail_stat(engine, path, error);
-  engine.observe(set, path, exists ? FileStamp::of(info) : FileStamp::failed(error));
+  engine.observers.stat_seen(path, exists ? FileStamp::of(info) : FileStamp::failed(error));
   const bool regular = exists && S_ISREG(info.st_mode);
-  if (!regular) note_link_target(engine, set, path);
+  if (!regular) engine.observers.not_regular(path);
   return regular;
 }
 
@@ -193,12 +176,8 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
   close_search_dir(engine, set.dirs[index]);
   const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
-  if (engine.store()) engine.observe(set, dirname, stamp_of(engine.io, dirname));
-  if (set.inputs.on) {
-    set.inputs.dirs[index].consulted = true;
-    set.inputs.dirs[index].opened = handle.get() != nullptr;
-    set.inputs.dirs[index].listed = handle.get() != nullptr;
-  }
+  engine.observers.dir_examined(index, dirname, handle.get() != nullptr);
+  if (handle.get() != nullptr) engine.observers.dir_listed(index);
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
     return;
@@ -228,7 +207,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
     }
     path.resize(dir_length);
     path += name;
-    if (is_regular_entry(engine, set, path, type)) {
+    if (is_regular_entry(engine, path, type)) {
       KnownName& found = known ? *known : set.find_or_add(key);
       found.where = KnownName::Where::found;
       found.position = position;
@@ -241,6 +220,114 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
                              path.c_str());
     }
   });
+}
+
+// NAME.lx, the entry a name is looked for as; names are short, so it is
+// made on the stack.
+class EntryName {
+ public:
+  explicit EntryName(std::string_view name) {
+    if (name.size() + 4 <= sizeof bytes_) {
+      memcpy(bytes_, name.data(), name.size());
+      memcpy(bytes_ + name.size(), ".lx", 4);
+      view_ = std::string_view(bytes_, name.size() + 3);
+    } else {
+      view_ = long_.assign(name).append(".lx");
+    }
+  }
+  EntryName(const EntryName&) = delete;
+  EntryName& operator=(const EntryName&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  char bytes_[96];
+  std::string long_;
+  std::string_view view_;
+};
+
+// A directory asked for many names is read once; its entries then answer
+// (as the scan's would) without a stat for each name. The names still
+// pending count, unless the observers want each probe: then the directory
+// is read for its own probes only, and no listing is taken into the set.
+// Gives the name's entry when the listing taken into the set holds it.
+KnownName* list_when_asked_much(Engine& engine, PackageSet& set, size_t i, std::string_view name) {
+  SearchDir& dir = set.dirs[i];
+  const bool each_probe = engine.observers.want_each_probe();
+  if (dir.listing || ++dir.probes + (each_probe ? 0 : set.names_pending) <= dir.probes_before_listing) return nullptr;
+  // The directory held open is read once (a set used again opens it anew).
+  const OpenDir reopened(engine.io, dir.handle ? nullptr : open_dir(engine.io, set.dir_names[i]));
+  DIR* handle = dir.handle ? dir.handle : reopened.get();
+  if (!handle) return nullptr;
+  const bool absorbing = !each_probe && may_absorb(set, i);
+  dir.listing = read_entries(engine, handle, set.dir_names[i], !absorbing);
+  make_room(set, *dir.listing);
+  if (!absorbing) return nullptr;
+  absorb_listing(set, i);
+  // The set may know the name now.
+  KnownName* known = set.find(name);
+  return known && known->where == KnownName::Where::found ? known : nullptr;
+}
+
+// Whether the listing of the directory of that index holds the entry as a
+// regular file (links followed).
+bool listing_holds_file(Engine& engine, PackageSet& set, size_t i, std::string_view name, std::string_view entry) {
+  const SearchObservers& observers = engine.observers;
+  observers.dir_listed(i);
+  const int type = set.dirs[i].listing->type_of(entry);
+  if (type < 0) {
+    observers.probed(i, entry, InputLog::Found::nothing);
+    return false;
+  }
+  std::string& path = set.probe_path;
+  if (type != DT_REG) file_path(set, static_cast<uint32_t>(i), name, path);
+  if (type == DT_REG || is_regular_entry(engine, path, type)) {
+    observers.probed(i, entry, InputLog::Found::file);
+    return true;
+  }
+  observers.probed(i, entry, InputLog::Found::other);
+  return false;
+}
+
+// Whether the entry is a regular file (links followed) in the directory of
+// that index, asked of the directory held open when there is one; the path
+// is made only to be shown or told.
+bool dir_holds_file(Engine& engine, PackageSet& set, size_t i, std::string_view name, std::string_view entry) {
+  const SearchObservers& observers = engine.observers;
+  const SearchDir& dir = set.dirs[i];
+  std::string& path = set.probe_path;
+  struct stat info;
+  bool exists;
+  bool maybe_link = true;  // the entry may be a link (whose target observers may want)
+  if (dir.handle && observers.want_each_probe()) {
+    // Observers that are shown the links that lead nowhere have the entry
+    // itself asked for first: most names are not there, and one call
+    // says so.
+    const NameInDir in_dir{dirfd(dir.handle), set.dir_names[i], entry.data()};
+    exists = lstat_in_dir(engine.io, in_dir, &info) == 0;
+    maybe_link = exists && S_ISLNK(info.st_mode);
+    if (maybe_link) exists = stat_in_dir(engine.io, in_dir, &info) == 0;
+  } else {
+    exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
+                        : (file_path(set, static_cast<uint32_t>(i), name, path),
+                           stat_path(engine.io, path.c_str(), &info) == 0);
+  }
+  if (exists && S_ISREG(info.st_mode)) {
+    observers.probed(i, entry, InputLog::Found::file);
+    return true;
+  }
+  const int error = errno;
+  if (dir.handle && (observers.any() || !exists)) file_path(set, static_cast<uint32_t>(i), name, path);
+  if (exists) {
+    observers.probed(i, entry, InputLog::Found::other);
+    observers.stat_seen(path, FileStamp::of(info));
+    if (maybe_link) observers.not_regular(path);
+    return false;
+  }
+  if (!is_absence(error)) fail_stat(engine, path, error);
+  observers.probed(i, entry, error == EACCES || error == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing);
+  if (maybe_link) observers.not_regular(path);
+  observers.entry_missing(path, error);
+  return false;
 }
 
 }  // namespace
@@ -263,116 +350,27 @@ void file_path(const PackageSet& set, uint32_t dir, std::string_view key, std::s
 
 KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool keep_absent) {
   if (KnownName* known = set.find(name); known && known->where != KnownName::Where::unknown) return known;
-  auto absent = [&]() -> KnownName* {
-    if (!keep_absent) return nullptr;
-    KnownName& known = set.find_or_add(name);
-    known.where = KnownName::Where::absent;
-    return &known;
-  };
-  auto found = [&](size_t i) -> KnownName* {
-    KnownName& known = set.find_or_add(name);
-    known.where = KnownName::Where::found;
-    known.dir = static_cast<uint32_t>(i);
-    known.position = set.dirs[i].position;
-    return &known;
-  };
   // A directory entry never holds a '/'; the scan finds only entries.
-  if (set.scanned || name.empty() || name.find('/') != std::string_view::npos) return absent();
-  // NAME.lx, for a listing; names are short, so it is made on the stack.
-  char entry_bytes[96];
-  std::string long_entry;
-  std::string_view entry;
-  std::string& path = set.probe_path;
-  // A run that records its inputs reads a directory for its own probes
-  // only (not for the names still pending), and takes no listing into its
-  // set: each name is looked for, and noted.
-  const bool recording = set.inputs.on;
-  for (size_t i = 0; i < set.dirs.size(); ++i) {
-    SearchDir& dir = set.dirs[i];
-    examine_dir(engine, set, i);
-    if (dir.state != SearchDir::State::open) continue;
-    // A directory asked for many names is read once; its entries then
-    // answer (as the scan's would) without a stat for each name.
-    if (!dir.listing && ++dir.probes + (recording ? 0 : set.names_pending) > dir.probes_before_listing) {
-      // The directory held open is read once (a set used again opens it anew).
-      const OpenDir reopened(engine.io, dir.handle ? nullptr : open_dir(engine.io, set.dir_names[i]));
-      if (DIR* handle = dir.handle ? dir.handle : reopened.get()) {
-        const bool absorbing = !recording && may_absorb(set, i);
-        dir.listing = read_entries(engine, handle, set.dir_names[i], !absorbing);
-        make_room(set, *dir.listing);
-        if (absorbing) {
-          absorb_listing(set, i);
-          // The set may know the name now.
-          if (KnownName* known = set.find(name); known && known->where == KnownName::Where::found) return known;
-        }
+  if (!set.scanned && !name.empty() && name.find('/') == std::string_view::npos) {
+    const EntryName entry(name);
+    for (size_t i = 0; i < set.dirs.size(); ++i) {
+      examine_dir(engine, set, i);
+      if (set.dirs[i].state != SearchDir::State::open) continue;
+      if (KnownName* known = list_when_asked_much(engine, set, i, name)) return known;
+      if (set.dirs[i].listing ? listing_holds_file(engine, set, i, name, entry.view())
+                              : dir_holds_file(engine, set, i, name, entry.view())) {
+        KnownName& known = set.find_or_add(name);
+        known.where = KnownName::Where::found;
+        known.dir = static_cast<uint32_t>(i);
+        known.position = set.dirs[i].position;
+        return &known;
       }
     }
-    if (entry.empty()) {
-      if (name.size() + 4 <= sizeof entry_bytes) {
-        memcpy(entry_bytes, name.data(), name.size());
-        memcpy(entry_bytes + name.size(), ".lx", 4);
-        entry = std::string_view(entry_bytes, name.size() + 3);
-      } else {
-        entry = long_entry.assign(name).append(".lx");
-      }
-    }
-    auto probed = [&](InputLog::Found result) {
-      if (recording) set.inputs.add_probe(i, entry, result);
-    };
-    if (dir.listing) {
-      if (recording) set.inputs.dirs[i].listed = true;
-      const int type = dir.listing->type_of(entry);
-      if (type < 0) {
-        probed(InputLog::Found::nothing);
-        continue;
-      }
-      if (type != DT_REG) file_path(set, static_cast<uint32_t>(i), name, path);
-      if (type == DT_REG || is_regular_entry(engine, set, path, type)) {
-        probed(InputLog::Found::file);
-        return found(i);
-      }
-      probed(InputLog::Found::other);
-      continue;
-    }
-    // The name is asked of the directory held open, when there is one; the
-    // path is made only to be shown or noted.
-    struct stat info;
-    bool exists;
-    bool maybe_link = true;  // the entry may be a link (whose target is then an input)
-    if (dir.handle && recording) {
-      // A run that notes the links that lead nowhere asks for the entry
-      // itself first: most names are not there, and one call says so.
-      const NameInDir in_dir{dirfd(dir.handle), set.dir_names[i], entry.data()};
-      exists = lstat_in_dir(engine.io, in_dir, &info) == 0;
-      maybe_link = exists && S_ISLNK(info.st_mode);
-      if (maybe_link) exists = stat_in_dir(engine.io, in_dir, &info) == 0;
-    } else {
-      exists = dir.handle ? stat_in_dir(engine.io, {dirfd(dir.handle), set.dir_names[i], entry.data()}, &info) == 0
-                          : (file_path(set, static_cast<uint32_t>(i), name, path),
-                             stat_path(engine.io, path.c_str(), &info) == 0);
-    }
-    if (exists && S_ISREG(info.st_mode)) {
-      probed(InputLog::Found::file);
-      return found(i);
-    }
-    const int error = errno;
-    if (dir.handle && (engine.store() || recording || !exists)) file_path(set, static_cast<uint32_t>(i), name, path);
-    if (exists) {
-      probed(InputLog::Found::other);
-      engine.observe(set, path, FileStamp::of(info));
-      if (maybe_link) note_link_target(engine, set, path);
-      continue;
-    }
-    if (!is_absence(error)) fail_stat(engine, path, error);
-    probed(error == EACCES || error == EPERM ? InputLog::Found::unreachable : InputLog::Found::nothing);
-    if (maybe_link) note_link_target(engine, set, path);
-    // A name that is not there at all shows in the directory's stamp; a
-    // link whose target is missing does not.
-    struct stat link_info;
-    if (engine.store() && (error != ENOENT || engine.io.lstat(path.c_str(), &link_info) == 0))
-      engine.observe(set, path, FileStamp::failed(error));
   }
-  return absent();
+  if (!keep_absent) return nullptr;
+  KnownName& known = set.find_or_add(name);
+  known.where = KnownName::Where::absent;
+  return &known;
 }
 
 void scan_every_dir(Engine& engine, PackageSet& set) {

@@ -2,6 +2,7 @@
 
 #include "engine/directory_search.h"
 #include "engine/package_cache.h"
+#include "engine/search_subscribers.h"
 #include "engine/virtual_package.h"
 
 namespace lodex::impl {
@@ -36,6 +37,8 @@ PackageSet& Engine::packages() {
     }
     add_virtual_lodex_package(*this, *set_);
   }
+  if (store_) observers.subscribe(observe_for_cache(*this, *set_));
+  if (set_->inputs.on) observers.subscribe(record_inputs_in(set_->inputs, io));
   if (scan_search_path && !set_->scanned) scan_every_dir(*this, *set_);
   return *set_;
 }
@@ -63,6 +66,7 @@ bool Engine::trusted(const FileStamp& stamp) const {
 
 void Engine::finish(bool completed) {
   close_search_dirs();
+  observers.clear();
   if (store_ == nullptr) {
     set_.reset();
     return;

@@ -16,6 +16,7 @@
 #include "base/output.h"
 #include "engine/failure.h"
 #include "engine/package_set.h"
+#include "engine/search_observer.h"
 #include "engine/system_dirs.h"
 #include "reader/global_variables.h"
 #include "reader/reader.h"
@@ -68,6 +69,13 @@ class Engine {
   // Where the first failure of the run is described, for a run that is to
   // be explained; null: nowhere.
   Failure* failure = nullptr;
+  // Whether the packages keep the paths of their files, which only an
+  // answer model or an explanation shows.
+  bool keeps_paths() const { return record_inputs || failure != nullptr; }
+
+  // Who is told what the search touches: subscribed when the package set is
+  // made (the cache's observation, the log of inputs), and gone with it.
+  SearchObservers observers;
 
   // Whether the search path is scanned (the run lists every package, or
   // traces its work) rather than probed name by name.

@@ -22,40 +22,36 @@ namespace {
 const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string& path,
                              bool by_file_name, const NameInDir* in_dir) {
   PackageStore* store = engine.store();
+  const SearchObservers& observers = engine.observers;
   if (store) {
     const FileStamp stamp = stamp_of(engine.io, path);
     if (const PackageFile* file = store->find(path, stamp)) {
-      engine.observe(set, path, stamp);
+      observers.file_read(path, stamp, true);
       return file;
     }
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
-  FileStamp stamp;
+  // Until the reader says what fstat said.
+  FileStamp stamp = FileStamp::failed(-1);
   // Without a store, the record lives and goes with the set.
   Arena* arena = store ? nullptr : &set.arena;
   PackageFilePtr file;
-  if (set.inputs.on) {
-    // The file is an input however reading it ends: read, refused, or not
-    // readable at all (then stat tells what is there).
-    stamp = FileStamp::failed(-1);  // until the reader says what fstat said
-    try {
-      file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, &stamp, arena, in_dir);
-    } catch (const RunEnded&) {
-      set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
+  try {
+    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name,
+                              store || observers.any() ? &stamp : nullptr, arena, in_dir);
+  } catch (const RunEnded&) {
+    observers.file_read(path, stamp, false);
+    if (engine.failure) {
       Failure failure;
       failure.kind = Failure::Kind::refused_file;
       failure.file = path;
       note_failure(engine, std::move(failure));
-      throw;
     }
-    set.inputs.add_file(path, stamp.error == -1 ? stamp_of(engine.io, path) : stamp);
-  } else {
-    file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name, store ? &stamp : nullptr,
-                              arena, in_dir);
+    throw;
   }
+  observers.file_read(path, stamp, file != nullptr);
   if (!file) return nullptr;
   if (!store) return file.release();
-  engine.observe(set, path, stamp);
   // A file that made the reader say something is read again, so that the
   // message is said again.
   const bool trusted = engine.trusted(stamp) && engine.diagnostics.verbose_errors() == errors_before;
@@ -110,7 +106,7 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   package->file = file;
   // A large closure holds megabytes of paths that only an answer model or
   // an explanation shows.
-  if (set.inputs.on || engine.failure) package->path = set.arena.store(location);
+  if (engine.keeps_paths()) package->path = set.arena.store(location);
   package->uninstalled = path_marks_uninstalled(location);
   // The position is the search path's for the key, also for a package read
   // by file name whose key has no '/'.
@@ -152,173 +148,212 @@ void add_requirement(Engine& engine, Package* package, const VersionRequirement&
     package->public_pkgs[package->public_count++] = found;
 }
 
-Package* internal_get_package(Engine& engine, const char* name, bool warn) {
-  Diagnostics& diagnostics = engine.diagnostics;
-  PackageSet& set = engine.packages();
-  std::vector<Lookup> stack;
-  // Packages being loaded through a file-name lookup on the current chain.
-  // A file that requires itself by path, directly or through others, is cut
-  // here as a key-based cycle is cut by registration.
-  std::unordered_map<FileId, Package*, FileIdHash> files_loading;
-  FileId file_id{};      // of the file a file-name lookup is about to read
-  std::string variant;  // the name of the uninstalled variant being looked up
-  std::string location;  // the package file being read
-  Package* result = nullptr;
+// The lookups of one name and of all it requires, step by step.
+class Lookups {
+ public:
+  explicit Lookups(Engine& engine) : engine_(engine), diagnostics_(engine.diagnostics), set_(engine.packages()) {}
 
-  auto finish = [&](Package* value) {
-    result = value;
-    stack.pop_back();
-  };
-
-  stack.emplace_back(name, warn);
-  while (!stack.empty()) {
-    Lookup& lookup = stack.back();
-    switch (lookup.step) {
-      case Lookup::Step::start: {
-        if (KnownName* known = set.find(lookup.name()); known && known->package) {
-          // Met again while it is still loading: what verifies now sees it
-          // unfinished, as a fresh run might not.
-          if (known->package->loading) set.reusable = false;
-          finish(known->package);
+  // The package of the name with its requirements resolved; null when it
+  // is not found (said when warn is set) or cannot be read.
+  Package* resolve(const char* name, bool warn) {
+    stack_.emplace_back(name, warn);
+    while (!stack_.empty()) {
+      Lookup& lookup = stack_.back();
+      switch (lookup.step) {
+        case Lookup::Step::start:
+          start(lookup);
           break;
-        }
-        const char* shown = lookup.name().data();  // every name ends in a zero byte
-        diagnostics.debug_spew("Looking for package '%s'\n", shown);
-        if (ends_in_dotlx(lookup.name())) {
-          diagnostics.debug_spew("Considering '%s' to be a filename rather than a package name\n", shown);
-          struct stat info;
-          if (stat_path(engine.io, shown, &info) == 0) {
-            const FileId id{info.st_dev, info.st_ino};
-            auto loading = files_loading.find(id);
-            if (loading != files_loading.end()) {
-              finish(loading->second);
-              break;
-            }
-            // Noted as loading once registered, under this identity.
-            file_id = id;
-            lookup.has_file_id = true;
-          }
-          lookup.by_file_name = true;
-          lookup.step = Lookup::Step::read;
-        } else if (!engine.disable_uninstalled && !name_ends_in_uninstalled(lookup.name())) {
-          lookup.step = Lookup::Step::tried_uninstalled;
-          // The variant's name is needed only until it is read and
-          // registered (under a key of the set's own), which happens before
-          // any other lookup starts.
-          variant.assign(lookup.name());
-          variant += "-uninstalled";
-          stack.emplace_back(variant, false);
-        } else {
-          lookup.step = Lookup::Step::read;
-        }
-        break;
+        case Lookup::Step::tried_uninstalled:
+          take_uninstalled(lookup);
+          break;
+        case Lookup::Step::read:
+          read(lookup);
+          break;
+        case Lookup::Step::public_requirements:
+        case Lookup::Step::private_requirements:
+          resolve_requirements(lookup);
+          break;
       }
+    }
+    return result_;
+  }
 
-      case Lookup::Step::tried_uninstalled:
-        if (result != nullptr) {
-          diagnostics.debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name().data());
-          finish(result);
-          break;
-        }
-        lookup.step = Lookup::Step::read;
-        break;
+ private:
+  // Ends the lookup on top of the stack with its result.
+  void finish(Package* value) {
+    result_ = value;
+    stack_.pop_back();
+  }
 
-      case Lookup::Step::read: {
-        const char* shown = lookup.name().data();
-        KnownName* known = nullptr;
-        if (lookup.by_file_name) {
-          location.assign(lookup.name());
-        } else {
-          known = locate(engine, set, lookup.name());
-          if (known == nullptr || known->where != KnownName::Where::found) {
-            if (lookup.warn)
-              diagnostics.verbose_error(
-                  "Package %s was not found in the lodex search path.\n"
-                  "Perhaps you should add the directory containing `%s.lx'\n"
-                  "to the LODEX_PATH environment variable\n",
-                  shown, shown);
-            finish(nullptr);
-            break;
-          }
-          file_path(set, known->dir, known->key, location);
+  // A name registered already is its package; a file name is read as it
+  // is; a name is first looked up as its uninstalled variant.
+  void start(Lookup& lookup) {
+    if (KnownName* known = set_.find(lookup.name()); known && known->package) {
+      // Met again while it is still loading: what verifies now sees it
+      // unfinished, as a fresh run might not.
+      if (known->package->loading) set_.reusable = false;
+      finish(known->package);
+      return;
+    }
+    const char* shown = lookup.name().data();  // every name ends in a zero byte
+    diagnostics_.debug_spew("Looking for package '%s'\n", shown);
+    if (ends_in_dotlx(lookup.name())) {
+      diagnostics_.debug_spew("Considering '%s' to be a filename rather than a package name\n", shown);
+      struct stat info;
+      if (stat_path(engine_.io, shown, &info) == 0) {
+        const FileId id{info.st_dev, info.st_ino};
+        auto loading = files_loading_.find(id);
+        if (loading != files_loading_.end()) {
+          finish(loading->second);
+          return;
         }
-        diagnostics.debug_spew("Reading '%s' from file '%s'\n", shown, location.c_str());
-        // A file of the search path is opened in its directory, held open.
-        DIR* const handle = known ? set.dirs[known->dir].handle : nullptr;
-        const std::string& dir_name = known ? set.dir_names[known->dir] : location;
-        const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
-                               handle ? location.c_str() + dir_name.size() + 1 : location.c_str()};
-        const PackageFile* file = load_file(engine, set, location, lookup.by_file_name, handle ? &in_dir : nullptr);
-        if (!file) {
-          diagnostics.debug_spew("Failed to parse '%s'\n", location.c_str());
-          finish(nullptr);
-          break;
-        }
-        // A package read by file name depends on the working directory and
-        // may take the key of one in the search path.
-        if (lookup.by_file_name) set.reusable = false;
-        lookup.package = register_package(engine, set, lookup, known, location, file);
-        lookup.set_name(lookup.package->key_view());
-        if (lookup.has_file_id) files_loading[file_id] = lookup.package;
-        lookup.step = Lookup::Step::public_requirements;
-        lookup.next = 0;
-        break;
+        // Noted as loading once registered, under this identity.
+        file_id_ = id;
+        lookup.has_file_id = true;
       }
+      lookup.by_file_name = true;
+      lookup.step = Lookup::Step::read;
+    } else if (!engine_.disable_uninstalled && !name_ends_in_uninstalled(lookup.name())) {
+      lookup.step = Lookup::Step::tried_uninstalled;
+      // The variant's name is needed only until it is read and registered
+      // (under a key of the set's own), which happens before any other
+      // lookup starts.
+      variant_.assign(lookup.name());
+      variant_ += "-uninstalled";
+      stack_.emplace_back(variant_, false);
+    } else {
+      lookup.step = Lookup::Step::read;
+    }
+  }
 
-      case Lookup::Step::public_requirements:
-      case Lookup::Step::private_requirements: {
-        const bool is_private = lookup.step == Lookup::Step::private_requirements;
-        Package* package = lookup.package;
-        const Span<const VersionRequirement> specs =
-            is_private ? package->file->requires_private_specs() : package->file->requires_specs();
-        if (lookup.waiting) {
-          lookup.waiting = false;
-          set.names_pending -= specs.size() - lookup.next - 1;
-          add_requirement(engine, package, specs[lookup.next], result, is_private);
-          lookup.next++;
-        }
-        // Requirements already registered are taken at once; the first one
-        // that is not gets a nested lookup.
-        while (lookup.next < specs.size()) {
-          const VersionRequirement& spec = specs[lookup.next];
-          if (diagnostics.want_debug_spew)
-            diagnostics.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
-                                              : "Searching for '%s' requirement '%s'\n",
-                                   package->key, spec.name);
-          KnownName* known = set.find(spec.name_view());
-          if (known == nullptr || known->package == nullptr) break;
-          if (known->package->loading) set.reusable = false;
-          add_requirement(engine, package, spec, known->package, is_private);
-          lookup.next++;
-        }
-        if (lookup.next < specs.size()) {
-          set.names_pending += specs.size() - lookup.next - 1;
-          lookup.waiting = true;
-          const bool nested_warn = lookup.warn;
-          stack.emplace_back(specs[lookup.next].name_view(), nested_warn);
-          break;
-        }
-        if (!is_private) {
-          lookup.step = Lookup::Step::private_requirements;
-          lookup.next = 0;
-          break;
-        }
-        package->loading = false;
-        verify_package(engine, package);
-        if (lookup.has_file_id) {
-          for (auto it = files_loading.begin(); it != files_loading.end(); ++it) {
-            if (it->second == package) {
-              files_loading.erase(it);
-              break;
-            }
-          }
-        }
-        finish(package);
-        break;
+  // The uninstalled variant, when there is one, is the answer.
+  void take_uninstalled(Lookup& lookup) {
+    if (result_ != nullptr) {
+      diagnostics_.debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name().data());
+      finish(result_);
+      return;
+    }
+    lookup.step = Lookup::Step::read;
+  }
+
+  // Where the search path provides the name, into location_; null (and
+  // the lookup finished) when it does not.
+  KnownName* find_in_search_path(Lookup& lookup) {
+    KnownName* known = locate(engine_, set_, lookup.name());
+    if (known == nullptr || known->where != KnownName::Where::found) {
+      const char* shown = lookup.name().data();
+      if (lookup.warn)
+        diagnostics_.verbose_error(
+            "Package %s was not found in the lodex search path.\n"
+            "Perhaps you should add the directory containing `%s.lx'\n"
+            "to the LODEX_PATH environment variable\n",
+            shown, shown);
+      finish(nullptr);
+      return nullptr;
+    }
+    file_path(set_, known->dir, known->key, location_);
+    return known;
+  }
+
+  // Reads the package file and registers its package.
+  void read(Lookup& lookup) {
+    KnownName* known = nullptr;
+    if (lookup.by_file_name) {
+      location_.assign(lookup.name());
+    } else if ((known = find_in_search_path(lookup)) == nullptr) {
+      return;
+    }
+    diagnostics_.debug_spew("Reading '%s' from file '%s'\n", lookup.name().data(), location_.c_str());
+    // A file of the search path is opened in its directory, held open.
+    DIR* const handle = known ? set_.dirs[known->dir].handle : nullptr;
+    const std::string& dir_name = known ? set_.dir_names[known->dir] : location_;
+    const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
+                           handle ? location_.c_str() + dir_name.size() + 1 : location_.c_str()};
+    const PackageFile* file = load_file(engine_, set_, location_, lookup.by_file_name, handle ? &in_dir : nullptr);
+    if (!file) {
+      diagnostics_.debug_spew("Failed to parse '%s'\n", location_.c_str());
+      finish(nullptr);
+      return;
+    }
+    // A package read by file name depends on the working directory and
+    // may take the key of one in the search path.
+    if (lookup.by_file_name) set_.reusable = false;
+    lookup.package = register_package(engine_, set_, lookup, known, location_, file);
+    lookup.set_name(lookup.package->key_view());
+    if (lookup.has_file_id) files_loading_[file_id_] = lookup.package;
+    lookup.step = Lookup::Step::public_requirements;
+    lookup.next = 0;
+  }
+
+  // Takes the requirements registered already at once, and starts a
+  // nested lookup for the first that is not; the package is verified
+  // once its public and private requirements are in.
+  void resolve_requirements(Lookup& lookup) {
+    const bool is_private = lookup.step == Lookup::Step::private_requirements;
+    Package* package = lookup.package;
+    const Span<const VersionRequirement> specs =
+        is_private ? package->file->requires_private_specs() : package->file->requires_specs();
+    if (lookup.waiting) {
+      lookup.waiting = false;
+      set_.names_pending -= specs.size() - lookup.next - 1;
+      add_requirement(engine_, package, specs[lookup.next], result_, is_private);
+      lookup.next++;
+    }
+    while (lookup.next < specs.size()) {
+      const VersionRequirement& spec = specs[lookup.next];
+      if (diagnostics_.want_debug_spew)
+        diagnostics_.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
+                                           : "Searching for '%s' requirement '%s'\n",
+                                package->key, spec.name);
+      KnownName* known = set_.find(spec.name_view());
+      if (known == nullptr || known->package == nullptr) break;
+      if (known->package->loading) set_.reusable = false;
+      add_requirement(engine_, package, spec, known->package, is_private);
+      lookup.next++;
+    }
+    if (lookup.next < specs.size()) {
+      set_.names_pending += specs.size() - lookup.next - 1;
+      lookup.waiting = true;
+      const bool nested_warn = lookup.warn;
+      stack_.emplace_back(specs[lookup.next].name_view(), nested_warn);
+      return;
+    }
+    if (!is_private) {
+      lookup.step = Lookup::Step::private_requirements;
+      lookup.next = 0;
+      return;
+    }
+    package->loading = false;
+    verify_package(engine_, package);
+    if (lookup.has_file_id) forget_file_loading(package);
+    finish(package);
+  }
+
+  void forget_file_loading(const Package* package) {
+    for (auto it = files_loading_.begin(); it != files_loading_.end(); ++it) {
+      if (it->second == package) {
+        files_loading_.erase(it);
+        return;
       }
     }
   }
-  return result;
+
+  Engine& engine_;
+  Diagnostics& diagnostics_;
+  PackageSet& set_;
+  std::vector<Lookup> stack_;
+  // Packages being loaded through a file-name lookup on the current chain.
+  // A file that requires itself by path, directly or through others, is
+  // cut here as a key-based cycle is cut by registration.
+  std::unordered_map<FileId, Package*, FileIdHash> files_loading_;
+  FileId file_id_{};      // of the file a file-name lookup is about to read
+  std::string variant_;   // the name of the uninstalled variant being looked up
+  std::string location_;  // the package file being read
+  Package* result_ = nullptr;
+};
+
+Package* internal_get_package(Engine& engine, const char* name, bool warn) {
+  return Lookups(engine).resolve(name, warn);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "engine/search_subscribers.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <string>
+
+#include "base/path.h"
+#include "engine/engine.h"
+
+namespace lodex::impl {
+
+namespace {
+
+class CacheObservation final : public SearchObserver {
+ public:
+  CacheObservation(Engine& engine, PackageSet& set) : engine_(engine), set_(set) {}
+
+  void dir_examined(size_t, const std::string& path, bool) override {
+    engine_.observe(set_, path, stamp_of(engine_.io, path));
+  }
+  void stat_seen(const std::string& path, const FileStamp& stamp) override { engine_.observe(set_, path, stamp); }
+  // A name that is not there at all shows in the directory's stamp; a link
+  // whose target is missing does not.
+  void entry_missing(const std::string& path, int error) override {
+    struct stat link_info;
+    if (error != ENOENT || engine_.io.lstat(path.c_str(), &link_info) == 0)
+      engine_.observe(set_, path, FileStamp::failed(error));
+  }
+  void file_read(const std::string& path, const FileStamp& stamp, bool read) override {
+    if (read) engine_.observe(set_, path, stamp);
+  }
+
+ private:
+  Engine& engine_;
+  PackageSet& set_;
+};
+
+class InputRecorder final : public SearchObserver {
+ public:
+  InputRecorder(InputLog& log, const Io& io) : log_(log), io_(io) {}
+
+  bool wants_each_probe() const override { return true; }
+  void dir_examined(size_t dir, const std::string&, bool opened) override {
+    log_.dirs[dir].consulted = true;
+    log_.dirs[dir].opened = opened;
+  }
+  void dir_listed(size_t dir) override { log_.dirs[dir].listed = true; }
+  void probed(size_t dir, std::string_view entry, InputLog::Found result) override {
+    log_.add_probe(dir, entry, result);
+  }
+  // A link among the names looked for that leads to no regular file makes
+  // its target an input of the answers: the target may appear, or become a
+  // file.
+  void not_regular(const std::string& path) override {
+    struct stat entry;
+    if (io_.lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
+    char target[4096];
+    const ssize_t length = io_.readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
+    std::string resolved(target, static_cast<size_t>(length));
+    if (resolved[0] != '/') resolved = std::string(path_get_dirname(path)) + "/" + resolved;
+    log_.add_file(resolved, stamp_of(io_, resolved));
+  }
+  // The file is an input however reading it ends: read, refused, or not
+  // readable at all (then stat tells what is there).
+  void file_read(const std::string& path, const FileStamp& stamp, bool) override {
+    log_.add_file(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
+  }
+
+ private:
+  InputLog& log_;
+  const Io& io_;
+};
+
+}  // namespace
+
+std::unique_ptr<SearchObserver> observe_for_cache(Engine& engine, PackageSet& set) {
+  return std::make_unique<CacheObservation>(engine, set);
+}
+
+std::unique_ptr<SearchObserver> record_inputs_in(InputLog& log, const Io& io) {
+  return std::make_unique<InputRecorder>(log, io);
+}
+
+}  // namespace lodex::impl
