@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "test_support/temp_dir.h"
@@ -111,8 +112,11 @@ TEST(ReadFileTest, AFifoThatMayBlockIsReadToItsWritersEnd) {
   std::string content;
   struct stat info;
   int error = 0;
-  EXPECT_EQ(read_file(system_io(), fifo.c_str(), true, content, info, error), FileRead::read);
+  const FileRead read = read_file(system_io(), fifo.c_str(), true, content, info, error);
+  EXPECT_EQ(read, FileRead::read);
   EXPECT_EQ(content, "piped\n");
+  // A writer still waiting for a reader does not hold the test up.
+  if (read == FileRead::open_failed) kill(writer, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   EXPECT_EQ(status, 0);
