@@ -19,7 +19,10 @@
  * as the program's) for runs and queries, 0 for settings, or a negative
  * LODEX_ERROR_ value. A NULL where a handle or a text is required, or a bit
  * a function does not know, is LODEX_ERROR_INVALID, and nothing is done.
- * Accessors take NULL (and indexes out of range) and then give 0 or "".
+ * Accessors take NULL (and indexes out of range) and then give 0 or "":
+ * always the same "", lodex_out_of_range(), which no accessor gives for a
+ * present text, so that a caller tells it from an empty text (and from
+ * NULL, an absent one) by comparing pointers.
  *
  * Threads. Different clients may be used from different threads at the same
  * time; one client is used by one thread at a time (an output may be read
@@ -92,6 +95,13 @@ typedef struct lodex_output lodex_output;
  * constant of the library: never freed, valid for the life of the
  * process. */
 LODEX_API const char *lodex_strerror(int result);
+
+/* The "" every accessor returns for a NULL output or an index out of
+ * range, and only then: a text equal to this pointer was not there to
+ * give; an empty text at any other address is one that is there, and NULL
+ * is one that can be absent and is. A constant of the library: never
+ * freed, valid for the life of the process. */
+LODEX_API const char *lodex_out_of_range(void);
 
 /* The version of the library, as lodex --version prints it, and as
  * MAJOR * 10000 + MINOR * 100 + PATCH. */
@@ -270,7 +280,8 @@ LODEX_API const char *lodex_output_item_description(const lodex_output *output, 
 /* The answer as data (after lodex_query_answer; elsewhere there is none).
  * Indexes count from 0. A text that can be absent (a package file without a
  * URL line, a requirement without operator) is NULL when it is; an index
- * out of range gives "" for a text and 0 for a number. */
+ * out of range gives lodex_out_of_range() (a "") for a text and 0 for a
+ * number. */
 
 /* Every package of the closure, private requirements included: each
  * requested one in the order asked, followed depth first by what it

@@ -27,6 +27,11 @@
 
 namespace lodex {
 
+// Whether a text an accessor of <lodex/lodex.h> gave is the "" of a NULL
+// output or an index out of range (lodex_out_of_range()), not a text the
+// output holds: an empty one is at another address.
+inline bool is_out_of_range(const char* text) { return text == lodex_out_of_range(); }
+
 // What one run gave: its exit status, its two streams and, for a typed
 // query, its answer's items.
 class Answer {

@@ -2,10 +2,12 @@
 #include <lodex/lodex.h>
 
 #include "api/handles.h"
+#include "api/out_of_range.h"
 
 using lodex::impl::AnswerModel;
 using lodex::impl::Comparison;
 using lodex::impl::comparison_to_str;
+using lodex::impl::kOutOfRange;
 
 namespace {
 
@@ -58,11 +60,12 @@ size_t count(const lodex_output* output, List AnswerModel::*list) {
 
 }  // namespace
 
-// Each accessor gives the part of the element, "" (or 0) without one.
+// Each accessor gives the part of the element; without the element,
+// kOutOfRange (or 0).
 #define LODEX_TEXT(function, lookup, part) \
   const char* function(const lodex_output* output, size_t i) { \
     const auto* item = lookup(output, i); \
-    return item ? text(item->part) : ""; \
+    return item ? text(item->part) : kOutOfRange; \
   }
 #define LODEX_NUMBER(type, function, lookup, value) \
   type function(const lodex_output* output, size_t i) { \
@@ -90,12 +93,12 @@ LODEX_NUMBER(size_t, lodex_output_package_variable_count, package_at, item->vari
 
 const char* lodex_output_package_variable_name(const lodex_output* output, size_t package, size_t variable) {
   const AnswerModel::PackageEntry* entry = package_at(output, package);
-  return entry && variable < entry->variables.size() ? entry->variables[variable].first : "";
+  return entry && variable < entry->variables.size() ? entry->variables[variable].first : kOutOfRange;
 }
 
 const char* lodex_output_package_variable_value(const lodex_output* output, size_t package, size_t variable) {
   const AnswerModel::PackageEntry* entry = package_at(output, package);
-  return entry && variable < entry->variables.size() ? entry->variables[variable].second : "";
+  return entry && variable < entry->variables.size() ? entry->variables[variable].second : kOutOfRange;
 }
 
 size_t lodex_output_requirement_count(const lodex_output* output) { return count(output, &AnswerModel::requires); }
@@ -107,7 +110,7 @@ LODEX_TEXT(lodex_output_requirement_version, requirement_at, version)
 
 const char* lodex_output_requirement_operator(const lodex_output* output, size_t i) {
   const AnswerModel::Requirement* item = requirement_at(output, i);
-  return item ? operator_text(item->comparison) : "";
+  return item ? operator_text(item->comparison) : kOutOfRange;
 }
 
 size_t lodex_output_conflict_count(const lodex_output* output) { return count(output, &AnswerModel::conflicts); }
@@ -117,7 +120,7 @@ LODEX_TEXT(lodex_output_conflict_version, conflict_at, version)
 
 const char* lodex_output_conflict_operator(const lodex_output* output, size_t i) {
   const AnswerModel::Conflict* item = conflict_at(output, i);
-  return item ? operator_text(item->comparison) : "";
+  return item ? operator_text(item->comparison) : kOutOfRange;
 }
 
 size_t lodex_output_flag_count(const lodex_output* output) { return count(output, &AnswerModel::flags); }
@@ -129,7 +132,7 @@ LODEX_TEXT(lodex_output_flag_file, flag_at, file)
 
 const char* lodex_output_flag_word(const lodex_output* output, size_t flag, size_t word) {
   const AnswerModel::FlagItem* item = flag_at(output, flag);
-  return item && word < item->words.size() ? item->words[word] : "";
+  return item && word < item->words.size() ? item->words[word] : kOutOfRange;
 }
 
 size_t lodex_output_input_file_count(const lodex_output* output) { return count(output, &AnswerModel::input_files); }
@@ -150,7 +153,7 @@ LODEX_NUMBER(size_t, lodex_output_input_directory_probe_count, directory_at, ite
 
 const char* lodex_output_input_directory_probe(const lodex_output* output, size_t directory, size_t probe) {
   const AnswerModel::InputDirectory* item = directory_at(output, directory);
-  return item && probe < item->probes.size() ? item->probes[probe] : "";
+  return item && probe < item->probes.size() ? item->probes[probe] : kOutOfRange;
 }
 
 size_t lodex_output_input_variable_count(const lodex_output* output) {

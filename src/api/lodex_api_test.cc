@@ -112,6 +112,107 @@ TEST(LibraryTest, EachResultHasItsOwnText) {
   for (const auto& c : cases) EXPECT_STREQ(lodex_strerror(c.result), c.text) << c.result;
 }
 
+// A text that is not there to give (a NULL output, an index out of range) is
+// the one "" of lodex_out_of_range(); an empty text the output holds is
+// another "", and an absent one NULL: a caller tells the three apart.
+TEST(LibraryTest, OutOfRangeIsTellableFromEmptyAndAbsent) {
+  TempDir dir;
+  dir.write("lx/p.lx", "empty=\nName: p\nVersion: 1\nDescription: d\nCflags: -I/x\nConflicts: q\n");
+  ClientOf client({"LODEX_PATH=" + dir.path() + "/lx", "LODEX_LIBDIR="});
+  const char* const out_of_range = lodex_out_of_range();
+  ASSERT_NE(out_of_range, nullptr);
+  EXPECT_STREQ(out_of_range, "");
+  EXPECT_EQ(lodex_out_of_range(), out_of_range);
+
+  lodex_output* output = nullptr;
+  ASSERT_EQ(lodex_query_answer(client, "p", 0, &output), 0);
+  ASSERT_NE(output, nullptr);
+  ASSERT_EQ(lodex_output_package_count(output), 1u);
+  ASSERT_EQ(lodex_output_package_variable_count(output, 0), 1u);
+  ASSERT_EQ(lodex_output_conflict_count(output), 1u);
+  ASSERT_EQ(lodex_output_flag_count(output), 1u);
+  // Every text accessor of one index, past the end of every list.
+  using Accessor = const char* (*)(const lodex_output*, size_t);
+  const struct {
+    const char* name;
+    Accessor get;
+  } accessors[] = {
+      {"item_text", lodex_output_item_text},
+      {"item_name", lodex_output_item_name},
+      {"item_description", lodex_output_item_description},
+      {"package_key", lodex_output_package_key},
+      {"package_name", lodex_output_package_name},
+      {"package_version", lodex_output_package_version},
+      {"package_description", lodex_output_package_description},
+      {"package_url", lodex_output_package_url},
+      {"package_file", lodex_output_package_file},
+      {"package_license", lodex_output_package_license},
+      {"package_license_file", lodex_output_package_license_file},
+      {"package_copyright", lodex_output_package_copyright},
+      {"package_source", lodex_output_package_source},
+      {"package_supplier", lodex_output_package_supplier},
+      {"requirement_from", lodex_output_requirement_from},
+      {"requirement_to", lodex_output_requirement_to},
+      {"requirement_name", lodex_output_requirement_name},
+      {"requirement_operator", lodex_output_requirement_operator},
+      {"requirement_version", lodex_output_requirement_version},
+      {"conflict_from", lodex_output_conflict_from},
+      {"conflict_name", lodex_output_conflict_name},
+      {"conflict_operator", lodex_output_conflict_operator},
+      {"conflict_version", lodex_output_conflict_version},
+      {"flag_text", lodex_output_flag_text},
+      {"flag_package", lodex_output_flag_package},
+      {"flag_file", lodex_output_flag_file},
+      {"input_file_path", lodex_output_input_file_path},
+      {"input_directory_path", lodex_output_input_directory_path},
+      {"input_variable_name", lodex_output_input_variable_name},
+      {"input_variable_value", lodex_output_input_variable_value},
+  };
+  for (const auto& a : accessors) {
+    EXPECT_EQ(a.get(output, 1000), out_of_range) << a.name;
+    EXPECT_EQ(a.get(nullptr, 0), out_of_range) << a.name;
+  }
+  EXPECT_EQ(lodex_output_package_variable_name(output, 0, 1), out_of_range);
+  EXPECT_EQ(lodex_output_package_variable_value(output, 1, 0), out_of_range);
+  EXPECT_EQ(lodex_output_flag_word(output, 0, 1), out_of_range);
+  EXPECT_EQ(lodex_output_flag_word(output, 1, 0), out_of_range);
+  EXPECT_EQ(lodex_output_input_directory_probe(output, 0, 1000), out_of_range);
+  EXPECT_EQ(lodex_output_input_directory_probe(nullptr, 0, 0), out_of_range);
+  EXPECT_EQ(lodex_output_stdout(nullptr, nullptr), out_of_range);
+  EXPECT_EQ(lodex_output_stderr(nullptr, nullptr), out_of_range);
+
+  // Present empty texts: the variable's value, and the standard error of
+  // a question answered without a message.
+  EXPECT_STREQ(lodex_output_package_variable_name(output, 0, 0), "empty");
+  const char* const empty = lodex_output_package_variable_value(output, 0, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty, "");
+  EXPECT_NE(empty, out_of_range);
+  EXPECT_FALSE(lodex::is_out_of_range(empty));
+  EXPECT_STREQ(lodex_output_stderr(output, nullptr), "");
+  EXPECT_NE(lodex_output_stderr(output, nullptr), out_of_range);
+  // Absent texts: no URL line, the question's edge from nowhere, a
+  // requirement and a conflict without a constraint.
+  EXPECT_EQ(lodex_output_package_url(output, 0), nullptr);
+  EXPECT_EQ(lodex_output_requirement_from(output, 0), nullptr);
+  EXPECT_EQ(lodex_output_requirement_operator(output, 0), nullptr);
+  EXPECT_EQ(lodex_output_conflict_operator(output, 0), nullptr);
+  EXPECT_FALSE(lodex::is_out_of_range(nullptr));
+  EXPECT_TRUE(lodex::is_out_of_range(lodex_output_package_url(output, 1)));
+  EXPECT_STREQ(lodex_output_flag_word(output, 0, 0), "-I/x");
+  EXPECT_FALSE(lodex::is_out_of_range(lodex_output_flag_word(output, 0, 0)));
+  lodex_output_free(output);
+
+  // An item of a typed query without a name ("" for a flag) is there too.
+  ASSERT_EQ(lodex_query_flags(client, "p", LODEX_FLAGS_CFLAGS, 0, &output), 0);
+  ASSERT_EQ(lodex_output_item_count(output), 1u);
+  EXPECT_STREQ(lodex_output_item_name(output, 0), "");
+  EXPECT_NE(lodex_output_item_name(output, 0), out_of_range);
+  EXPECT_NE(lodex_output_item_description(output, 0), out_of_range);
+  EXPECT_EQ(lodex_output_item_name(output, 1), out_of_range);
+  lodex_output_free(output);
+}
+
 TEST(LibraryTest, UnknownOrSwappedBitsAreInvalid) {
   ClientOf client(examples_environment());
   lodex_output* output = reinterpret_cast<lodex_output*>(1);

@@ -122,6 +122,27 @@ bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* 
   }
 }
 
+FileRead read_file(const Io& io, const char* path, bool may_block, std::string& content, struct stat& info,
+                   int& error) {
+  const int fd = open_for_reading(io, path, may_block);
+  if (fd < 0) {
+    error = errno;
+    return FileRead::open_failed;
+  }
+  FileRead result = FileRead::read;
+  if (io.fstat(fd, &info) != 0) {
+    error = errno;
+    result = FileRead::read_failed;
+  } else if (!S_ISREG(info.st_mode) && !(may_block && S_ISFIFO(info.st_mode))) {
+    result = FileRead::other_kind;
+  } else if (!read_to_end(io, fd, content, &info)) {
+    error = errno;
+    result = FileRead::read_failed;
+  }
+  close_fd(io, fd);
+  return result;
+}
+
 bool read_regular_to_end(const Io& io, int fd, std::string& buffer, size_t& length) {
   if (buffer.size() < 4096) buffer.resize(4096);
   length = 0;

@@ -67,6 +67,20 @@ bool read_to_end(const Io& io, int fd, std::string& content, const struct stat* 
 // for (which for a regular file is its end), and gives the length read. The
 // buffer only grows: what it held before is room, not filled in again.
 bool read_regular_to_end(const Io& io, int fd, std::string& buffer, size_t& length);
+// How reading a whole file went.
+enum class FileRead {
+  read,         // content holds the file
+  other_kind,   // what opened is not a file to read (info says what): not read
+  open_failed,  // error holds open's errno
+  read_failed,  // error holds the errno of fstat or read
+};
+// Opens path for reading (as open_for_reading does, without waiting unless
+// may_block) and reads it to its end into content (appending), when it is
+// a regular file or, with may_block, a FIFO (which ends with its writer):
+// a directory or a device (which may never end) is not read. info gets what
+// fstat said of it. The file is closed again in every case.
+FileRead read_file(const Io& io, const char* path, bool may_block, std::string& content, struct stat& info,
+                   int& error);
 // Writes all of data; false with errno on failure (a write that makes no
 // progress counts as ENOSPC).
 bool write_all(const Io& io, int fd, std::string_view data);

@@ -23,8 +23,6 @@ namespace lodex::impl {
 
 namespace {
 
-constexpr const char kExtension[] = ".lxtarget";
-
 enum class Key { path, sysroot, include_path, library_path, define };
 
 struct KeySpec {
@@ -67,7 +65,7 @@ class ProfileReader {
     if (seen_.count(Key::path) == 0)
       error(1, "there is no Path line: a profile names the directories of the target's package files");
     std::stable_sort(reading_.problems.begin(), reading_.problems.end(),
-                     [](const ProfileProblem& a, const ProfileProblem& b) { return a.line < b.line; });
+                     [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
     return std::move(reading_);
   }
 
@@ -216,16 +214,16 @@ std::string listed(const std::vector<std::string>& dirs) {
 std::string profile_file(const std::string& dir, std::string_view target) {
   std::string file = dir;
   if (file.empty() || file.back() != '/') file += '/';
-  return file.append(target).append(kExtension);
+  return file.append(target).append(kTargetProfileExtension);
 }
 
 std::string unknown_target(std::string_view target, const std::vector<std::string>& dirs) {
   const std::string name(target);
-  std::string text = "Unknown target '" + name + "': there is no " + name + kExtension;
+  std::string text = "Unknown target '" + name + "': there is no " + name + kTargetProfileExtension;
   if (!dirs.empty()) text += " in " + listed(dirs);
   text += ", and " + name + " is not a Debian multiarch triplet (such as aarch64-linux-gnu)\n";
   text += "To describe the target, write its profile ";
-  text += dirs.empty() ? name + kExtension : profile_file(dirs.front(), target);
+  text += dirs.empty() ? name + kTargetProfileExtension : profile_file(dirs.front(), target);
   text +=
       " (or put it into a directory named by LODEX_TARGET_PATH), for example:\n"
       "  Sysroot: /path/to/sysroot\n"
@@ -261,7 +259,7 @@ std::string escaped(std::string_view value) {
 }  // namespace
 
 bool ProfileReading::usable() const {
-  return std::none_of(problems.begin(), problems.end(), [](const ProfileProblem& problem) { return problem.error; });
+  return std::none_of(problems.begin(), problems.end(), [](const LineProblem& problem) { return problem.error; });
 }
 
 void refuse_profile_variable(Engine& engine, const TargetProfile* profile, std::string_view name, const char* how) {
@@ -341,27 +339,22 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
     }
     // Opened without waiting, and read only when it is a regular file: what
     // took its place meanwhile is passed over too.
-    const int fd = open_for_reading(io, file.c_str(), false);
-    if (fd < 0) {
-      const int error = errno;
+    std::string content;
+    int error = 0;
+    const FileRead read = read_file(io, file.c_str(), false, content, info, error);
+    if (read == FileRead::other_kind) continue;
+    if (read == FileRead::open_failed) {
       if (error == ENOENT || error == ENOTDIR) continue;
       lookup.error = "Failed to open '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }
-    std::string content;
-    const bool stated = io.fstat(fd, &info) == 0;
-    const bool regular = stated && S_ISREG(info.st_mode);
-    const bool read = regular && read_to_end(io, fd, content, &info);
-    const int error = errno;
-    close_fd(io, fd);
-    if (stated && !regular) continue;
-    if (!read) {
+    if (read == FileRead::read_failed) {
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }
     ProfileReading reading = read_target_profile(target, file, content);
     if (!reading.usable()) {
-      for (const ProfileProblem& problem : reading.problems)
+      for (const LineProblem& problem : reading.problems)
         if (problem.error) lookup.error += file + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
       return lookup;
     }

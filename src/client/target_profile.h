@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "base/io.h"
+#include "base/line_problem.h"
 
 namespace lodex::impl {
+
+// The extension of a profile file: TARGET.lxtarget.
+inline constexpr const char kTargetProfileExtension[] = ".lxtarget";
 
 // What a profile leaves out, as lodex's defaults for its own machine are
 // when it is built without settings of its own.
@@ -45,15 +49,9 @@ class Engine;
 // ("Variable '...' defined twice globally"), as it has always been.
 void refuse_profile_variable(Engine& engine, const TargetProfile* profile, std::string_view name, const char* how);
 
-struct ProfileProblem {
-  int line;  // from 1
-  bool error;
-  std::string message;
-};
-
 struct ProfileReading {
   TargetProfile profile;  // usable when no problem is an error
-  std::vector<ProfileProblem> problems;  // in line order
+  std::vector<LineProblem> problems;  // in line order
   bool usable() const;
 };
 

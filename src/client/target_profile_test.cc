@@ -19,7 +19,7 @@ namespace {
 
 std::string problems_of(const ProfileReading& reading) {
   std::string text;
-  for (const ProfileProblem& problem : reading.problems)
+  for (const LineProblem& problem : reading.problems)
     text += std::to_string(problem.line) + (problem.error ? " error: " : " warning: ") + problem.message + "\n";
   return text;
 }

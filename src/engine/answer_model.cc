@@ -280,7 +280,7 @@ void group_separate_arguments(AnswerModel& model) {
 std::vector<std::string> flag_words(const Flag& flag, const std::optional<std::string>& sysroot) {
   std::vector<std::string> words(1);
   const char* arg = flag.arg;
-  if (sysroot && (flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR)) {
+  if (sysroot && takes_sysroot(flag)) {
     words[0].append(arg, 2).append(*sysroot);
     arg += 2;
   }

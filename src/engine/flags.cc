@@ -85,8 +85,7 @@ void flag_list_to_string(const Engine& engine, const FlagList& flags, std::strin
   // Grown once: the texts of long walks run to megabytes.
   size_t size = text.size();
   const size_t sysroot = engine.sysroot ? engine.sysroot->size() : 0;
-  for (const FlagOf& item : flags)
-    size += item.flag->length + 1 + ((item.flag->type == FLAG_LIB_DIR || item.flag->type == FLAG_INCLUDE_DIR) ? sysroot : 0);
+  for (const FlagOf& item : flags) size += text_room(*item.flag, sysroot);
   text.reserve(size);
   for (const FlagOf& item : flags) {
     append_flag_text(engine, *item.flag, text);
@@ -145,8 +144,7 @@ size_t text_bound(const Engine& engine, const PackageList& closure, uint8_t type
   size_t size = 0;
   auto add = [&](const Span<const Flag>& flags) {
     for (const Flag& flag : flags)
-      if (flag.type & types)
-        size += flag.length + 1 + ((flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR) ? sysroot : 0);
+      if (flag.type & types) size += text_room(flag, sysroot);
   };
   for (const Package* package : closure) {
     if (types & FLAGS_LIBS) add(package->libs());
@@ -171,7 +169,7 @@ void append_merged_flags(Engine& engine, Closures& closures, uint8_t mask, bool 
 
 void append_flag_text(const Engine& engine, const Flag& flag, std::string& text) {
   // The sysroot goes after the "-I" or "-L" of a directory flag.
-  if (engine.sysroot && (flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR)) {
+  if (engine.sysroot && takes_sysroot(flag)) {
     text.append(flag.arg, 2);
     text += *engine.sysroot;
     text.append(flag.arg + 2, flag.length - 2);

@@ -2,6 +2,7 @@
 // require.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ struct FlagOf {
 // is made of, in its order.
 std::string packages_get_flags(Engine& engine, const std::vector<Package*>& packages,
                                uint8_t types, std::vector<FlagOf>* flags = nullptr);
+// Whether the sysroot goes into a flag, after its "-I" or "-L": a directory
+// flag's. The flags text and the flag's words both follow it.
+inline bool takes_sysroot(const Flag& flag) { return flag.type == FLAG_LIB_DIR || flag.type == FLAG_INCLUDE_DIR; }
+// The room a flag takes in a flags text, with a sysroot of that many bytes
+// and the blank after it.
+inline size_t text_room(const Flag& flag, size_t sysroot_length) {
+  return flag.length + 1 + (takes_sysroot(flag) ? sysroot_length : 0);
+}
 // Appends one flag as the flags text shows it (with the sysroot, if any).
 void append_flag_text(const Engine& engine, const Flag& flag, std::string& text);
 

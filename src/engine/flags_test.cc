@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "test_support/package_tree.h"
 #include "engine/engine.h"
+#include "engine/answer_model.h"
 #include "engine/flags.h"
 #include "engine/lookup.h"
 #include "engine/settings.h"
@@ -10,6 +15,7 @@
 #include "engine/version.h"
 #include "engine/walk.h"
 #include "engine/listing.h"
+#include "reader/shell_words.h"
 
 namespace lodex::impl {
 namespace {
@@ -58,6 +64,56 @@ TEST_F(FlagsTest, SysrootGoesIntoDirectoryFlags) {
   EXPECT_EQ(flags({"a", "b"}, FLAGS_CFLAGS), "-DA -DC -DB -I/sr/b/inc -I/sr/a/inc -I/sr/c/inc ");
   EXPECT_EQ(flags({"a", "b"}, FLAGS_LIBS), "-L/sr/b/lib -L/sr/a/lib -L/sr/c/lib -la -lc -lb ");
   EXPECT_EQ(flags({"bare"}, FLAGS_CFLAGS | FLAGS_LIBS), "-idirafter /x -I/sr -L/sr -lbare ");
+}
+
+// The three routines that copy a flag's words: escaped for a shell as a
+// field stores them (append_escaped_for_shell), printed in the flags text
+// (append_flag_text) and handed out as argv words (flag_words). For any
+// words, the words handed out are the words stored, the sysroot after a
+// directory flag's "-I" or "-L", and they are what a shell reads in the
+// printed text; the room counted for a flag is what it takes.
+TEST_F(FlagsTest, StoredPrintedAndHandedOutWordsAgree) {
+  init({"first"});
+  std::mt19937 random(27);
+  const std::string bytes = std::string("-IL/ab \t\"'$#\\;|&*?[]{}~=") + "\x01\n\x1f\x7f\x80\xc3\xa9\xff";
+  auto word = [&](size_t max) {
+    std::string text;
+    const size_t length = random() % max;
+    for (size_t i = 0; i < length; ++i) text += bytes[random() % bytes.size()];
+    return text;
+  };
+  const uint8_t types[] = {FLAG_LIB, FLAG_LIB_DIR, FLAG_LIBS_OTHER, FLAG_INCLUDE_DIR, FLAG_CFLAGS_OTHER};
+  for (int round = 0; round < 20000; ++round) {
+    const uint8_t type = types[random() % 5];
+    const char* prefix = type == FLAG_LIB_DIR ? "-L" : type == FLAG_INCLUDE_DIR ? "-I" : type == FLAG_LIB ? "-l" : "";
+    std::vector<std::string> words = {prefix + word(12)};
+    if (words[0].empty()) words[0] = "-x";
+    if (random() % 4 == 0) words.push_back(word(8) + "w");  // a flag of two words
+    std::string stored;
+    for (const std::string& w : words) {
+      if (!stored.empty()) stored += ' ';
+      append_escaped_for_shell(stored, w);
+    }
+    const Flag flag{stored.c_str(), static_cast<uint32_t>(stored.size()), type};
+    const bool with_sysroot = random() % 2 == 0;
+    engine().sysroot = with_sysroot ? std::optional<std::string>("/s r$") : std::nullopt;
+
+    std::vector<std::string> expected = words;
+    if (with_sysroot && takes_sysroot(flag)) expected[0].insert(2, "/s r$");
+    ASSERT_EQ(flag_words(flag, engine().sysroot), expected) << stored;
+
+    std::string printed;
+    append_flag_text(engine(), flag, printed);
+    ASSERT_EQ(printed.size() + 1, text_room(flag, engine().sysroot ? engine().sysroot->size() : 0)) << stored;
+    // A shell reads the words back (the sysroot, printed as it is, aside;
+    // an escaped line feed would be a continued line to it).
+    if (with_sysroot || stored.find('\n') != std::string::npos) continue;
+    std::vector<std::string_view> read;
+    std::vector<std::string> storage;
+    std::string error;
+    ASSERT_TRUE(split_shell_words(printed, read, storage, error)) << printed << ": " << error;
+    ASSERT_EQ(std::vector<std::string>(read.begin(), read.end()), words) << printed;
+  }
 }
 
 TEST_F(FlagsTest, LastOccurrenceOfAPackageStays) {

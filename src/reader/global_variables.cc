@@ -42,6 +42,12 @@ std::array<GlobalDefinition, 2> builtin_globals(const std::optional<std::string>
           GlobalDefinition{kTopBuildDir, top_build_dir ? std::string_view(*top_build_dir) : "$(top_builddir)"}};
 }
 
+GlobalVariables default_global_variables() {
+  GlobalVariables globals;
+  for (const auto& [name, value] : builtin_globals(std::nullopt, std::nullopt)) globals.define(name, value);
+  return globals;
+}
+
 bool is_builtin_global(std::string_view name) { return name == kSysrootDir || name == kTopBuildDir; }
 
 }  // namespace lodex::impl

@@ -61,6 +61,9 @@ class GlobalVariables {
 using GlobalDefinition = std::pair<std::string_view, std::string_view>;
 std::array<GlobalDefinition, 2> builtin_globals(const std::optional<std::string>& sysroot,
                                                 const std::optional<std::string>& top_build_dir);
+// The globals of a file read outside a run (lodex-lint, lodex-inspect):
+// the built-in ones at their defaults, builtin_globals(nullopt, nullopt).
+GlobalVariables default_global_variables();
 // Whether a name is one of the built-in globals.
 bool is_builtin_global(std::string_view name);
 

@@ -105,7 +105,7 @@ TEST_F(ModuleListTest, OnePassReadsAsTheStateMachineCuts) {
     }
     return result + "end";
   };
-  auto one_pass = [&](const std::string& text) {
+  auto one_pass = [&](std::string_view text) {
     std::string result;
     const ParsedItem problem = read_module_items(text, [&](const ModuleItem& item) { result += show(item) + "; "; });
     return result + (problem.problem == ParsedItem::Problem::none ? "end" : "stop " + show_problem(problem));
@@ -119,7 +119,15 @@ TEST_F(ModuleListTest, OnePassReadsAsTheStateMachineCuts) {
     const int length = std::uniform_int_distribution<int>(0, 14)(random);
     for (int i = 0; i < length; ++i)
       text += alphabet[std::uniform_int_distribution<size_t>(0, sizeof alphabet - 1)(random)];
-    ASSERT_EQ(one_pass(text), literal(text)) << "'" << text << "'";
+    const std::string expected = literal(text);
+    ASSERT_EQ(one_pass(text), expected) << "'" << text << "'";
+    // A text trimmed in place: what follows it, after a blank or a comma,
+    // is no part of it.
+    for (const char after : {' ', '\t', ','}) {
+      const std::string longer = text + after + "b >= 1,a";
+      ASSERT_EQ(one_pass(std::string_view(longer).substr(0, text.size())), expected)
+          << "'" << text << "' before '" << after << "'";
+    }
     compared++;
   }
   EXPECT_EQ(compared, 200000);

@@ -128,7 +128,7 @@ class InstalledChecker {
  public:
   InstalledChecker(const InstalledFacts& facts, const LintOptions& options) : facts_(facts), options_(options) {}
 
-  std::vector<LintProblem> run() {
+  std::vector<LineProblem> run() {
     check_directories();
     check_libraries();
     return std::move(problems_);
@@ -279,7 +279,7 @@ class InstalledChecker {
   const LintOptions& options_;
   bool required_read_ = false, required_ok_ = false;
   std::vector<std::string> lib_dirs_;
-  std::vector<LintProblem> problems_;
+  std::vector<LineProblem> problems_;
 };
 
 }  // namespace
@@ -294,7 +294,7 @@ std::vector<std::string> linker_default_dirs() {
   return dirs;
 }
 
-std::vector<LintProblem> check_installed(const InstalledFacts& facts, const LintOptions& options) {
+std::vector<LineProblem> check_installed(const InstalledFacts& facts, const LintOptions& options) {
   return InstalledChecker(facts, options).run();
 }
 

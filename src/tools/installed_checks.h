@@ -32,7 +32,7 @@ struct InstalledFacts {
 // library of the file (nor the C library) defines. Symbols are read with nm;
 // without nm that last check is left out. Each library's symbols are read
 // once; archives over 64 MiB are not read.
-std::vector<LintProblem> check_installed(const InstalledFacts& facts, const LintOptions& options);
+std::vector<LineProblem> check_installed(const InstalledFacts& facts, const LintOptions& options);
 
 // The directories the GNU linker searches by default on this machine: the
 // multiarch ones of its triplet first, then /usr/local/lib, /lib, /usr/lib.

@@ -14,7 +14,7 @@ bool is_origin_keyword(std::string_view keyword) {
 }
 
 void OriginChecks::take(int line, const std::string& keyword, std::string_view written, const std::string& value,
-                        std::vector<LintProblem>& problems) {
+                        std::vector<LineProblem>& problems) {
   auto warning = [&](std::string message) { problems.push_back({line, false, std::move(message)}); };
   const auto [first, added] = seen_.emplace(keyword, line);
   if (!added) {
@@ -45,7 +45,7 @@ void OriginChecks::take(int line, const std::string& keyword, std::string_view w
   }
 }
 
-void OriginChecks::check_license(int line, const std::string& value, std::vector<LintProblem>& problems) const {
+void OriginChecks::check_license(int line, const std::string& value, std::vector<LineProblem>& problems) const {
   auto error = [&](std::string message) { problems.push_back({line, true, std::move(message)}); };
   auto warning = [&](std::string message) { problems.push_back({line, false, std::move(message)}); };
   const LicenseExpression expression = parse_license_expression(value);

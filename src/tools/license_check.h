@@ -27,10 +27,10 @@ class OriginChecks {
 
   // One line of an origin keyword: its value as written, and expanded.
   void take(int line, const std::string& keyword, std::string_view written, const std::string& value,
-            std::vector<LintProblem>& problems);
+            std::vector<LineProblem>& problems);
 
  private:
-  void check_license(int line, const std::string& value, std::vector<LintProblem>& problems) const;
+  void check_license(int line, const std::string& value, std::vector<LineProblem>& problems) const;
 
   std::string file_dir_;
   std::map<std::string, int> seen_;  // keyword: its first line

@@ -17,7 +17,7 @@ const std::string kHead = "Name: good\nVersion: 1.0\nDescription: a good package
 
 std::vector<std::string> lint(const std::string& path, const std::string& content) {
   std::vector<std::string> lines;
-  for (const LintProblem& problem : lint_package_file(path, content, {}))
+  for (const LineProblem& problem : lint_package_file(path, content, {}))
     lines.push_back(std::to_string(problem.line) + (problem.error ? ": error: " : ": warning: ") + problem.message);
   return lines;
 }

@@ -38,19 +38,18 @@ const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requi
 class Linter {
  public:
   Linter(const std::string& path, const LintOptions& options)
-      : options_(options), origin_(std::string(path_get_dirname(path))) {
-    for (const auto& [name, value] : builtin_globals(std::nullopt, std::nullopt)) globals_.define(name, value);
+      : options_(options), origin_(std::string(path_get_dirname(path))), globals_(default_global_variables()) {
     file_dir_ = std::string(path_get_dirname(path));
     uninstalled_ = path_marks_uninstalled(path);
   }
 
-  std::vector<LintProblem> run(const std::string& content) {
+  std::vector<LineProblem> run(const std::string& content) {
     check_white_space(content);
-    for (LintProblem& problem : lint_nul_bytes(content)) problems_.push_back(std::move(problem));
+    for (LineProblem& problem : lint_nul_bytes(content)) problems_.push_back(std::move(problem));
     for (const LogicalLine& line : logical_lines(content)) take_line(line);
     check_whole_file();
     std::stable_sort(problems_.begin(), problems_.end(),
-                     [](const LintProblem& a, const LintProblem& b) { return a.line < b.line; });
+                     [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
     return problems_;
   }
 
@@ -318,7 +317,7 @@ class Linter {
     check_prefix_from_place();
     if (options_.check_installed) {
       if (auto prefix = variables_.find("prefix"); prefix != variables_.end()) installed_.prefix = prefix->second.value;
-      for (LintProblem& problem : check_installed(installed_, options_)) problems_.push_back(std::move(problem));
+      for (LineProblem& problem : check_installed(installed_, options_)) problems_.push_back(std::move(problem));
     }
     for (const auto& [library, line] : private_libs_)
       if (public_libs_.count(library))
@@ -419,7 +418,7 @@ class Linter {
   bool uninstalled_ = false;  // NAME-uninstalled.lx
   bool cflags_empty_ = true;
   std::map<std::string, int> public_libs_, private_libs_;  // -l flag and its first line
-  std::vector<LintProblem> problems_;
+  std::vector<LineProblem> problems_;
   InstalledFacts installed_;
   size_t expansion_left_ = kExpansionLimit;  // what substitution may still insert, as lodex counts it
   bool expansion_ended_ = false;             // once it may insert no more
@@ -427,8 +426,8 @@ class Linter {
 
 }  // namespace
 
-std::vector<LintProblem> lint_nul_bytes(const std::string& content) {
-  std::vector<LintProblem> problems;
+std::vector<LineProblem> lint_nul_bytes(const std::string& content) {
+  std::vector<LineProblem> problems;
   int number = 1;
   for (size_t start = 0; start < content.size();) {
     size_t end = content.find('\n', start);
@@ -446,19 +445,18 @@ std::vector<LintProblem> lint_nul_bytes(const std::string& content) {
   return problems;
 }
 
-std::vector<LintProblem> lint_package_file(const std::string& path, const std::string& content,
+std::vector<LineProblem> lint_package_file(const std::string& path, const std::string& content,
                                            const LintOptions& options) {
   Linter linter(path, options);
-  std::vector<LintProblem> problems = linter.run(content);
+  std::vector<LineProblem> problems = linter.run(content);
   // Whatever the checks above missed, lodex's own reader finds: the file
   // read as lodex reads it, with every line a run would read.
-  const bool errors = std::any_of(problems.begin(), problems.end(), [](const LintProblem& p) { return p.error; });
+  const bool errors = std::any_of(problems.begin(), problems.end(), [](const LineProblem& p) { return p.error; });
   if (!errors) {
     Output output;
     Diagnostics diagnostics(output);
     diagnostics.want_verbose_errors = true;
-    GlobalVariables globals;
-    for (const auto& [name, value] : builtin_globals(std::nullopt, std::nullopt)) globals.define(name, value);
+    const GlobalVariables globals = default_global_variables();
     Reader reader(diagnostics, globals, system_io());
     std::string bytes = content;
     try {

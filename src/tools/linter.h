@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace lodex::impl {
+#include "base/line_problem.h"
 
-struct LintProblem {
-  int line;  // from 1
-  bool error;
-  std::string message;
-  bool note = false;  // neither an error nor a warning: a suggestion
-};
+namespace lodex::impl {
 
 struct LintOptions {
   // Check that the packages Requires, Requires.private and Conflicts name
@@ -33,10 +28,10 @@ struct LintOptions {
 
 // The lines a NUL byte cuts short (lodex reads a line only up to one), in
 // order; a NUL byte in a comment cuts nothing.
-std::vector<LintProblem> lint_nul_bytes(const std::string& content);
+std::vector<LineProblem> lint_nul_bytes(const std::string& content);
 
 // The problems of the package file at path with these bytes, in line order.
-std::vector<LintProblem> lint_package_file(const std::string& path, const std::string& content,
+std::vector<LineProblem> lint_package_file(const std::string& path, const std::string& content,
                                            const LintOptions& options);
 
 }  // namespace lodex::impl

@@ -16,7 +16,7 @@ const std::string kHead = "Name: good\nVersion: 1.0\nDescription: a good package
 
 std::vector<std::string> lint(const std::string& content, const LintOptions& options = {}) {
   std::vector<std::string> lines;
-  for (const LintProblem& problem : lint_package_file("/pkgs/p.lx", content, options))
+  for (const LineProblem& problem : lint_package_file("/pkgs/p.lx", content, options))
     lines.push_back(std::to_string(problem.line) + (problem.error ? ": error: " : ": warning: ") + problem.message);
   return lines;
 }
@@ -140,7 +140,7 @@ TEST(LinterTest, UninstalledFilesMayPointIntoTheirBuildTree) {
   const std::string content = "builddir=/home/me/src/good/_build\n" + kHead + "Libs: -L${builddir} -lgood\n";
   EXPECT_EQ(lint(content).size(), 2u);  // the variable and Libs
   std::vector<std::string> lines;
-  for (const LintProblem& problem : lint_package_file("/home/me/src/good/good-uninstalled.lx", content, {}))
+  for (const LineProblem& problem : lint_package_file("/home/me/src/good/good-uninstalled.lx", content, {}))
     lines.push_back(problem.message);
   EXPECT_EQ(lines, std::vector<std::string>{});
 }
@@ -174,12 +174,12 @@ TEST(LinterTest, PrefixTheFilesPlaceGivesIsANote) {
   dir.write("sdk/lib/lodex/p.lx", "");
   const std::string content = "prefix=" + dir.path() + "/sdk\n" + kHead;
   std::vector<std::string> notes;
-  for (const LintProblem& problem : lint_package_file(file, content, {}))
+  for (const LineProblem& problem : lint_package_file(file, content, {}))
     if (problem.note) notes.push_back(std::to_string(problem.line) + ": " + problem.message);
   EXPECT_EQ(notes, std::vector<std::string>{"1: the prefix " + dir.path() +
                                             "/sdk is where this file lies: prefix=${lxfiledir}/../.. gives it from "
                                             "the file's place, and the installed tree can then be moved"});
-  for (const LintProblem& problem : lint_package_file(dir.path() + "/elsewhere/p.lx", content, {}))
+  for (const LineProblem& problem : lint_package_file(dir.path() + "/elsewhere/p.lx", content, {}))
     EXPECT_FALSE(problem.note) << problem.message;
 }
 

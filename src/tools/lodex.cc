@@ -9,7 +9,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/io.h"
 #include "client/program_name.h"
 
 namespace {
@@ -35,17 +37,8 @@ int write_stream(void* context, int stream, const char* data, size_t length) {
   int error = 0;
   if (streams.closed[fd]) {
     error = EBADF;
-  } else {
-    while (length > 0) {
-      const ssize_t n = write(fd, data, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      data += n;
-      length -= static_cast<size_t>(n);
-    }
+  } else if (!lodex::impl::write_all(lodex::impl::system_io(), fd, std::string_view(data, length))) {
+    error = errno;  // ENOSPC for a write that made no progress
   }
   if (error != 0 && fd == 1) streams.out_failed = true;
   return error;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,11 +30,9 @@ namespace {
 
 using lodex::impl::append_path_list;
 using lodex::impl::Environment;
-using lodex::impl::LintProblem;
+using lodex::impl::LineProblem;
 using lodex::impl::PathPart;
 using lodex::impl::search_path_parts;
-
-constexpr const char kProfileExtension[] = ".lxtarget";
 
 // The search path lodex would use: for LODEX_TARGET, its profile's path in
 // place of the built-in one. False, with the reason, when the target has
@@ -60,56 +57,44 @@ bool search_dirs(std::vector<std::string>& dirs, std::string& problem) {
 
 // The problems of a target profile, which lodex finds by the target's name:
 // the file's name without its extension.
-std::vector<LintProblem> lint_profile(const std::string& path, const std::string& content) {
+std::vector<LineProblem> lint_profile(const std::string& path, const std::string& content) {
   const size_t slash = path.rfind('/');
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  const std::string target = name.substr(0, name.size() - (sizeof kProfileExtension - 1));
-  std::vector<LintProblem> problems;
+  const std::string target = name.substr(0, name.size() - (sizeof lodex::impl::kTargetProfileExtension - 1));
+  std::vector<LineProblem> problems;
   if (!lodex::impl::is_target_name(target))
     problems.push_back({1, true,
                         "lodex finds a profile by the name of its target, and '" + target +
                             "' is not one: name a target with letters, digits, '.', '_', '+' and '-'"});
-  for (const lodex::impl::ProfileProblem& problem : lodex::impl::read_target_profile(target, path, content).problems)
-    problems.push_back({problem.line, problem.error, problem.message});
-  for (LintProblem& problem : lodex::impl::lint_nul_bytes(content)) problems.push_back(std::move(problem));
+  for (LineProblem& problem : lodex::impl::read_target_profile(target, path, content).problems)
+    problems.push_back(std::move(problem));
+  for (LineProblem& problem : lodex::impl::lint_nul_bytes(content)) problems.push_back(std::move(problem));
   // Whoever may write the profile, or put another in its place, decides
   // what lodex answers for the target.
   for (std::string& exposure : lodex::impl::profile_exposures(path, lodex::impl::system_io()))
     problems.push_back({1, false, std::move(exposure)});
   std::stable_sort(problems.begin(), problems.end(),
-                   [](const LintProblem& a, const LintProblem& b) { return a.line < b.line; });
+                   [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
   return problems;
 }
 
-// The bytes of the file, or the reason they cannot be read.
+// The bytes of the file, or the reason they cannot be read. A FIFO is read
+// (it ends with its writer), a device is not (it may never end).
 bool read_file(const std::string& path, std::string& content, std::string& problem) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
-  if (!file) {
-    problem = strerror(errno);
-    return false;
-  }
   struct stat info;
-  if (fstat(fileno(file.get()), &info) != 0) {
-    problem = strerror(errno);
-    return false;
+  int error = 0;
+  switch (lodex::impl::read_file(lodex::impl::system_io(), path.c_str(), true, content, info, error)) {
+    case lodex::impl::FileRead::read:
+      return true;
+    case lodex::impl::FileRead::other_kind:
+      problem = S_ISDIR(info.st_mode) ? strerror(EISDIR) : "it is not a regular file";
+      return false;
+    case lodex::impl::FileRead::open_failed:
+    case lodex::impl::FileRead::read_failed:
+      break;
   }
-  if (S_ISDIR(info.st_mode)) {
-    problem = strerror(EISDIR);
-    return false;
-  }
-  // A device may never end (/dev/zero); a FIFO ends with its writer.
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    problem = "it is not a regular file";
-    return false;
-  }
-  char buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
-  if (ferror(file.get())) {
-    problem = strerror(errno);
-    return false;
-  }
-  return true;
+  problem = strerror(error);
+  return false;
 }
 
 // The package names in the search directories, for near names.
@@ -185,10 +170,10 @@ int lint(int argc, char** argv) {
       errors = true;
       continue;
     }
-    const std::vector<LintProblem> problems = lodex::impl::ends_with(file, kProfileExtension)
+    const std::vector<LineProblem> problems = lodex::impl::ends_with(file, lodex::impl::kTargetProfileExtension)
                                                   ? lint_profile(file, content)
                                                   : lodex::impl::lint_package_file(file, content, options);
-    for (const LintProblem& problem : problems) {
+    for (const LineProblem& problem : problems) {
       report += file + ":" + std::to_string(problem.line) +
                 (problem.error ? ": error: " : problem.note ? ": note: " : ": warning: ") + problem.message + "\n";
       errors = errors || problem.error;

@@ -22,7 +22,7 @@ namespace {
 using lodex::impl::TargetProfile;
 
 bool write_profile(const std::string& dir, const TargetProfile& profile, const std::string& comment) {
-  const std::string path = dir + "/" + profile.target + ".lxtarget";
+  const std::string path = dir + "/" + profile.target + lodex::impl::kTargetProfileExtension;
   const std::string text = lodex::impl::format_target_profile(profile, comment);
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "w"), fclose);
   if (!file || fwrite(text.data(), 1, text.size(), file.get()) != text.size() || fflush(file.get()) != 0) {
