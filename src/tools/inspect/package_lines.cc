@@ -32,12 +32,10 @@ bool same_file(const struct stat& info, const AnswerModel::InputFile& recorded) 
 }  // namespace
 
 PackageLines::PackageLines(const AnswerModel& model, const lodex::impl::Io& io) : io_(io) {
-  if (model.globals.empty()) {
-    for (const auto& [name, value] : lodex::impl::builtin_globals(std::nullopt, std::nullopt))
-      globals_.define(name, value);
-  } else {
+  if (model.globals.empty())
+    globals_ = lodex::impl::default_global_variables();
+  else
     for (const auto& [name, value] : model.globals) globals_.define(name, value);
-  }
   recorded_.reserve(model.input_files.size());
   for (const AnswerModel::InputFile& input : model.input_files) recorded_.emplace(input.path, &input);
 }
