@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "api/model_access.h"
+#include "tools/inspect/civil_time.h"
 #include "tools/inspect/json_writer.h"
 
 namespace lodex::inspect {
@@ -25,21 +26,7 @@ IsoTime iso_time(int64_t ns) {
     fraction += 1000000000;
     seconds--;
   }
-  int64_t days = seconds / 86400, second_of_day = seconds % 86400;
-  if (second_of_day < 0) {
-    second_of_day += 86400;
-    days--;
-  }
-  // Days since 1970-01-01 to year, month, day (proleptic Gregorian).
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t month_index = (5 * day_of_year + 2) / 153;
-  const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
-  const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
-  const int64_t year = year_of_era + era * 400 + (month <= 2);
+  const CivilTime civil = civil_time(seconds);
   IsoTime time;
   char* at = time.text;
   auto digits = [&at](int64_t value, int count, char after) {
@@ -47,12 +34,12 @@ IsoTime iso_time(int64_t ns) {
     at[count] = after;
     at += count + 1;
   };
-  digits(year, 4, '-');
-  digits(month, 2, '-');
-  digits(day, 2, 'T');
-  digits(second_of_day / 3600, 2, ':');
-  digits(second_of_day / 60 % 60, 2, ':');
-  digits(second_of_day % 60, 2, '.');
+  digits(civil.year, 4, '-');
+  digits(civil.month, 2, '-');
+  digits(civil.day, 2, 'T');
+  digits(civil.hour, 2, ':');
+  digits(civil.minute, 2, ':');
+  digits(civil.second, 2, '.');
   digits(fraction, 9, 'Z');
   return time;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "tools/inspect/civil_time.h"
 #include "tools/inspect/sha256.h"
 #include "tools/license_expression.h"
 #include "tools/source_url.h"
@@ -135,25 +136,11 @@ Sbom sbom_of(const Question& question, const Answer& answer, int64_t created, bo
 }
 
 std::string iso_seconds(int64_t seconds) {
-  int64_t days = seconds / 86400, second_of_day = seconds % 86400;
-  if (second_of_day < 0) {
-    second_of_day += 86400;
-    days--;
-  }
-  // Days since 1970-01-01 to year, month, day (proleptic Gregorian).
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t month_index = (5 * day_of_year + 2) / 153;
-  const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
-  const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
-  const int64_t year = year_of_era + era * 400 + (month <= 2);
+  const CivilTime time = civil_time(seconds);
   char text[96];
-  snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
-           static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),
-           static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60));
+  snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(time.year),
+           static_cast<long long>(time.month), static_cast<long long>(time.day), static_cast<long long>(time.hour),
+           static_cast<long long>(time.minute), static_cast<long long>(time.second));
   return text;
 }
 
