@@ -101,7 +101,11 @@ grep -q "Unknown keyword 'License' in '$tree/app.lx'" "$work/with/10.err" ||
 make_tree 's/^(License|License\.file|Copyright|Source|Supplier):/Xx\1:/'
 [ "$(grep -c '^Xx' "$tree/app.lx")" = 6 ] || fail "the files were not rewritten"
 run_all "$work/without"
-for f in "$work"/without/*.err; do sed -i 's/Xx//g' "$f"; done
+# Only the keywords' own prefix goes: a temporary directory's name may hold
+# "Xx" too.
+for f in "$work"/without/*.err; do
+  sed -i -E 's/Xx(License|Copyright|Source|Supplier)/\1/g' "$f"
+done
 
 for i in "${!questions[@]}"; do
   for part in status out err; do
