@@ -33,16 +33,35 @@ for file in "$root"/examples/*/lodex/*.lx; do
   { printf '\000'; cat "$file"; } > "$work/fuzz_inspect/$name"
 done
 
-status=0
+# The harnesses run side by side, as many at once as there are cores (at
+# most three, each may take up to its 4 GiB), each for its time.
+fuzz_one() {
+  "$build/$1" "$work/$1" -dict="$root/fuzz/lodex.dict" \
+    -max_total_time="$seconds" -close_fd_mask=3 -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$findings/$1-" -print_final_stats=1 2>"$work/$1.log"
+  echo $? >"$work/$1.status"
+}
+parallel="$(nproc)"
+[ "$parallel" -le 3 ] || parallel=3
+running=0
 for harness in "${harnesses[@]}"; do
   echo "=== $harness, ${seconds}s"
-  if ! "$build/$harness" "$work/$harness" -dict="$root/fuzz/lodex.dict" \
-      -max_total_time="$seconds" -close_fd_mask=3 -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
-      -artifact_prefix="$findings/$harness-" -print_final_stats=1 2>"$work/$harness.log"; then
+  fuzz_one "$harness" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait || true
+
+status=0
+for harness in "${harnesses[@]}"; do
+  if [ "$(cat "$work/$harness.status" 2>/dev/null || echo 1)" != 0 ]; then
     echo "FINDING in $harness:"
     tail -n 60 "$work/$harness.log"
     status=1
   fi
-  grep -E '^stat::number_of_executed_units|^Done' "$work/$harness.log" || true
+  echo "$harness: $(grep -E '^stat::number_of_executed_units' "$work/$harness.log" || echo 'no stats')"
 done
 exit "$status"

@@ -256,6 +256,18 @@ std::string escaped(std::string_view value) {
   return text;
 }
 
+// A Define line's name as the profile writes it: the reader takes the name
+// as it stands (no ${} in it is expanded), but for the comment a '#' would
+// start.
+std::string escaped_name(std::string_view name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '#') text += '\\';
+    text += c;
+  }
+  return text;
+}
+
 }  // namespace
 
 bool ProfileReading::usable() const {
@@ -389,7 +401,8 @@ std::string format_target_profile(const TargetProfile& profile, std::string_view
   if (profile.sysroot) text += "Sysroot: " + escaped(*profile.sysroot) + "\n";
   text += "System.include.path: " + escaped(profile.system_include_path) + "\n";
   text += "System.library.path: " + escaped(profile.system_library_path) + "\n";
-  for (const auto& [name, value] : profile.variables) text += "Define: " + name + "=" + escaped(value) + "\n";
+  for (const auto& [name, value] : profile.variables)
+    text += "Define: " + escaped_name(name) + "=" + escaped(value) + "\n";
   return text;
 }
 

@@ -111,7 +111,7 @@ TEST(TargetProfileTest, DerivedProfileOfATriplet) {
 TEST(TargetProfileTest, FormattedProfileReadsBack) {
   TargetProfile profile = derived_target_profile("arm-linux-gnueabihf");
   profile.sysroot = "/opt/$dk#1";
-  profile.variables = {{"vendor", "a#b$c"}};
+  profile.variables = {{"vendor", "a#b$c"}, {"odd#name${x}", "v"}};
   const std::string text = format_target_profile(profile, "Made for a test.\n\nSecond line.");
   EXPECT_TRUE(starts_with(text, "# Made for a test.\n#\n# Second line.\nPath: ")) << text;
   const ProfileReading reading = read_target_profile("arm-linux-gnueabihf", "", text);
