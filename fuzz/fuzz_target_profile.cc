@@ -36,12 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const lodex::impl::ProfileReading reading = lodex::impl::read_target_profile("fz", file, content);
   for (size_t i = 1; i < reading.problems.size(); ++i)
     FUZZ_CHECK(reading.problems[i - 1].line <= reading.problems[i].line);
-  // A profile written back reads as it was, unless a value holds a
-  // backslash: one that a NUL byte or an expansion left at a value's end or
-  // before a '#' has no spelling in a profile's line (lodex_target_profiles
-  // writes the build's own directories, which hold none).
+  // A profile written back reads as it was, unless a value holds what has
+  // no spelling in a profile's line: a backslash that a NUL byte or an
+  // expansion left at a value's end or before a '#', or blanks an expansion
+  // left at its ends, which reading trims (lodex_target_profiles writes the
+  // build's own directories, which hold none of them).
   auto holds_backslash = [](const lodex::impl::TargetProfile& profile) {
-    auto in = [](const std::string& text) { return text.find('\\') != std::string::npos; };
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    auto in = [&blank](const std::string& text) {
+      return text.find('\\') != std::string::npos || (!text.empty() && (blank(text.front()) || blank(text.back())));
+    };
     if (in(profile.path) || in(profile.system_include_path) || in(profile.system_library_path)) return true;
     if (profile.sysroot && in(*profile.sysroot)) return true;
     for (const auto& [name, value] : profile.variables)
