@@ -40,7 +40,7 @@ def module_beside(program):
     return os.path.join(os.path.dirname(os.path.realpath(program)), MODULE_NAME)
 
 
-def run(argv, env, cwd, cache=None, probe=None, stdin=subprocess.DEVNULL):
+def run(argv, env, cwd, cache=None, probe=None, stdin=subprocess.DEVNULL, timeout=60):
     """Runs lodex with exactly the environment ENV (plus the sanitizers'
     options); CACHE is LODEX_CACHE_DIR or None for a run without the cache.
     With PROBE (a path prefix the run may use), the result says whether the
@@ -54,7 +54,7 @@ def run(argv, env, cwd, cache=None, probe=None, stdin=subprocess.DEVNULL):
         full["LD_DEBUG"] = "files"
         full["LD_DEBUG_OUTPUT"] = probe
     done = subprocess.run(argv, env=full, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=300)
+                          stderr=subprocess.PIPE, timeout=timeout)
     hit = None
     if probe is not None:
         hit = True
