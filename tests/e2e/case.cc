@@ -118,6 +118,16 @@ std::string read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::string& content) {
+  // A file that holds the content already is left as it is, its times too
+  // (the case directories the runner keeps for the answer cache).
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (text.str() == content) return;
+    }
+  }
   std::ofstream(path, std::ios::binary) << content;
 }
 

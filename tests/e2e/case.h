@@ -105,6 +105,7 @@ std::vector<RegisteredGroup>& registered_groups();
 
 // Helpers for the tables.
 std::string read_file(const std::string& path);
+// Writes the file, unless it holds the content already.
 void write_file(const std::string& path, const std::string& content);
 // A valid package file: Name, Version and Description lines, then the extra
 // lines.

@@ -5,13 +5,25 @@
 // The expected bytes are the same for all three.
 //
 //   lodex_e2e_tests --lodex=PATH --version=VERSION --default-path=PATH
-//                   --target-dir=DIR --examples=DIR [gtest flags]
+//                   --target-dir=DIR --examples=DIR [--cache | --cache-root=DIR]
+//                   [gtest flags]
+//
+// With --cache the cases run the program's way only, through the answer
+// cache (tests cache.GROUP.CASE): every case directory is made first (in a
+// new directory under /tmp, or in --cache-root=DIR, where what is already
+// as a case wants it is left alone), left to age past the cache's racy
+// window, then each case runs twice with LODEX_CACHE_DIR set; the second
+// run must give the same answer as a hit (the loader's trace, LD_DEBUG,
+// shows no load of the program's module), except for the runs that are not
+// recorded (--debug, LODEX_DEBUG_SPEW, LODEX_LOG, a closed or full
+// stream), which must be misses and are listed at the end.
 //
 // "@VERSION@", "@DEFAULT_PATH@" and "@TARGET_DIR@" in a case stand for the
 // version, the built-in search path and the built-in directory of target
 // profiles the binary was built with, "@EXAMPLES@" for the examples/
 // directory of the source tree.
 // Set LODEX_E2E_KEEP=1 to keep the directories of failing cases.
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -28,7 +40,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include <lodex/lodex.h>
 
@@ -49,6 +64,8 @@ std::string examples_dir;
 
 constexpr int kHangSeconds = 300;  // a guard against hangs, not a timing check
 constexpr uid_t kNobody = 65534;
+// The program's module, which it loads from beside itself.
+constexpr const char* kModule = "liblodex-program.so";
 
 void replace_all(std::string& text, const std::string& marker, const std::string& value) {
   for (size_t pos = text.find(marker); pos != std::string::npos;
@@ -330,6 +347,12 @@ const std::string& shared_binary() {
   const std::string copy = std::string(templ) + "/lodex";
   write_file(copy, read_file(lodex_binary));
   if (chmod(copy.c_str(), 0755) != 0) return lodex_binary;
+  const std::string module = lodex_binary.substr(0, lodex_binary.rfind('/') + 1) + kModule;
+  if (access(module.c_str(), F_OK) == 0) {
+    const std::string module_copy = std::string(templ) + "/" + kModule;
+    write_file(module_copy, read_file(module));
+    if (chmod(module_copy.c_str(), 0755) != 0) return lodex_binary;
+  }
   shared_lodex_binary = copy;
   return shared_lodex_binary;
 }
@@ -430,6 +453,25 @@ Result run_process(const std::vector<std::string>& argv, const std::vector<std::
 
 }  // namespace
 
+// The pass of the answer cache (--cache): each case runs twice in a case
+// directory made once and left to age, through one cache directory; the
+// first run writes the record, the second must be a hit (the loader's
+// trace shows no load of the program's module) with the same answer.
+struct CachePass {
+  std::string root;           // holds all below
+  std::string cache;          // LODEX_CACHE_DIR of the runs
+  std::string nobody_cache;   // the same for runs as nobody
+  std::string traces;         // LD_DEBUG_OUTPUT of the second runs
+  std::string nobody_traces;  // the same for runs as nobody
+  bool keep = false;          // the root was given: it stays
+  std::map<std::string, std::string> preparation_problems;
+  std::vector<std::string> expected_misses;
+  int hits = 0;
+};
+
+// Room for every record of the cases (the largest answers are tens of MB).
+constexpr const char* kRoomyCache = "LODEX_CACHE_MAX=4294967296";
+
 class CaseRunner {
  public:
   // Runs one case; returns a report of everything that differs.
@@ -440,53 +482,9 @@ class CaseRunner {
     const std::string dir = base;
     if (c.unprivileged_) chmod(base, 0755);
 
-    std::string report = create_files(c, dir);
+    std::string report = create_files(c, dir, false);
     if (report.empty() && c.generate_) c.generate_(dir);
-    if (report.empty()) {
-      const bool as_nobody = c.unprivileged_ && getuid() == 0;
-      std::vector<std::string> argv = {as_nobody && mode == Mode::program ? shared_binary() : lodex_binary};
-      if (c.program_name_) {
-        const std::string link = dir + "/.bin/" + *c.program_name_;
-        make_parents(link);
-        if (::symlink(argv[0].c_str(), link.c_str()) != 0) report += "could not link " + link + "\n";
-        argv[0] = link;
-      }
-      for (const std::string& a : c.args_) argv.push_back(substitute(a, dir));
-      std::vector<std::string> envp;
-      for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = getenv(passed)) envp.push_back(std::string(passed) + "=" + value);
-      for (const auto& [name, value] : c.env_) envp.push_back(name + "=" + substitute(value, dir));
-
-      Result result;
-      if (mode == Mode::program) {
-        const std::optional<std::string> out_file =
-            c.stdout_to_ ? std::optional<std::string>(substitute(*c.stdout_to_, dir)) : std::nullopt;
-        const std::optional<std::string> err_file =
-            c.stderr_to_ ? std::optional<std::string>(substitute(*c.stderr_to_, dir)) : std::nullopt;
-        result = run_process(argv, envp, dir, c.unprivileged_, {out_file ? &out_file : nullptr, 1},
-                             {err_file ? &err_file : nullptr, 2});
-      } else {
-        std::string log_path;
-        for (const auto& [name, value] : c.env_)
-          if (name == "LODEX_LOG") log_path = substitute(value, dir);
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : c.env_) entries.push_back(name + "=" + substitute(value, dir));
-        result = c.unprivileged_ ? run_library_as_nobody(argv, entries, dir, mode, log_path)
-                                 : run_library(argv, entries, dir, mode, log_path);
-      }
-      if (!result.problem.empty()) report += result.problem + "\n";
-      if (result.status != c.status_)
-        report += "exit status " + std::to_string(result.status) + ", expected " +
-                  std::to_string(c.status_) + "\n";
-      std::string out_report = check("stdout", c.out_, result.out, dir);
-      std::string err_report = check("stderr", c.err_, result.err, dir);
-      report += out_report.empty() ? "" : out_report;
-      report += err_report.empty() ? "" : err_report;
-      if (c.after_) {
-        std::string after_report = c.after_(dir);
-        if (!after_report.empty()) report += after_report + "\n";
-      }
-    }
+    if (report.empty()) report = run_in(c, mode, dir, {}, nullptr);
 
     if (!report.empty() && getenv("LODEX_E2E_KEEP")) {
       report += "case directory kept: " + dir + "\n";
@@ -496,16 +494,184 @@ class CaseRunner {
     return report;
   }
 
+  // Makes the case's directory for the cache's pass, or brings one made
+  // before up to date: what is as the case wants it is left alone.
+  static std::string prepare(const Case& c, const std::string& dir) {
+    make_parents(dir);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "mkdir " + dir + ": " + strerror(errno);
+    if (chmod(dir.c_str(), c.unprivileged_ ? 0755 : 0700) != 0) return "chmod " + dir + ": " + strerror(errno);
+    // A log left by an earlier pass goes (the case makes it anew if it has
+    // one).
+    for (const auto& [name, value] : c.env_) {
+      const std::string path = substitute(value, dir);
+      struct stat info;
+      if (name == "LODEX_LOG" && path.rfind(dir + "/", 0) == 0 && lstat(path.c_str(), &info) == 0 &&
+          S_ISREG(info.st_mode))
+        unlink(path.c_str());
+    }
+    std::string report = create_files(c, dir, true);
+    if (report.empty() && c.generate_) c.generate_(dir);
+    if (c.program_name_) {
+      const std::string link = dir + "/.bin/" + *c.program_name_;
+      make_parents(link);
+      char target[4096];
+      const ssize_t length = readlink(link.c_str(), target, sizeof target);
+      if (length < 0 || std::string(target, static_cast<size_t>(length)) != lodex_binary) {
+        unlink(link.c_str());
+        if (::symlink(lodex_binary.c_str(), link.c_str()) != 0) report += "could not link " + link + "\n";
+      }
+    }
+    // A file a stream goes to is there before the runs, so that they do
+    // not change the directory.
+    for (const std::optional<std::string>* file : {&c.stdout_to_, &c.stderr_to_}) {
+      if (!*file) continue;
+      const std::string path = substitute(**file, dir);
+      if (path.rfind(dir + "/", 0) != 0) continue;
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd >= 0) close(fd);
+    }
+    return report;
+  }
+
+  // The case twice through the cache, in its prepared directory.
+  static std::string run_cached(const Case& c, const std::string& label, const std::string& dir,
+                                CachePass& pass) {
+    const bool as_nobody = c.unprivileged_ && getuid() == 0;
+    const std::vector<std::string> cache_env = {
+        "LODEX_CACHE_DIR=" + (as_nobody ? pass.nobody_cache : pass.cache), kRoomyCache};
+    std::string log_path;
+    for (const auto& [name, value] : c.env_)
+      if (name == "LODEX_LOG") log_path = substitute(value, dir);
+    const SavedFile log(log_path);
+
+    Result first, second;
+    std::string report = run_in(c, Mode::program, dir, cache_env, &first);
+    if (!report.empty()) report = "the first run (recording):\n" + report;
+    if (!log_path.empty()) log.restore();
+    const std::string trace = (as_nobody ? pass.nobody_traces : pass.traces) + "/" + label;
+    std::vector<std::string> traced_env = cache_env;
+    traced_env.push_back("LD_DEBUG=files");
+    traced_env.push_back("LD_DEBUG_OUTPUT=" + trace);
+    const std::string second_report = run_in(c, Mode::program, dir, traced_env, &second);
+    if (!second_report.empty()) report += "the second run (a hit):\n" + second_report;
+
+    const std::string why = miss_expected(c);
+    const int loaded = module_loaded(trace);
+    if (loaded < 0) {
+      report += "the second run left no loader trace " + trace + ".PID\n";
+    } else if (why.empty() && loaded) {
+      report += "the second run was no hit: it loaded " + std::string(kModule) + "\n";
+    } else if (!why.empty() && !loaded) {
+      report += "the second run was a hit, but a run with " + why + " is not to be recorded\n";
+    } else if (!why.empty()) {
+      pass.expected_misses.push_back(label + " (" + why + ")");
+    } else {
+      pass.hits++;
+      if (first.status != second.status || first.out != second.out || first.err != second.err)
+        report += "the hit answered otherwise than the run that recorded it:\n" +
+                  check("stdout", {Expectation::Mode::exact, {first.out}, nullptr}, second.out, dir) +
+                  check("stderr", {Expectation::Mode::exact, {first.err}, nullptr}, second.err, dir) +
+                  "exit status " + std::to_string(second.status) + ", recorded " + std::to_string(first.status) +
+                  "\n";
+    }
+    if (!report.empty() && getenv("LODEX_E2E_KEEP")) report += "case directory: " + dir + "\n";
+    return report;
+  }
+
  private:
-  static std::string create_files(const Case& c, const std::string& dir) {
+  // Runs the case in DIR, whose files are made; the program's runs get
+  // EXTRA_ENV too. Returns a report of everything that differs, and the
+  // result in *SEEN.
+  static std::string run_in(const Case& c, Mode mode, const std::string& dir,
+                            const std::vector<std::string>& extra_env, Result* seen) {
+    std::string report;
+    const bool as_nobody = c.unprivileged_ && getuid() == 0;
+    std::vector<std::string> argv = {as_nobody && mode == Mode::program ? shared_binary() : lodex_binary};
+    if (c.program_name_) {
+      const std::string link = dir + "/.bin/" + *c.program_name_;
+      make_parents(link);
+      char target[4096];
+      const ssize_t length = readlink(link.c_str(), target, sizeof target);
+      const bool there = length > 0 && std::string(target, static_cast<size_t>(length)) == argv[0];
+      if (!there && ::symlink(argv[0].c_str(), link.c_str()) != 0) report += "could not link " + link + "\n";
+      argv[0] = link;
+    }
+    for (const std::string& a : c.args_) argv.push_back(substitute(a, dir));
+    std::vector<std::string> envp;
+    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = getenv(passed)) envp.push_back(std::string(passed) + "=" + value);
+    for (const auto& [name, value] : c.env_) envp.push_back(name + "=" + substitute(value, dir));
+    envp.insert(envp.end(), extra_env.begin(), extra_env.end());
+
+    Result result;
+    if (mode == Mode::program) {
+      const std::optional<std::string> out_file =
+          c.stdout_to_ ? std::optional<std::string>(substitute(*c.stdout_to_, dir)) : std::nullopt;
+      const std::optional<std::string> err_file =
+          c.stderr_to_ ? std::optional<std::string>(substitute(*c.stderr_to_, dir)) : std::nullopt;
+      result = run_process(argv, envp, dir, c.unprivileged_, {out_file ? &out_file : nullptr, 1},
+                           {err_file ? &err_file : nullptr, 2});
+    } else {
+      std::string log_path;
+      for (const auto& [name, value] : c.env_)
+        if (name == "LODEX_LOG") log_path = substitute(value, dir);
+      std::vector<std::string> entries;
+      for (const auto& [name, value] : c.env_) entries.push_back(name + "=" + substitute(value, dir));
+      result = c.unprivileged_ ? run_library_as_nobody(argv, entries, dir, mode, log_path)
+                               : run_library(argv, entries, dir, mode, log_path);
+    }
+    if (!result.problem.empty()) report += result.problem + "\n";
+    if (result.status != c.status_)
+      report += "exit status " + std::to_string(result.status) + ", expected " + std::to_string(c.status_) + "\n";
+    report += check("stdout", c.out_, result.out, dir);
+    report += check("stderr", c.err_, result.err, dir);
+    if (c.after_) {
+      std::string after_report = c.after_(dir);
+      if (!after_report.empty()) report += after_report + "\n";
+    }
+    if (seen != nullptr) *seen = std::move(result);
+    return report;
+  }
+
+  // Whether the loader's trace PREFIX.PID names the program's module: 1
+  // yes, 0 no, -1 there is no trace. The traces are removed.
+  static int module_loaded(const std::string& prefix) {
+    const std::string folder = prefix.substr(0, prefix.rfind('/'));
+    const std::string start = prefix.substr(folder.size() + 1) + ".";
+    int loaded = -1;
+    if (DIR* listing = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(start, 0) != 0) continue;
+        const std::string path = folder + "/" + name;
+        if (loaded < 0) loaded = 0;
+        if (read_file(path).find(kModule) != std::string::npos) loaded = 1;
+        unlink(path.c_str());
+      }
+      closedir(listing);
+    }
+    return loaded;
+  }
+
+  // Makes the case's files in DIR. KEEP: DIR may hold them from before;
+  // what is already as the case wants it is left alone, times and all.
+  static std::string create_files(const Case& c, const std::string& dir, bool keep) {
     for (const FileSpec& spec : c.files_) {
       const std::string path = dir + "/" + spec.path;
       make_parents(path);
+      struct stat info;
+      const bool found = keep && lstat(path.c_str(), &info) == 0;
       bool ok = true;
       switch (spec.kind) {
         case FileSpec::Kind::regular: {
-          std::ofstream stream(path, std::ios::binary);
           const std::string content = substitute(spec.content, dir);
+          if (found && S_ISREG(info.st_mode) && (info.st_mode & 07777) == spec.mode &&
+              (chmod(path.c_str(), 0600) == 0 && read_file(path) == content)) {
+            ok = chmod(path.c_str(), spec.mode) == 0;
+            break;
+          }
+          if (found) nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+          std::ofstream stream(path, std::ios::binary);
           stream.write(content.data(), static_cast<std::streamsize>(content.size()));
           ok = static_cast<bool>(stream);
           stream.close();
@@ -513,13 +679,24 @@ class CaseRunner {
           break;
         }
         case FileSpec::Kind::directory:
-          ok = (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) &&
-               chmod(path.c_str(), spec.mode) == 0;
+          if (found && !S_ISDIR(info.st_mode)) unlink(path.c_str());
+          if (found && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == spec.mode) break;
+          ok = (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) && chmod(path.c_str(), spec.mode) == 0;
           break;
-        case FileSpec::Kind::symlink:
-          ok = ::symlink(substitute(spec.content, dir).c_str(), path.c_str()) == 0;
+        case FileSpec::Kind::symlink: {
+          const std::string target = substitute(spec.content, dir);
+          if (found && S_ISLNK(info.st_mode)) {
+            char now[4096];
+            const ssize_t length = readlink(path.c_str(), now, sizeof now);
+            if (length >= 0 && std::string(now, static_cast<size_t>(length)) == target) break;
+          }
+          if (found) nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+          ok = ::symlink(target.c_str(), path.c_str()) == 0;
           break;
+        }
         case FileSpec::Kind::fifo:
+          if (found && S_ISFIFO(info.st_mode)) break;
+          if (found) nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
           ok = mkfifo(path.c_str(), spec.mode) == 0;
           break;
       }
@@ -527,6 +704,25 @@ class CaseRunner {
     }
     return "";
   }
+
+  // Why the case's answer is not to be recorded, or "" when it is.
+  static std::string miss_expected(const Case& c) {
+    for (const std::string& a : c.args_)
+      if (a == "--debug") return "--debug";
+    for (const auto& [name, value] : c.env_)
+      if (name == "LODEX_DEBUG_SPEW" || name == "LODEX_LOG") return name;
+    const std::pair<const std::optional<std::string>*, const char*> streams[] = {
+        {&c.stdout_to_, "standard output"}, {&c.stderr_to_, "standard error"}};
+    for (const auto& [file, stream] : streams) {
+      if (!*file) continue;
+      if ((*file)->empty()) return std::string("a closed ") + stream;
+      if (**file == "/dev/full") return std::string(stream) + " to a full disk";
+    }
+    return "";
+  }
+
+ public:
+  static bool unprivileged(const Case& c) { return c.unprivileged_; }
 };
 
 namespace {
@@ -544,10 +740,82 @@ class CaseTest : public testing::Test {
   Mode mode_;
 };
 
+class CachedCaseTest : public testing::Test {
+ public:
+  CachedCaseTest(Case c, std::string label, std::shared_ptr<CachePass> pass)
+      : case_(std::move(c)), label_(std::move(label)), pass_(std::move(pass)) {}
+  void TestBody() override {
+    const auto problem = pass_->preparation_problems.find(label_);
+    ASSERT_TRUE(problem == pass_->preparation_problems.end()) << problem->second;
+    const std::string report = CaseRunner::run_cached(case_, label_, case_dir(*pass_, label_), *pass_);
+    EXPECT_TRUE(report.empty()) << report;
+  }
+  static std::string case_dir(const CachePass& pass, const std::string& label) {
+    return pass.root + "/cases/" + label;
+  }
+
+ private:
+  Case case_;
+  std::string label_;
+  std::shared_ptr<CachePass> pass_;
+};
+
+// A directory of the pass, made if missing, of MODE and, for runs as
+// nobody when the runner is root, nobody's.
+std::string pass_dir(const std::string& path, mode_t mode, bool nobodys) {
+  if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
+    std::cerr << "mkdir " << path << ": " << strerror(errno) << "\n";
+    exit(2);
+  }
+  if (chmod(path.c_str(), mode) != 0 || (nobodys && getuid() == 0 && chown(path.c_str(), kNobody, kNobody) != 0)) {
+    std::cerr << "cannot set up " << path << ": " << strerror(errno) << "\n";
+    exit(2);
+  }
+  return path;
+}
+
+// Makes every case's directory, then waits until all of it (and the
+// program) is old enough to be recorded.
+void prepare_cache_pass(CachePass& pass, const std::string& given_root) {
+  if (!given_root.empty()) {
+    make_parents(given_root + "/");
+    pass.root = pass_dir(given_root, 0755, false);
+    pass.keep = true;
+  } else {
+    char templ[] = "/tmp/lodex-e2e-cache-XXXXXX";
+    if (mkdtemp(templ) == nullptr) {
+      std::cerr << "mkdtemp: " << strerror(errno) << "\n";
+      exit(2);
+    }
+    pass.root = pass_dir(templ, 0755, false);
+  }
+  pass.cache = pass_dir(pass.root + "/cache", 0700, false);
+  pass.nobody_cache = pass_dir(pass.root + "/cache-nobody", 0700, true);
+  pass.traces = pass_dir(pass.root + "/traces", 0700, false);
+  pass.nobody_traces = pass_dir(pass.root + "/traces-nobody", 0700, true);
+  pass_dir(pass.root + "/cases", 0755, false);
+  bool unprivileged = false;
+  for (const RegisteredGroup& group : registered_groups()) {
+    for (const Case& c : group.make()) {
+      const std::string label = std::string(group.name) + "." + c.name();
+      const std::string report = CaseRunner::prepare(c, CachedCaseTest::case_dir(pass, label));
+      if (!report.empty()) pass.preparation_problems[label] = report;
+      unprivileged = unprivileged || CaseRunner::unprivileged(c);
+    }
+  }
+  // (made before the wait: the copy of the program is an input too)
+  if (unprivileged && getuid() == 0) shared_binary();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+}
+
+void remove_tree(const std::string& path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  bool cache_pass = false;
+  std::string cache_root;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--lodex=", 0) == 0) lodex_binary = arg.substr(8);
@@ -555,18 +823,36 @@ int main(int argc, char** argv) {
     if (arg.rfind("--default-path=", 0) == 0) lodex_default_path = arg.substr(15);
     if (arg.rfind("--target-dir=", 0) == 0) lodex_target_dir = arg.substr(13);
     if (arg.rfind("--examples=", 0) == 0) examples_dir = arg.substr(11);
+    if (arg == "--cache") cache_pass = true;
+    if (arg.rfind("--cache-root=", 0) == 0) {
+      cache_pass = true;
+      cache_root = arg.substr(13);
+    }
   }
-  const std::pair<Mode, const char*> modes[] = {
-      {Mode::program, "program"}, {Mode::library, "library"}, {Mode::twice, "twice"}};
-  for (const auto& [mode, mode_name] : modes) {
+  const auto pass = std::make_shared<CachePass>();
+  if (cache_pass) {
     for (const RegisteredGroup& group : registered_groups()) {
-      const std::string suite = std::string(mode_name) + "." + group.name;
+      const std::string suite = std::string("cache.") + group.name;
       for (Case& c : group.make()) {
-        if (mode != Mode::program && c.program_only()) continue;
         const std::string name = c.name();
-        const Mode m = mode;
+        const std::string label = std::string(group.name) + "." + name;
         testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [c, m]() -> testing::Test* { return new CaseTest(c, m); });
+                              [c, label, pass]() -> testing::Test* { return new CachedCaseTest(c, label, pass); });
+      }
+    }
+  } else {
+    const std::pair<Mode, const char*> modes[] = {
+        {Mode::program, "program"}, {Mode::library, "library"}, {Mode::twice, "twice"}};
+    for (const auto& [mode, mode_name] : modes) {
+      for (const RegisteredGroup& group : registered_groups()) {
+        const std::string suite = std::string(mode_name) + "." + group.name;
+        for (Case& c : group.make()) {
+          if (mode != Mode::program && c.program_only()) continue;
+          const std::string name = c.name();
+          const Mode m = mode;
+          testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                [c, m]() -> testing::Test* { return new CaseTest(c, m); });
+        }
       }
     }
   }
@@ -575,7 +861,7 @@ int main(int argc, char** argv) {
   if (lodex_binary.empty() || access(lodex_binary.c_str(), X_OK) != 0 || expected_version.empty()) {
     std::cerr << "usage: " << argv[0]
               << " --lodex=PATH-TO-LODEX --version=ITS-VERSION --default-path=ITS-SEARCH-PATH"
-                 " --target-dir=ITS-TARGET-PROFILE-DIRECTORY [gtest options]\n";
+                 " --target-dir=ITS-TARGET-PROFILE-DIRECTORY [--cache | --cache-root=DIR] [gtest options]\n";
     return 2;
   }
   // Cases run in their own directories.
@@ -584,10 +870,19 @@ int main(int argc, char** argv) {
     free(absolute);
   }
   signal(SIGPIPE, SIG_IGN);
+  if (cache_pass) prepare_cache_pass(*pass, cache_root);
   const int status = RUN_ALL_TESTS();
+  if (cache_pass) {
+    std::cout << "answer cache: " << pass->hits << " cases answered by a hit; " << pass->expected_misses.size()
+              << " cases not recorded, as expected:\n";
+    for (const std::string& miss : pass->expected_misses) std::cout << "  " << miss << "\n";
+    if (!pass->keep && !(status != 0 && getenv("LODEX_E2E_KEEP"))) remove_tree(pass->root);
+  }
   if (!shared_lodex_binary.empty()) {
+    const std::string folder = shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/'));
     unlink(shared_lodex_binary.c_str());
-    rmdir(shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/')).c_str());
+    unlink((folder + "/" + kModule).c_str());
+    rmdir(folder.c_str());
   }
   return status;
 }
