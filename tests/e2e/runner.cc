@@ -55,8 +55,10 @@ namespace {
 
 std::string lodex_binary;
 // A copy of the program that an unprivileged user can run wherever the
-// build directory is (a checkout in a directory only root may enter).
+// build directory is (a checkout in a directory only root may enter): the
+// front end, and beside it the module it loads.
 std::string shared_lodex_binary;
+constexpr char kProgramModule[] = "liblodex-program.so";
 std::string expected_version;
 std::string lodex_default_path;
 std::string lodex_target_dir;
@@ -64,8 +66,6 @@ std::string examples_dir;
 
 constexpr int kHangSeconds = 300;  // a guard against hangs, not a timing check
 constexpr uid_t kNobody = 65534;
-// The program's module, which it loads from beside itself.
-constexpr const char* kModule = "liblodex-program.so";
 
 void replace_all(std::string& text, const std::string& marker, const std::string& value) {
   for (size_t pos = text.find(marker); pos != std::string::npos;
@@ -345,14 +345,11 @@ const std::string& shared_binary() {
   char templ[] = "/tmp/lodex-e2e-bin-XXXXXX";
   if (mkdtemp(templ) == nullptr || chmod(templ, 0755) != 0) return lodex_binary;
   const std::string copy = std::string(templ) + "/lodex";
+  const std::string module = std::string(templ) + "/" + kProgramModule;
+  const std::string built_dir = lodex_binary.substr(0, lodex_binary.rfind('/') + 1);
   write_file(copy, read_file(lodex_binary));
-  if (chmod(copy.c_str(), 0755) != 0) return lodex_binary;
-  const std::string module = lodex_binary.substr(0, lodex_binary.rfind('/') + 1) + kModule;
-  if (access(module.c_str(), F_OK) == 0) {
-    const std::string module_copy = std::string(templ) + "/" + kModule;
-    write_file(module_copy, read_file(module));
-    if (chmod(module_copy.c_str(), 0755) != 0) return lodex_binary;
-  }
+  write_file(module, read_file(built_dir + kProgramModule));
+  if (chmod(copy.c_str(), 0755) != 0 || chmod(module.c_str(), 0755) != 0) return lodex_binary;
   shared_lodex_binary = copy;
   return shared_lodex_binary;
 }
@@ -560,7 +557,7 @@ class CaseRunner {
     if (loaded < 0) {
       report += "the second run left no loader trace " + trace + ".PID\n";
     } else if (why.empty() && loaded) {
-      report += "the second run was no hit: it loaded " + std::string(kModule) + "\n";
+      report += "the second run was no hit: it loaded " + std::string(kProgramModule) + "\n";
     } else if (!why.empty() && !loaded) {
       report += "the second run was a hit, but a run with " + why + " is not to be recorded\n";
     } else if (!why.empty()) {
@@ -645,7 +642,7 @@ class CaseRunner {
         if (name.rfind(start, 0) != 0) continue;
         const std::string path = folder + "/" + name;
         if (loaded < 0) loaded = 0;
-        if (read_file(path).find(kModule) != std::string::npos) loaded = 1;
+        if (read_file(path).find(kProgramModule) != std::string::npos) loaded = 1;
         unlink(path.c_str());
       }
       closedir(listing);
@@ -879,10 +876,10 @@ int main(int argc, char** argv) {
     if (!pass->keep && !(status != 0 && getenv("LODEX_E2E_KEEP"))) remove_tree(pass->root);
   }
   if (!shared_lodex_binary.empty()) {
-    const std::string folder = shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/'));
+    const std::string dir = shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/'));
     unlink(shared_lodex_binary.c_str());
-    unlink((folder + "/" + kModule).c_str());
-    rmdir(folder.c_str());
+    unlink((dir + "/" + kProgramModule).c_str());
+    rmdir(dir.c_str());
   }
   return status;
 }
