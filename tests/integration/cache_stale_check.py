@@ -26,6 +26,7 @@ import random
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cache_support as cs  # noqa: E402
@@ -232,8 +233,35 @@ class Trial:
         return [self.argv0] + self.question
 
     def ask(self, through_cache=True, probe=False):
-        return cs.run(self.argv(), self.env, self.root, cache=self.cache if through_cache else None,
-                      probe=self.probe if probe else None)
+        if not through_cache:
+            return cs.run(self.argv(), self.env, self.root)
+        before = cs.record_stamps(self.cache)
+        start = time.time_ns()
+        result = cs.run(self.argv(), self.env, self.root, cache=self.cache, probe=self.probe if probe else None)
+        after = cs.record_stamps(self.cache)
+        self.wrote = after != before
+        for name, stamp in after.items():
+            if before.get(name) != stamp:
+                self.check_written(name, start)
+        return result
+
+    def check_written(self, name, start):
+        """The record NAME, just written by a run that started at START,
+        rests on no input younger than the racy window (with a margin for
+        the time the program takes to start)."""
+        try:
+            with open(os.path.join(self.cache, name), "rb") as f:
+                record = cs.parse_record(f.read())
+        except (cs.Damaged, FileNotFoundError) as e:
+            self.stats["racy"].append("the record %s does not read back (%s): %s" % (name, e, self.describe()))
+            return
+        limit = start - int((cs.RACY_SECONDS - 0.2) * 1e9)
+        for path, fields in record["inputs"]:
+            newest = max(fields["mtime_ns"], fields["ctime_ns"])
+            if fields["error"] == 0 and newest > limit:
+                self.stats["racy"].append(
+                    "a record rests on %s, changed %.3f s before the run that wrote it: %s"
+                    % (path.decode(errors="replace"), (start - newest) / 1e9, self.describe()))
 
     # --- changes ----------------------------------------------------------
     def package_files(self):
@@ -479,9 +507,8 @@ class Trial:
     def round(self, number, stats):
         if self.fresh and number == 1:
             return self.fresh_round(stats)
-        before = len(cs.records(self.cache))
         first = self.ask()
-        wrote = len(cs.records(self.cache)) > before
+        wrote = self.wrote
         answer = self.compare("round %d, first ask" % number, first, stats)
         stats["asked"] += 1
         stats["recorded"] += wrote
@@ -500,6 +527,7 @@ class Trial:
         self.compare("round %d, after the change, asked again" % number, self.ask(), stats)
 
     def fresh_round(self, stats):
+        self.make()
         expected = self.ask(through_cache=False)
         first = self.ask()
         path = self.some_file()
@@ -508,10 +536,6 @@ class Trial:
                 text = f.read()
             self.rewrite(path, same_size_edit(text, self.rng), keep_mtime=True)
             self.note("edited %s at once after the read (same size, mtime put back)" % path)
-        recorded = cs.records(self.cache)
-        if recorded:
-            stats["racy"].append("a record was written from a tree younger than %.0f s: %s\n  records: %s"
-                                 % (cs.RACY_SECONDS, self.describe(), recorded))
         stats["compared"] += 1
         if not first.same(expected):
             stats["differences"].append("round 1 (fresh tree), first ask: %s\n  through the cache: %r\n"
@@ -569,7 +593,6 @@ def run_trials(lodex, work, seed, args, patched):
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         list(pool.map(Trial.make, [t for t in trials if not t.fresh]))
         cs.age()
-        list(pool.map(Trial.make, [t for t in trials if t.fresh]))
         list(pool.map(lambda t: t.round(1, t.stats), trials))
         cs.age()
         list(pool.map(lambda t: t.round(2, t.stats), trials))
@@ -580,8 +603,8 @@ def run_trials(lodex, work, seed, args, patched):
           % (stats["compared"], len(stats["differences"])))
     print("%d first asks of aged trees: %d wrote a record, %d of the same questions again were hits"
           % (stats["asked"], stats["recorded"], stats["hits"]))
-    print("%d changes changed the answer; %d fresh trees recorded (0 expected)"
-          % (stats["changed_answers"], len(stats["racy"])))
+    print("%d changes changed the answer; %d records rest on an input younger than %.0f s (0 expected)"
+          % (stats["changed_answers"], len(stats["racy"]), cs.RACY_SECONDS))
     failed = False
     for problem in stats["differences"][:20] + stats["racy"][:10] + stats["lost"][:10]:
         print("FAIL: " + problem)

@@ -73,6 +73,19 @@ def records(cache):
         return []
 
 
+def record_stamps(cache):
+    """Each record's name with its inode and mtime: a record written anew
+    under the same name changes them."""
+    stamps = {}
+    for name in records(cache):
+        try:
+            st = os.lstat(os.path.join(cache, name))
+            stamps[name] = (st.st_ino, st.st_mtime_ns)
+        except FileNotFoundError:
+            pass
+    return stamps
+
+
 def temporaries(cache):
     try:
         return sorted(n for n in os.listdir(cache) if n.startswith(".tmp-"))
