@@ -232,18 +232,34 @@ class Trial:
     def argv(self):
         return [self.argv0] + self.question
 
+    def cwd(self):
+        return self.root
+
     def ask(self, through_cache=True, probe=False):
+        log = self.env.get("LODEX_LOG")
+        logged = os.path.getsize(log) if log and os.path.isfile(log) else 0
         if not through_cache:
-            return cs.run(self.argv(), self.env, self.root)
+            result = cs.run(self.argv(), self.env, self.cwd())
+            self.read_log(result, log, logged)
+            return result
         before = cs.record_stamps(self.cache)
         start = time.time_ns()
-        result = cs.run(self.argv(), self.env, self.root, cache=self.cache, probe=self.probe if probe else None)
+        result = cs.run(self.argv(), self.env, self.cwd(), cache=self.cache, probe=self.probe if probe else None)
+        self.read_log(result, log, logged)
         after = cs.record_stamps(self.cache)
         self.wrote = after != before
         for name, stamp in after.items():
             if before.get(name) != stamp:
                 self.check_written(name, start)
         return result
+
+    @staticmethod
+    def read_log(result, log, logged):
+        """What the run added to the log LODEX_LOG names."""
+        if log and os.path.isfile(log):
+            with open(log, "rb") as f:
+                f.seek(logged)
+                result.log = f.read()
 
     def check_written(self, name, start):
         """The record NAME, just written by a run that started at START,
@@ -499,7 +515,7 @@ class Trial:
     def compare(self, label, cached, stats):
         fresh = self.ask(through_cache=False)
         stats["compared"] += 1
-        if not cached.same(fresh):
+        if not cached.same(fresh) or cached.log != fresh.log:
             stats["differences"].append("%s: %s\n  through the cache: %r\n  without it:        %r"
                                         % (label, self.describe(), cached, fresh))
         return fresh
@@ -507,11 +523,12 @@ class Trial:
     def round(self, number, stats):
         if self.fresh and number == 1:
             return self.fresh_round(stats)
-        first = self.ask()
+        first = self.ask(probe=True)
         wrote = self.wrote
         answer = self.compare("round %d, first ask" % number, first, stats)
         stats["asked"] += 1
         stats["recorded"] += wrote
+        stats["served"] += wrote or first.hit
         again = self.ask(probe=True)
         self.compare("round %d, asked again unchanged" % number, again, stats)
         stats["hits"] += again.hit
@@ -544,8 +561,95 @@ class Trial:
         self.compare("round 1 (fresh tree), after the edit, asked again", self.ask(), stats)
 
 
+def toggle(env, name, values):
+    """Sets NAME to the other of its two VALUES (None: unset)."""
+    now = env.get(name)
+    value = values[1] if now == values[0] else values[0]
+    if value is None:
+        env.pop(name, None)
+    else:
+        env[name] = value
+    return value
+
+
+class KeyTrial(Trial):
+    """A tree where one thing of the key (a variable, the program's name,
+    the working directory) changes the answer to the question; the change
+    moves it between its two values."""
+
+    def make(self):
+        rng, root = self.rng, self.root
+        v = lambda: rng.choice(VERSIONS)  # noqa: E731
+        foo = ("prefix=/opt/foo\nName: foo\nDescription: foo\nVersion: %s\n"
+               "Cflags: -I${prefix}/include -I/usr/include -DFOO%d\nLibs: -L${prefix}/lib -L/usr/lib -lfoo\n")
+        write(os.path.join(root, "d0", "foo.lx"), foo % (v(), rng.randrange(10)))
+        write(os.path.join(root, "d0", "foo-uninstalled.lx"), foo % ("9.9", 99))
+        for d, version in (("d0", "1.0"), ("d1", "2.0"), ("d2", "3.0"), ("d3", "4.0"), ("sub/d0", "5.0")):
+            write(os.path.join(root, d, "bar.lx"), "Name: bar\nDescription: bar\nVersion: %s\n" % version)
+        write(os.path.join(root, "targets", "board.lxtarget"), profile_text(root))
+        write(os.path.join(root, "targets-alt", "board.lxtarget"), profile_text(root, "other", "sysroot2"))
+        os.makedirs(os.path.join(root, "bin"))
+        os.symlink(os.path.realpath(self.program), os.path.join(root, "bin", "board-lodex"))
+        self.argv0 = os.path.realpath(self.program)
+        self.env = {"LODEX_PATH": root + "/d0", "LODEX_LIBDIR": root + "/d2"}
+        self.in_sub = False
+        scenarios = [
+            ("LODEX_PATH", [root + "/d0:" + root + "/d1", root + "/d1:" + root + "/d0"], ["--modversion", "bar"]),
+            ("LODEX_PATH", [None, root + "/d1"], ["--modversion", "bar"]),
+            ("LODEX_LIBDIR", [root + "/d2", root + "/d3"], ["--modversion", "bar"]),
+            ("LODEX_DISABLE_UNINSTALLED", [None, "1"], ["--modversion", "foo"]),
+            ("LODEX_DISABLE_UNINSTALLED", [None, "1"], ["--uninstalled", "foo"]),
+            ("LODEX_SYSROOT_DIR", [None, "/sr"], ["--cflags", "foo"]),
+            ("LODEX_TOP_BUILD_DIR", [None, "/top"], ["--variable=lx_top_builddir", "foo"]),
+            ("LODEX_ALLOW_SYSTEM_CFLAGS", [None, "1"], ["--cflags", "foo"]),
+            ("LODEX_ALLOW_SYSTEM_LIBS", [None, "1"], ["--libs", "foo"]),
+            ("LODEX_SYSTEM_INCLUDE_PATH", [None, "/opt/foo/include"], ["--cflags", "foo"]),
+            ("C_INCLUDE_PATH", [None, "/opt/foo/include"], ["--cflags", "foo"]),
+            ("CPLUS_INCLUDE_PATH", [None, "/opt/foo/include"], ["--cflags", "foo"]),
+            ("LODEX_SYSTEM_LIBRARY_PATH", [None, "/opt/foo/lib"], ["--libs", "foo"]),
+            ("LODEX_TARGET", [None, "board"], ["--variable=vendor", "foo"]),
+            ("LODEX_TARGET_PATH", [root + "/targets", root + "/targets-alt"], ["--variable=vendor", "foo"]),
+            ("LODEX_DEBUG_SPEW", [None, ""], ["--modversion", "foo"]),
+            ("LODEX_LOG", [None, root + "/log"], ["--modversion", "foo"]),
+            ("program name", None, ["--variable=vendor", "foo"]),
+            ("working directory", None, ["--modversion", "bar"]),
+        ]
+        self.scenario = rng.choice(scenarios)
+        name, values, self.question = self.scenario
+        if name in ("LODEX_TARGET_PATH", "program name"):
+            self.env["LODEX_TARGET_PATH"] = root + "/targets"
+        if name == "LODEX_TARGET_PATH":
+            self.env["LODEX_TARGET"] = "board"
+        if name == "working directory":
+            self.env["LODEX_PATH"] = "d0"
+        if values is not None and values[0] is not None:
+            self.env[name] = values[0]
+        if values is not None and values[0] is None:
+            self.env.pop(name, None)
+        self.own_program = False
+        self.made = True
+
+    def cwd(self):
+        return os.path.join(self.root, "sub") if self.in_sub else self.root
+
+    def change(self):
+        name, values, _ = self.scenario
+        if name == "program name":
+            plain = os.path.realpath(self.program)
+            self.argv0 = os.path.join(self.root, "bin", "board-lodex") if self.argv0 == plain else plain
+            self.note("ran as %s" % self.argv0)
+        elif name == "working directory":
+            self.in_sub = not self.in_sub
+            self.note("ran in %s" % self.cwd())
+        else:
+            self.note("set %s=%r" % (name, toggle(self.env, name, values)))
+
+    def some_file(self):
+        return None
+
+
 def new_stats():
-    return {"compared": 0, "asked": 0, "recorded": 0, "hits": 0, "changed_answers": 0,
+    return {"compared": 0, "asked": 0, "recorded": 0, "served": 0, "hits": 0, "changed_answers": 0,
             "differences": [], "racy": [], "lost": []}
 
 
@@ -587,11 +691,14 @@ def main():
 def run_trials(lodex, work, seed, args, patched):
     indices = [args.only] if args.only is not None else range(args.trials)
     # One trial in eight is made after the wait: a fresh tree.
-    trials = [Trial(i, seed, work, lodex, patched, fresh=(i % 8 == 7)) for i in indices]
+    # One in four changes what the key holds: a variable, the program's
+    # name, the working directory.
+    trials = [(KeyTrial if i % 4 == 1 else Trial)(i, seed, work, lodex, patched, fresh=(i % 8 == 7))
+              for i in indices]
     stats = new_stats()
     jobs = min(8, os.cpu_count() or 2)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        list(pool.map(Trial.make, [t for t in trials if not t.fresh]))
+        list(pool.map(lambda t: t.make(), [t for t in trials if not t.fresh]))
         cs.age()
         list(pool.map(lambda t: t.round(1, t.stats), trials))
         cs.age()
@@ -601,8 +708,9 @@ def run_trials(lodex, work, seed, args, patched):
             stats[name] += value
     print("%d answers through the cache compared with runs without it: %d differences"
           % (stats["compared"], len(stats["differences"])))
-    print("%d first asks of aged trees: %d wrote a record, %d of the same questions again were hits"
-          % (stats["asked"], stats["recorded"], stats["hits"]))
+    print("%d first asks of aged trees: %d wrote a record, %d more were hits already; %d of the same questions"
+          " again were hits" % (stats["asked"], stats["recorded"], stats["served"] - stats["recorded"],
+                                stats["hits"]))
     print("%d changes changed the answer; %d records rest on an input younger than %.0f s (0 expected)"
           % (stats["changed_answers"], len(stats["racy"]), cs.RACY_SECONDS))
     failed = False
@@ -611,8 +719,8 @@ def run_trials(lodex, work, seed, args, patched):
         failed = True
     # The cache must be in use: most questions of aged trees are recorded
     # (those that are not: LODEX_DEBUG_SPEW, LODEX_LOG).
-    if stats["asked"] and stats["recorded"] < stats["asked"] // 2:
-        print("FAIL: only %d of %d first asks wrote a record" % (stats["recorded"], stats["asked"]))
+    if stats["asked"] and stats["served"] < stats["asked"] // 2:
+        print("FAIL: only %d of %d first asks wrote a record or were hits" % (stats["served"], stats["asked"]))
         failed = True
     if failed:
         print("seed %d: rerun with --seed %d [--only TRIAL] (LODEX_CACHE_TRIALS=%d)"

@@ -24,16 +24,18 @@ _PASSED = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 
 class Result:
-    __slots__ = ("status", "out", "err", "hit")
+    __slots__ = ("status", "out", "err", "hit", "log")
 
     def __init__(self, status, out, err, hit=None):
         self.status, self.out, self.err, self.hit = status, out, err, hit
+        self.log = None  # what the run added to its LODEX_LOG, when asked
 
     def same(self, other):
         return (self.status, self.out, self.err) == (other.status, other.out, other.err)
 
     def __repr__(self):
-        return "status %r\n    stdout %r\n    stderr %r" % (self.status, self.out, self.err)
+        return "status %r\n    stdout %r\n    stderr %r%s" % (
+            self.status, self.out, self.err, "" if self.log is None else "\n    log lines %r" % self.log)
 
 
 def module_beside(program):
