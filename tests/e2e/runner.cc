@@ -463,6 +463,7 @@ struct CachePass {
   bool keep = false;          // the root was given: it stays
   std::map<std::string, std::string> preparation_problems;
   std::vector<std::string> expected_misses;
+  std::vector<std::string> hits_not_certain;  // recorded, as they may be
   int hits = 0;
 };
 
@@ -541,29 +542,44 @@ class CaseRunner {
       if (name == "LODEX_LOG") log_path = substitute(value, dir);
     const SavedFile log(log_path);
 
+    const std::string& cache = as_nobody ? pass.nobody_cache : pass.cache;
+    const std::string trace = (as_nobody ? pass.nobody_traces : pass.traces) + "/" + label;
+    auto traced = [&](const std::string& which) {
+      std::vector<std::string> env = cache_env;
+      env.push_back("LD_DEBUG=files");
+      env.push_back("LD_DEBUG_OUTPUT=" + trace + which);
+      return env;
+    };
     Result first, second;
-    std::string report = run_in(c, Mode::program, dir, cache_env, &first);
+    const auto records_before = record_stamps(cache);
+    std::string report = run_in(c, Mode::program, dir, traced(".first"), &first);
+    const bool wrote = record_stamps(cache) != records_before;
     if (!report.empty()) report = "the first run (recording):\n" + report;
     if (!log_path.empty()) log.restore();
-    const std::string trace = (as_nobody ? pass.nobody_traces : pass.traces) + "/" + label;
-    std::vector<std::string> traced_env = cache_env;
-    traced_env.push_back("LD_DEBUG=files");
-    traced_env.push_back("LD_DEBUG_OUTPUT=" + trace);
-    const std::string second_report = run_in(c, Mode::program, dir, traced_env, &second);
+    const std::string second_report = run_in(c, Mode::program, dir, traced(".second"), &second);
     if (!second_report.empty()) report += "the second run (a hit):\n" + second_report;
 
-    const std::string why = miss_expected(c);
-    const int loaded = module_loaded(trace);
-    if (loaded < 0) {
-      report += "the second run left no loader trace " + trace + ".PID\n";
-    } else if (why.empty() && loaded) {
-      report += "the second run was no hit: it loaded " + std::string(kProgramModule) + "\n";
-    } else if (!why.empty() && !loaded) {
-      report += "the second run was a hit, but a run with " + why + " is not to be recorded\n";
-    } else if (!why.empty()) {
+    const int first_loaded = module_loaded(trace + ".first");
+    const int second_loaded = module_loaded(trace + ".second");
+    if (first_loaded < 0 || second_loaded < 0) return report + "a run left no loader trace " + trace + ".*\n";
+    // (the first run too may be a hit, in a case directory kept from before)
+    const bool recorded = wrote || first_loaded == 0;
+    const bool hit = second_loaded == 0;
+    const auto [recording, why] = expected_recording(c);
+    if (recording == Recording::expected && !hit) {
+      report += std::string("the second run was no hit: it loaded ") + kProgramModule +
+                (recorded ? "" : "; the first run wrote no record") + "\n";
+    } else if (recording == Recording::not_expected && (wrote || hit)) {
+      report += "a run with " + why + " is not to be recorded, but " +
+                (wrote ? "the first run wrote a record" : "the second run was a hit") + "\n";
+    } else if (recording == Recording::either && recorded != hit) {
+      report += std::string("the first run ") + (recorded ? "wrote a record" : "wrote none") +
+                ", but the second run was " + (hit ? "a hit" : "no hit") + "\n";
+    } else if (!hit) {
       pass.expected_misses.push_back(label + " (" + why + ")");
     } else {
       pass.hits++;
+      if (!why.empty()) pass.hits_not_certain.push_back(label + " (" + why + ")");
       if (first.status != second.status || first.out != second.out || first.err != second.err)
         report += "the hit answered otherwise than the run that recorded it:\n" +
                   check("stdout", {Expectation::Mode::exact, {first.out}, nullptr}, second.out, dir) +
@@ -702,20 +718,40 @@ class CaseRunner {
     return "";
   }
 
-  // Why the case's answer is not to be recorded, or "" when it is.
-  static std::string miss_expected(const Case& c) {
+  // Whether the case's answer is to be recorded, and why not. A stream the
+  // case closes is, in the runner, a descriptor open for reading only (the
+  // child's /dev/null takes its number), so that the program finds it open:
+  // its run is recorded when it writes nothing there.
+  enum class Recording { expected, not_expected, either };
+  static std::pair<Recording, std::string> expected_recording(const Case& c) {
     for (const std::string& a : c.args_)
-      if (a == "--debug") return "--debug";
+      if (a == "--debug") return {Recording::not_expected, "--debug"};
     for (const auto& [name, value] : c.env_)
-      if (name == "LODEX_DEBUG_SPEW" || name == "LODEX_LOG") return name;
+      if (name == "LODEX_DEBUG_SPEW" || name == "LODEX_LOG") return {Recording::not_expected, name};
     const std::pair<const std::optional<std::string>*, const char*> streams[] = {
         {&c.stdout_to_, "standard output"}, {&c.stderr_to_, "standard error"}};
     for (const auto& [file, stream] : streams) {
       if (!*file) continue;
-      if ((*file)->empty()) return std::string("a closed ") + stream;
-      if (**file == "/dev/full") return std::string(stream) + " to a full disk";
+      if ((*file)->empty()) return {Recording::either, std::string("a closed ") + stream};
+      if (**file == "/dev/full") return {Recording::not_expected, std::string(stream) + " to a full disk"};
     }
-    return "";
+    return {Recording::expected, ""};
+  }
+
+  // The records in the cache directory, each with its inode and mtime.
+  static std::map<std::string, std::pair<ino_t, int64_t>> record_stamps(const std::string& cache) {
+    std::map<std::string, std::pair<ino_t, int64_t>> stamps;
+    if (DIR* listing = opendir(cache.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lxr") == 0 &&
+            lstat((cache + "/" + name).c_str(), &info) == 0)
+          stamps[name] = {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+      }
+      closedir(listing);
+    }
+    return stamps;
   }
 
  public:
@@ -873,6 +909,8 @@ int main(int argc, char** argv) {
     std::cout << "answer cache: " << pass->hits << " cases answered by a hit; " << pass->expected_misses.size()
               << " cases not recorded, as expected:\n";
     for (const std::string& miss : pass->expected_misses) std::cout << "  " << miss << "\n";
+    std::cout << "recorded, writing nothing to the stream they close:\n";
+    for (const std::string& hit : pass->hits_not_certain) std::cout << "  " << hit << "\n";
     if (!pass->keep && !(status != 0 && getenv("LODEX_E2E_KEEP"))) remove_tree(pass->root);
   }
   if (!shared_lodex_binary.empty()) {
