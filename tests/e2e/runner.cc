@@ -191,8 +191,10 @@ void make_parents(const std::string& path) {
     mkdir(path.substr(0, slash).c_str(), 0755);
 }
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-  chmod(path, 0700);
+// (chmod follows a link: a link's target, such as the program a case runs
+// under another name, is left as it is)
+int remove_entry(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type != FTW_SL && type != FTW_SLN) chmod(path, 0700);
   return remove(path);
 }
 
