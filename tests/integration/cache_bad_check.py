@@ -199,11 +199,19 @@ def case_other_owner(c):
             os.chown(d, 65534, 65534)
             c.refused(d, "a directory of another user (uid 65534, mode %o) for root" % mode)
         return
+    # Not root: a system directory nobody else may write (this user cannot
+    # either, so only the names of cache files are looked for in it).
     me = os.geteuid()
-    for d in ("/", "/usr", "/etc", "/usr/share", "/var", "/usr/lib", "/usr/bin"):
-        st = os.stat(d)
-        if st.st_uid != me and not st.st_mode & 0o022 and not os.path.islink(d):
-            c.refused(d, "a directory of another user (%s, uid %d)" % (d, st.st_uid))
+    for d in ("/usr/share", "/usr/lib", "/usr/bin", "/etc", "/usr", "/"):
+        st = os.lstat(d)
+        if stat.S_ISDIR(st.st_mode) and st.st_uid != me and not st.st_mode & 0o022:
+            label = "a directory of another user (%s, uid %d)" % (d, st.st_uid)
+            cache_files = lambda: {n for n in os.listdir(d)  # noqa: E731
+                                   if n.endswith(cs.RECORD_SUFFIX) or n.startswith(".tmp-") or n == "ledger"}
+            before = cache_files()
+            c.answers_as_without(d, label)
+            if cache_files() != before:
+                c.fail("%s: cache files appeared in it: %r" % (label, sorted(cache_files() - before)))
             return
     raise Skip("no directory of another user that nobody else may write")
 
