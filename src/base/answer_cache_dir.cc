@@ -158,14 +158,14 @@ void account(int dir_fd, int64_t change, uint64_t max_bytes) {
 
 }  // namespace
 
-CacheDir CacheDir::open(const char* given) {
+CacheDir CacheDir::open(const char* given, bool create) {
   CacheDir dir;
   dir.path_ = given;
   // A trailing slash would make open follow a link in the last place.
   while (dir.path_.size() > 1 && dir.path_.back() == '/') dir.path_.pop_back();
   const char* path = dir.path_.c_str();
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && mkdir(path, 0700) == 0)
+  if (fd < 0 && errno == ENOENT && create && mkdir(path, 0700) == 0)
     fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;

@@ -20,10 +20,10 @@ constexpr uint64_t kDefaultCacheMaxBytes = 10 * 1024 * 1024;
 // and says why in refusal (empty when no directory was named).
 class CacheDir {
  public:
-  // Opens the directory at path, creating it (mode 0700) when it is missing.
-  // It is used only when it is a directory, not a link, owned by the user
-  // the process runs as, and writable by nobody else.
-  static CacheDir open(const char* path);
+  // Opens the directory at path, creating it (mode 0700) when it is missing
+  // and create is set. It is used only when it is a directory, not a link,
+  // owned by the user the process runs as, and writable by nobody else.
+  static CacheDir open(const char* path, bool create = true);
   // For a directory the caller holds open and checked; it closes it.
   static CacheDir adopt(int fd, std::string path);
 
