@@ -51,7 +51,8 @@ check "an edited file is read again" "$(both --cflags base)" "$(LODEX_CACHE_DIR=
 mkdir -m 777 "$work/open"
 chmod 777 "$work/open"
 check "an open directory is not used" "$(both --modversion base)" "$(LODEX_CACHE_DIR="$work/open" both --modversion base)"
-traced="$(LODEX_CACHE_DIR="$work/open" "$lodex" --debug --exists base 2>&1 >/dev/null | head -1)"
+traced="$(LODEX_CACHE_DIR="$work/open" "$lodex" --debug --exists base 2>&1 >/dev/null || true)"
+traced="${traced%%$'\n'*}"
 check "--debug tells why" "LODEX_CACHE_DIR '$work/open' is not used: it is writable by users other than its owner" "$traced"
 check "nothing written there" "" "$(ls -A "$work/open")"
 
