@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lodex::impl {
@@ -20,6 +22,10 @@ ssize_t Io::readlink(const char* path, char* buffer, size_t size) const { return
 DIR* Io::opendir(const char* path) const { return ::opendir(path); }
 struct dirent* Io::readdir(DIR* dir) const { return ::readdir(dir); }
 int Io::closedir(DIR* dir) const { return ::closedir(dir); }
+int Io::mkostemp(char* pattern, int flags) const { return ::mkostemp(pattern, flags); }
+int Io::fchmod(int fd, mode_t mode) const { return ::fchmod(fd, mode); }
+int Io::rename(const char* from, const char* to) const { return ::rename(from, to); }
+int Io::unlink(const char* path) const { return ::unlink(path); }
 
 namespace {
 
