@@ -19,6 +19,7 @@ int Io::fstat(int fd, struct stat* info) const { return ::fstat(fd, info); }
 int Io::stat(const char* path, struct stat* info) const { return ::stat(path, info); }
 int Io::lstat(const char* path, struct stat* info) const { return ::lstat(path, info); }
 ssize_t Io::readlink(const char* path, char* buffer, size_t size) const { return ::readlink(path, buffer, size); }
+char* Io::realpath(const char* path, char* resolved) const { return ::realpath(path, resolved); }
 DIR* Io::opendir(const char* path) const { return ::opendir(path); }
 struct dirent* Io::readdir(DIR* dir) const { return ::readdir(dir); }
 int Io::closedir(DIR* dir) const { return ::closedir(dir); }

@@ -24,6 +24,8 @@ class Io {
   virtual int stat(const char* path, struct stat* info) const;
   virtual int lstat(const char* path, struct stat* info) const;
   virtual ssize_t readlink(const char* path, char* buffer, size_t size) const;
+  // With a null resolved, the path made is malloc's, for the caller to free.
+  virtual char* realpath(const char* path, char* resolved) const;
   virtual DIR* opendir(const char* path) const;
   virtual struct dirent* readdir(DIR* dir) const;
   virtual int closedir(DIR* dir) const;

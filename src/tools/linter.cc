@@ -366,8 +366,9 @@ class Linter {
   void check_prefix_from_place() {
     const auto prefix = variables_.find("prefix");
     if (prefix == variables_.end() || prefix->second.value.empty() || prefix->second.value[0] != '/') return;
-    auto resolved = [](const std::string& path) {
-      std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+    const Io& io = options_.file_system();
+    auto resolved = [&io](const std::string& path) {
+      std::unique_ptr<char, decltype(&free)> real(io.realpath(path.c_str(), nullptr), &free);
       return real ? std::string(real.get()) : std::string();
     };
     const std::string prefix_path = resolved(prefix->second.value);
