@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/answer_record.h"
@@ -25,12 +24,11 @@ struct AnswerStamps {
   bool reproducible = true;
   std::vector<RecordInput> inputs;
 
-  // Notes a path with what stat says of it; a path already noted keeps its
-  // first place.
+  // Notes a path with what stat says of it.
   void note(const std::string& path, const FileStamp& stamp);
-
- private:
-  std::unordered_map<std::string, size_t> index_;
+  // Leaves each path once, in the order of the paths; a path noted with two
+  // stamps makes the stamps untrusted.
+  void settle();
 };
 
 }  // namespace lodex::impl

@@ -82,6 +82,7 @@ void keep_record(const lodex_program_cache& cache, lodex::impl::AnswerStamps& st
                  lodex::impl::AnswerRecord& record, int status) {
   using namespace lodex::impl;
   stamps.note(cache.module_path, stamp_of(system_io(), cache.module_path));
+  stamps.settle();
   if (!stamps.trusted || !stamps.reproducible) return;
   record.key.assign(cache.key, cache.key_length);
   record.inputs = std::move(stamps.inputs);
