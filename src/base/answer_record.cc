@@ -13,14 +13,21 @@ constexpr char kMagic[8] = {'L', 'X', 'C', 'A', 'C', 'H', 'E', '1'};
 // Path length, error, dev, ino, mode, uid, gid, size, mtime, ctime.
 constexpr size_t kInputFixedSize = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8 + 8 + 8;
 
+// Little-endian numbers, read with one load each.
 uint32_t get32(const char* p) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+  uint32_t value;
+  memcpy(&value, p, sizeof value);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  value = __builtin_bswap32(value);
+#endif
   return value;
 }
 uint64_t get64(const char* p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+  uint64_t value;
+  memcpy(&value, p, sizeof value);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  value = __builtin_bswap64(value);
+#endif
   return value;
 }
 

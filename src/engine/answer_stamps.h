@@ -16,8 +16,8 @@ struct AnswerStamps {
   // A stamp at or after this time proves nothing: a change later in the
   // same tick of the clock would leave it as it is.
   int64_t trusted_before_ns = 0;
-  // False when some stamp is too recent, or a path was seen with two stamps
-  // (it changed while the run worked).
+  // False when some stamp is too recent. (A path seen with two stamps
+  // changed while the run worked: the later one is too recent.)
   bool trusted = true;
   // False when the run's output does not come from the inputs alone (a
   // trace, a log file, a failed write).
@@ -26,9 +26,6 @@ struct AnswerStamps {
 
   // Notes a path with what stat says of it.
   void note(const std::string& path, const FileStamp& stamp);
-  // Leaves each path once, in the order of the paths; a path noted with two
-  // stamps makes the stamps untrusted.
-  void settle();
 };
 
 }  // namespace lodex::impl
