@@ -158,14 +158,14 @@ void account(int dir_fd, int64_t change, uint64_t max_bytes) {
 
 }  // namespace
 
-CacheDir CacheDir::open(const char* given) {
+CacheDir CacheDir::open(const char* given, bool create) {
   CacheDir dir;
   dir.path_ = given;
   // A trailing slash would make open follow a link in the last place.
   while (dir.path_.size() > 1 && dir.path_.back() == '/') dir.path_.pop_back();
   const char* path = dir.path_.c_str();
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && mkdir(path, 0700) == 0)
+  if (fd < 0 && errno == ENOENT && create && mkdir(path, 0700) == 0)
     fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -226,24 +226,33 @@ int CacheDir::release() {
   return fd;
 }
 
-bool CacheDir::read(const std::string& name, std::string& bytes) const {
+bool CacheDir::read(const std::string& name, Bytes& bytes) const {
   const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxRecordSize;
   if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+    const size_t wanted = static_cast<size_t>(info.st_size);
+    bytes.data.reset(static_cast<char*>(malloc(wanted + 1)));
+    bytes.size = 0;
+    ok = bytes.data != nullptr;
+    while (ok && bytes.size < wanted) {
+      const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, wanted - bytes.size);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      got += static_cast<size_t>(n);
+      bytes.size += static_cast<size_t>(n);
     }
-    ok = got == bytes.size();
+    ok = ok && bytes.size == wanted;
   }
   ::close(fd);
   return ok;
+}
+
+bool CacheDir::read(const std::string& name, std::string& bytes) const {
+  Bytes read_bytes;
+  if (!read(name, read_bytes)) return false;
+  bytes.assign(read_bytes.view());
+  return true;
 }
 
 bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t max_bytes) const {

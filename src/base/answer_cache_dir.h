@@ -8,7 +8,10 @@
 // link, and nothing that is not a regular file is read or replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,10 +23,10 @@ constexpr uint64_t kDefaultCacheMaxBytes = 10 * 1024 * 1024;
 // and says why in refusal (empty when no directory was named).
 class CacheDir {
  public:
-  // Opens the directory at path, creating it (mode 0700) when it is missing.
-  // It is used only when it is a directory, not a link, owned by the user
-  // the process runs as, and writable by nobody else.
-  static CacheDir open(const char* path);
+  // Opens the directory at path, creating it (mode 0700) when it is missing
+  // and create is set. It is used only when it is a directory, not a link,
+  // owned by the user the process runs as, and writable by nobody else.
+  static CacheDir open(const char* path, bool create = true);
   // For a directory the caller holds open and checked; it closes it.
   static CacheDir adopt(int fd, std::string path);
 
@@ -44,6 +47,14 @@ class CacheDir {
   // The whole file of a record; false when there is none (or it is no
   // regular file, or cannot be read).
   bool read(const std::string& name, std::string& bytes) const;
+  // The same into memory no byte of which is written twice (a hit reads
+  // its record with it).
+  struct Bytes {
+    std::unique_ptr<char, void (*)(void*)> data{nullptr, free};
+    size_t size = 0;
+    std::string_view view() const { return std::string_view(data.get(), size); }
+  };
+  bool read(const std::string& name, Bytes& bytes) const;
   // Writes a record under its name, whole or not at all, then removes the
   // oldest records while the records' bytes pass max_bytes. False when it
   // could not be written (a full disk, say); nothing half-written stays.

@@ -35,7 +35,9 @@ TEST(AnswerCacheDirTest, UsesOnlyADirectoryOfItsOwnUserThatNobodyElseWrites) {
       {temp.path() + "/no/such/dir", 0, "it cannot be opened: No such file or directory"},
   };
   for (const Case& c : cases) {
-    if (c.mode) ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    if (c.mode) {
+      ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    }
     const CacheDir dir = CacheDir::open(c.path.c_str());
     EXPECT_EQ(dir.refusal(), c.refusal) << c.path;
     EXPECT_EQ(dir.usable(), *c.refusal == '\0') << c.path;

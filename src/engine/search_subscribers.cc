@@ -80,11 +80,15 @@ class StampNotes final : public SearchObserver {
  public:
   StampNotes(AnswerStamps& stamps, const Io& io) : stamps_(stamps), io_(io) {}
 
+  bool wants_links_told() const override { return true; }
   void dir_examined(size_t, const std::string& path, bool) override { stamps_.note(path, stamp_of(io_, path)); }
   void stat_seen(const std::string& path, const FileStamp& stamp) override { stamps_.note(path, stamp); }
+  // A name that is not there at all shows in the directory's stamp; a link
+  // that leads nowhere (or to no regular file) is told here, and stat says
+  // what it leads to.
+  void not_regular(const std::string& path) override { stamps_.note(path, stamp_of(io_, path)); }
   void entry_missing(const std::string& path, int error) override {
-    struct stat link_info;
-    if (error != ENOENT || io_.lstat(path.c_str(), &link_info) == 0) stamps_.note(path, FileStamp::failed(error));
+    if (error != ENOENT) stamps_.note(path, FileStamp::failed(error));
   }
   void file_read(const std::string& path, const FileStamp& stamp, bool) override {
     stamps_.note(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
