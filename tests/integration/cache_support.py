@@ -120,11 +120,20 @@ def file_system(path):
 MAGIC = b"LXCACHE1"
 
 
-def fnv1a64(data):
-    h = 0xcbf29ce484222325
-    for b in data:
-        h = ((h ^ b) * 0x100000001b3) & 0xffffffffffffffff
-    return h
+M64 = 0xffffffffffffffff
+
+
+def checksum(body):
+    """The checksum of a record's body (record_checksum of
+    src/base/answer_record.cc): eight bytes at a step, then byte by byte."""
+    h = 0x243f6a8885a308d3 ^ len(body)
+    whole = len(body) - len(body) % 8
+    for (word,) in struct.iter_unpack("<Q", body[:whole]):
+        h = ((h ^ word) * 0x9e3779b97f4a7c15) & M64
+        h ^= h >> 29
+    for b in body[whole:]:
+        h = ((h ^ b) * 0x100000001b3) & M64
+    return h ^ (h >> 32)
 
 
 class Damaged(Exception):
@@ -154,13 +163,13 @@ def parse_record(data):
     """The fields of a record (a dict), or Damaged."""
     if len(data) < 32:
         raise Damaged("shorter than the header")
-    magic, version, zero, length, checksum = struct.unpack("<8sIIQQ", data[:32])
+    magic, version, zero, length, stored = struct.unpack("<8sIIQQ", data[:32])
     if magic != MAGIC or version != 1 or zero != 0:
         raise Damaged("header %r %d %d" % (magic, version, zero))
     body = data[32:]
     if length != len(body):
         raise Damaged("body length %d, file holds %d" % (length, len(body)))
-    if fnv1a64(body) != checksum:
+    if checksum(body) != stored:
         raise Damaged("checksum")
     r = Reader(body)
     (key_length,) = r.unpack("I")
@@ -198,7 +207,7 @@ def encode_body(key, inputs, chunks, status):
 
 def seal(body, version=1):
     """A record file around BODY, its header right."""
-    return struct.pack("<8sIIQQ", MAGIC, version, 0, len(body), fnv1a64(body)) + body
+    return struct.pack("<8sIIQQ", MAGIC, version, 0, len(body), checksum(body)) + body
 
 
 def encode_record(record):
