@@ -154,6 +154,14 @@ class Trial:
         for d in self.dirs:
             if d != missing:
                 os.makedirs(os.path.join(root, d), exist_ok=True)
+        if rng.random() < 0.2:
+            # A link to nowhere in front of a package (what it points to may
+            # appear later).
+            name = rng.choice(NAMES)
+            d = "d1" if missing == "d0" else "d0"
+            link = os.path.join(root, d, name + ".lx")
+            if not os.path.lexists(link):
+                os.symlink(os.path.join(root, "nowhere.lx"), link)
         if rng.random() < 0.15:
             # A search directory reached through a link.
             os.rename(os.path.join(root, "d1"), os.path.join(root, "d1-a"))
@@ -299,7 +307,7 @@ class Trial:
     def change(self):
         rng = self.rng
         kinds = ["edit", "edit_same_size_old_mtime", "edit_old_mtime", "shadow", "remove", "rename_over",
-                 "relink", "dangling", "to_directory", "uninstalled", "environment", "profile",
+                 "relink", "dangling", "link_target_appears", "link_target_appears", "to_directory", "uninstalled", "environment", "profile",
                  "new_directory", "unrelated", "nothing"]
         if self.own_program:
             kinds = ["module_in_place", "module_renamed", "front_end", "module_in_place", "module_renamed"]
@@ -401,6 +409,18 @@ class Trial:
         os.symlink(os.path.join(self.root, "nowhere.lx"), path + ".new")
         replace(path + ".new", path)
         self.note("made %s a link to nowhere" % path)
+
+    def change_link_target_appears(self):
+        """What a link to nowhere points to is made: neither the link nor
+        its directory changes."""
+        target = os.path.join(self.root, "nowhere.lx")
+        dangling = [p for p in self.package_files() if os.path.islink(p) and os.readlink(p) == target]
+        if os.path.exists(target) or not dangling:
+            return self.change_dangling()
+        name = os.path.basename(dangling[0])[:-3].replace("-uninstalled", "")
+        index = NAMES.index(name) if name in NAMES else 0
+        write(target, package_text(self.rng, name, index, version="6.0"))
+        self.note("made %s, which %s points to" % (target, dangling[0]))
 
     def change_to_directory(self):
         path = self.some_file()
