@@ -9,8 +9,9 @@ is not safe.
 The cases (each its own ctest entry): other_owner group_writable
 world_writable link dangling_link file fifo missing record_not_regular
 truncated random_bytes forged other_build other_key full_disk no_inodes
-partial_write read_only. Exit status 77: the case needs root (mounting a
-small tmpfs) and this is not root, or mounting is not allowed here.
+partial_write read_only; and broken_streams, a good record answered into
+streams that fail. Exit status 77: the case needs root (mounting a small
+tmpfs) and this is not root, or mounting is not allowed here.
 
 Where a directory must be ignored, it holds a planted record: the record of
 the question, its output changed. A run that used the directory would print
@@ -577,6 +578,68 @@ def case_read_only(c):
         c.ok("a record in a read-only directory is still used")
     if point is None:
         os.chmod(d, 0o700)
+
+
+def shell_run(c, script, question, cache, probe=None):
+    """QUESTION asked by bash's SCRIPT ("$@" is the command), its streams
+    set up by the script; what bash printed, and its status."""
+    env = dict(c.env)
+    if cache is not None:
+        env["LODEX_CACHE_DIR"] = cache
+    if probe is not None:
+        env.update(LD_DEBUG="files", LD_DEBUG_OUTPUT=probe)
+    done = subprocess.run(["bash", "-c", script, "bash", c.lodex] + question, env=env, cwd=c.work,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    hit = None
+    if probe is not None:
+        hit = True
+        for name in os.listdir(c.work):
+            if name.startswith(os.path.basename(probe) + "."):
+                with open(os.path.join(c.work, name), "rb") as f:
+                    hit = hit and cs.MODULE_NAME.encode() not in f.read()
+                os.unlink(os.path.join(c.work, name))
+    return cs.Result(done.returncode, done.stdout, done.stderr, hit)
+
+
+def case_broken_streams(c):
+    """A record made by a run whose streams worked, answered into streams
+    that do not: a full disk, a closed descriptor, a pipe its reader
+    closes early (with SIGPIPE as it is, and ignored). Each as without the
+    cache, and the open ones are hits."""
+    many = os.path.join(c.work, "many")
+    for i in range(3000):
+        write(os.path.join(many, "p%d.lx" % i), "Name: p%d\nVersion: 1\nDescription: package %d of many, with a "
+              "longer description\n" % (i, i))
+    cs.age()
+    c.env["LODEX_PATH"] += ":" + many
+    setups = {"standard output to a full disk": ('"$@" >/dev/full', True),
+              "standard error to a full disk": ('"$@" 2>/dev/full', True),
+              "standard output closed": ('"$@" >&-', False),
+              "standard error closed": ('"$@" 2>&-', False),
+              "standard input closed": ('"$@" <&-', False),
+              "a pipe closed early": ('"$@" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}', True),
+              "a pipe closed early, SIGPIPE ignored":
+                  ('trap "" PIPE; "$@" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}', True)}
+    questions = c.questions + [["--list-all"], ["--print-errors", "--modversion", "nosuch", "alpha"],
+                               ["--modversion", "--cflags", "alpha"]]
+    d = c.fresh_dir("streams")
+    for q in questions:
+        c.ask(q, d)
+    bad = 0
+    for label, (script, open_streams) in setups.items():
+        for q in questions if "pipe" not in label else [["--list-all"]]:
+            # (The loader's trace would take a closed descriptor's place.)
+            with_cache = shell_run(c, script, q, d, probe=os.path.join(c.work, "probe") if open_streams else None)
+            without = shell_run(c, script, q, None)
+            if not with_cache.same(without):
+                bad += 1
+                c.fail("%s: lodex %s\n  through the cache: %r\n  without it: %r" % (label, " ".join(q), with_cache,
+                                                                                   without))
+            elif open_streams and not with_cache.hit:
+                bad += 1
+                c.fail("%s: lodex %s was no hit" % (label, " ".join(q)))
+        if not bad:
+            c.ok("%s: answers as without the cache%s" % (label, ", by hits" if open_streams else ""))
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
