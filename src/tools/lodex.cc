@@ -69,15 +69,18 @@ const char* process_getenv(const char* name, void*) { return getenv(name); }
 int replay(const lodex::impl::RecordView& view) {
   std::string_view pieces = view.pieces;
   int out_error = 0;
+  int err_error = 0;
   for (uint32_t i = 0; i < view.piece_count; ++i) {
     std::string_view bytes;
     if (lodex::impl::next_piece(pieces, bytes) == lodex::impl::RecordStream::out) {
       if (out_error == 0) out_error = write_fully(1, bytes);
-    } else {
-      write_fully(2, bytes);
+    } else if (err_error == 0) {
+      err_error = write_fully(2, bytes);
     }
   }
-  int status = view.status;
+  // A message that did not reach standard error fails the run, as it fails
+  // the run that recorded it.
+  int status = err_error != 0 ? 1 : view.status;
   if (out_error != 0) {
     say("Failed to write standard output: ");
     say(strerror(out_error));
