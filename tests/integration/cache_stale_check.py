@@ -681,6 +681,8 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--only", type=int, default=None)
     parser.add_argument("--keep", action="store_true", help="keep the trees")
+    parser.add_argument("--fresh-every", type=int, default=8,
+                        help="one trial in this many has a fresh tree (made just before its first question)")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
     lodex = os.path.realpath(args.lodex)
@@ -713,8 +715,9 @@ def run_trials(lodex, work, seed, args, patched):
     # One trial in eight is made after the wait: a fresh tree.
     # One in four changes what the key holds: a variable, the program's
     # name, the working directory.
-    trials = [(KeyTrial if i % 4 == 1 else Trial)(i, seed, work, lodex, patched, fresh=(i % 8 == 7))
-              for i in indices]
+    every = args.fresh_every
+    trials = [(KeyTrial if i % 4 == 1 and i % every != every - 1 else Trial)(
+        i, seed, work, lodex, patched, fresh=(i % every == every - 1)) for i in indices]
     stats = new_stats()
     jobs = min(8, os.cpu_count() or 2)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:

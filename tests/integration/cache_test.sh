@@ -3,9 +3,10 @@
 # trials, on the build directory's file system and on tmpfs), many runs at
 # once on one directory, and cache directories lodex must not trust or
 # cannot use.
-#   cache_test.sh LODEX SOURCE-DIR BUILD-DIR stale_build_dir|stale_tmpfs|concurrency|bad.CASE
+#   cache_test.sh LODEX SOURCE-DIR BUILD-DIR stale_build_dir|stale_tmpfs|stale_coarse_timestamps|
+#                                            concurrency|bad.CASE
 # Status 77: skipped (no python3; /dev/shm is no tmpfs; a case that needs
-# root to mount a small tmpfs, run as another user).
+# root to mount a small tmpfs or a file system image, run as another user).
 set -euo pipefail
 lodex="$1" src="$2" build="$3" which="$4"
 here="$src/tests/integration"
@@ -23,6 +24,23 @@ case "$which" in
       exit 77
     fi
     exec python3 "$here/cache_stale_check.py" "$lodex" /dev/shm ;;
+  stale_coarse_timestamps)
+    # A file system that keeps whole seconds (ext4 with small inodes): an
+    # edit in the second of the read leaves the stamp as it was.
+    if [ "$(id -u)" != 0 ] || ! command -v mkfs.ext4 >/dev/null; then
+      echo "SKIPPED: mounting a file system image needs root and mkfs.ext4"
+      exit 77
+    fi
+    image="$(mktemp "$work/coarse-XXXXXX.img")"
+    mnt="$(mktemp -d "$work/coarse-XXXXXX")"
+    trap 'umount "$mnt" 2>/dev/null; rm -rf "$mnt" "$image"' EXIT
+    truncate -s 256M "$image"
+    mkfs.ext4 -q -F -I 128 -N 65536 "$image" 2>/dev/null
+    if ! mount -o loop "$image" "$mnt" 2>/dev/null; then
+      echo "SKIPPED: cannot mount a file system image here"
+      exit 77
+    fi
+    python3 "$here/cache_stale_check.py" "$lodex" "$mnt" --fresh-every 2 ;;
   concurrency) exec python3 "$here/cache_concurrency_check.py" "$lodex" "$work" ;;
   bad.*) exec python3 "$here/cache_bad_check.py" "$lodex" "$work" "${which#bad.}" ;;
   *) echo "unknown test $which"; exit 2 ;;
