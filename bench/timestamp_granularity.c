@@ -1,5 +1,5 @@
 /* How finely a file system stamps a file: in DIR, writes a byte to a new file
- * (or touches it, or renames it) many times in a row, each change followed by
+ * (or touches it) many times in a row, each change followed by
  * an fstat, and reports the steps between successive st_mtim and st_ctim
  * values: the smallest nonzero one, the median, how many changes left the
  * stamp as it was, and the finest step against the coarse real-time clock's
@@ -19,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
@@ -92,10 +93,8 @@ static int measure(const char *dir, const char *how, size_t changes, int64_t coa
   char path[4096];
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long long tag = ((unsigned long long)now.tv_nsec << 20) ^ (unsigned long long)getpid() ^
-                             ((unsigned long long)attempt << 48);
+    unsigned long long tag;
+    if (getrandom(&tag, sizeof tag, 0) != (ssize_t)sizeof tag) break;
     snprintf(path, sizeof path, "%s/.stamp-%016llx", dir, tag);
     fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) break;
