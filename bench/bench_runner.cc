@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -420,7 +421,7 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
   run(c.plain_argv, scratch_env);
   const std::vector<std::string> names = records_in(dirs.scratch);
   if (names.size() != 1) {
-    fprintf(stderr, "warning: %s wrote %zu records, not one: not cached\n", label.c_str(), names.size());
+    if (!names.empty()) fprintf(stderr, "warning: %s wrote %zu records, not one\n", label.c_str(), names.size());
     return c;
   }
   run(c.plain_argv, c.hit_env);  // writes the record of the hits, unless there
@@ -490,15 +491,17 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
           median(times[hit]) * scale, median(times[miss]) * scale};
 }
 
-// A ratio against its bound: the bound shown, the ratio in bold when over.
+// A ratio against its bound: the bound shown, the ratio in bold when over
+// (with as many decimals as it takes to tell it from the bound).
 std::string against(double ratio, double bound) {
   char text[64];
+  const int decimals = bound > 0 && std::abs(ratio - bound) < 0.005 ? 3 : 2;
   if (bound <= 0)
     snprintf(text, sizeof text, "%.2f", ratio);
   else if (ratio <= bound)
-    snprintf(text, sizeof text, "%.2f ≤ %.2g", ratio, bound);
+    snprintf(text, sizeof text, "%.*f ≤ %g", decimals, ratio, bound);
   else
-    snprintf(text, sizeof text, "**%.2f > %.2g**", ratio, bound);
+    snprintf(text, sizeof text, "**%.*f > %g**", decimals, ratio, bound);
   return text;
 }
 
@@ -543,7 +546,14 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
     lines.push_back(std::move(line));
   }
 
+  bool any = false;
+  for (const Line& line : lines)
+    for (const CacheCase& c : line.cases) any = any || c.cached;
   printf("\n## The answer cache: a hit and a miss against lodex without it and the floors\n\n");
+  if (!any) {
+    printf("(lodex wrote no record into LODEX_CACHE_DIR: no table)\n");
+    return;
+  }
   printf("| tree | query | files read | inputs | record B | no cache ms | probe floor ms | hit floor ms | hit ms | "
          "miss ms | hit × probe floor | hit × hit floor | miss × no cache |%s hit loads |\n",
          callgrind ? " hit Ir | hit floor Ir | Ir × hit floor |" : "");
@@ -561,11 +571,11 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
       cached = cached && c.cached;
     }
     if (!cached) {
-      printf("| %s | %s | %zu | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(), files,
-             callgrind ? " | | |" : "");
+      printf("| %s | %s | %.0f | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(),
+             double(files) / static_cast<double>(line.cases.size()), callgrind ? " | | |" : "");
       continue;
     }
-    const double n = static_cast<double>(line.cases.size());
+    const double n = static_cast<double>(line.cases.size());  // the series: per question
     const CacheTimes t = time_cache_cases(line.cases, dirs, pairs);
     std::string loads;
     for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;
