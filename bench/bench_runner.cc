@@ -465,6 +465,7 @@ struct CacheTimes {
 // to warm up; a miss finds the directory emptied.
 CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs& dirs, int pairs) {
   enum { plain, probe, hit_floor, hit, miss, ways };
+  size_t unwritten = 0;
   auto round = [&](int way) {
     double seconds = 0;
     for (const CacheCase& c : cases) {
@@ -476,6 +477,7 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
         default:
           empty_dir(dirs.miss);
           seconds += run(c.plain_argv, c.miss_env).seconds;
+          if (records_in(dirs.miss).size() != 1) unwritten++;
       }
     }
     return seconds;
@@ -486,6 +488,7 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
       const double seconds = round(way);
       if (i >= 2) times[way].push_back(seconds);
     }
+  if (unwritten) fprintf(stderr, "warning: %zu misses wrote no record\n", unwritten);
   const double scale = 1000.0 / static_cast<double>(cases.size());
   return {median(times[plain]) * scale, median(times[probe]) * scale, median(times[hit_floor]) * scale,
           median(times[hit]) * scale, median(times[miss]) * scale};
