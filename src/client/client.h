@@ -12,6 +12,7 @@
 
 #include "base/io.h"
 #include "client/environment.h"
+#include "engine/answer_stamps.h"
 #include "engine/package_cache.h"
 
 namespace lodex::impl {
@@ -50,6 +51,10 @@ class Client {
   bool reuse = true;
   const Io* io;
   PackageCache cache;
+  // Where program runs note what their answers rest on (the answer cache),
+  // and the line their trace begins with; null and empty: none.
+  AnswerStamps* answer_stamps = nullptr;
+  std::string trace_note;
 
   // The "C" locale, which runs use so that texts from the system and from
   // GLib come out as the program prints them whatever the caller's locale.

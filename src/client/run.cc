@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/file_stamp.h"
+#include "base/path.h"
 #include "build_config.h"
 #include "client/multiarch_triplets.h"
 #include "client/options.h"
@@ -33,10 +34,8 @@ int64_t now_ns() {
 
 Run::Run(Client& client, Output& output)
     : client_(client), output_(output), engine_(output, client.system_dirs, *client.io) {
-  if (client.reuse) {
-    engine_.cache = &client.cache;
-    engine_.started_ns = now_ns();
-  }
+  if (client.reuse) engine_.cache = &client.cache;
+  if (client.reuse || client.answer_stamps) engine_.started_ns = now_ns();
 }
 
 // Runs a body that may end the run early, then finishes the run as the
@@ -180,6 +179,7 @@ void Run::trace_target() {
 void Run::settle() {
   Diagnostics& diagnostics = engine_.diagnostics;
   Request& request = request_;
+  if (!client_.trace_note.empty()) diagnostics.debug_spew("%s", client_.trace_note.c_str());
   if (!request.output_option_given) {
     diagnostics.debug_spew("no output option set, defaulting to --exists\n");
     request.want_exists = true;
@@ -319,7 +319,12 @@ void Run::add_environment_inputs(AnswerModel& model) const {
 }
 
 int Run::program(int argc, const char* const* argv) {
-  return guarded([&] {
+  AnswerStamps* stamps = client_.answer_stamps;
+  if (stamps) {
+    stamps->trusted_before_ns = engine_.started_ns - client_.cache.recent_ns;
+    engine_.answer_stamps = stamps;
+  }
+  const int status = guarded([&] {
     start_up();
     OptionTarget target{request_, engine_, std::nullopt, false, profile_ ? &*profile_ : nullptr};
     const CommandLine line = parse_command_line(target, argc, argv);
@@ -333,6 +338,20 @@ int Run::program(int argc, const char* const* argv) {
       return compare_versions(LODEX_VERSION, request_.required_lodex_version->c_str()) < 0 ? 1 : 0;
     return answer(line.words, nullptr);
   });
+  if (stamps) note_run_stamps(*stamps);
+  return status;
+}
+
+// What the search does not see: the target profiles looked for (a name
+// added to their directory shows in its stamp), and whether the output is
+// the inputs' alone.
+void Run::note_run_stamps(AnswerStamps& stamps) const {
+  if (engine_.diagnostics.want_debug_spew || client_.environment.log) stamps.reproducible = false;
+  for (const std::string& file : profile_files_) {
+    stamps.note(file, stamp_of(engine_.io, file));
+    const std::string dir(path_get_dirname(file));
+    stamps.note(dir, stamp_of(engine_.io, dir));
+  }
 }
 
 int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model) {

@@ -40,6 +40,7 @@ class Run {
   void settle();
   int answer(const std::vector<std::string>& words, std::vector<AnswerItem>* items);
   void add_environment_inputs(AnswerModel& model) const;
+  void note_run_stamps(AnswerStamps& stamps) const;
 
   Client& client_;
   Output& output_;

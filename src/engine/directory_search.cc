@@ -298,7 +298,7 @@ bool dir_holds_file(Engine& engine, PackageSet& set, size_t i, std::string_view 
   struct stat info;
   bool exists;
   bool maybe_link = true;  // the entry may be a link (whose target observers may want)
-  if (dir.handle && observers.want_each_probe()) {
+  if (dir.handle && observers.want_links_told()) {
     // Observers that are shown the links that lead nowhere have the entry
     // itself asked for first: most names are not there, and one call
     // says so.

@@ -39,6 +39,7 @@ PackageSet& Engine::packages() {
   }
   if (store_) observers.subscribe(observe_for_cache(*this, *set_));
   if (set_->inputs.on) observers.subscribe(record_inputs_in(set_->inputs, io));
+  if (answer_stamps) observers.subscribe(note_stamps_in(*answer_stamps, io));
   if (scan_search_path && !set_->scanned) scan_every_dir(*this, *set_);
   return *set_;
 }

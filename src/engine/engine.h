@@ -14,6 +14,7 @@
 #include "base/file_stamp.h"
 #include "base/io.h"
 #include "base/output.h"
+#include "engine/answer_stamps.h"
 #include "engine/failure.h"
 #include "engine/package_set.h"
 #include "engine/search_observer.h"
@@ -66,6 +67,9 @@ class Engine {
   // Whether the package set records what its answers depend on (see
   // InputLog); such a set is never shared with another run.
   bool record_inputs = false;
+  // Where the stamps of what the answer rests on are noted, for a record of
+  // the answer cache; null: nowhere.
+  AnswerStamps* answer_stamps = nullptr;
   // Where the first failure of the run is described, for a run that is to
   // be explained; null: nowhere.
   Failure* failure = nullptr;

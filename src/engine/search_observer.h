@@ -27,6 +27,11 @@ class SearchObserver {
   // its own probes only, and asks for an entry itself (lstat) before it
   // follows a link.
   virtual bool wants_each_probe() const { return false; }
+  // Whether the search is to tell not_regular() only of entries that are
+  // links (or no regular file), asking for an entry itself (lstat) before it
+  // follows it; otherwise a name that is not there may be told as one that
+  // could be a link.
+  virtual bool wants_links_told() const { return false; }
 
   // The search directory of that index (path, shortened) was reached;
   // opened: it could be opened.
@@ -55,15 +60,18 @@ class SearchObservers {
  public:
   void subscribe(std::unique_ptr<SearchObserver> observer) {
     if (observer->wants_each_probe()) each_probe_ = true;
+    if (observer->wants_links_told()) links_told_ = true;
     observers_.push_back(std::move(observer));
   }
   void clear() {
     observers_.clear();
     each_probe_ = false;
+    links_told_ = false;
   }
 
   bool any() const { return !observers_.empty(); }
   bool want_each_probe() const { return each_probe_; }
+  bool want_links_told() const { return each_probe_ || links_told_; }
 
   void dir_examined(size_t dir, const std::string& path, bool opened) const {
     for (const auto& o : observers_) o->dir_examined(dir, path, opened);
@@ -90,6 +98,7 @@ class SearchObservers {
  private:
   std::vector<std::unique_ptr<SearchObserver>> observers_;
   bool each_probe_ = false;
+  bool links_told_ = false;
 };
 
 }  // namespace lodex::impl

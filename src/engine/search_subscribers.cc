@@ -74,6 +74,31 @@ class InputRecorder final : public SearchObserver {
   const Io& io_;
 };
 
+// As the cache's observation, but every file tried counts: a file named by
+// its path that was not there is an input too.
+class StampNotes final : public SearchObserver {
+ public:
+  StampNotes(AnswerStamps& stamps, const Io& io) : stamps_(stamps), io_(io) {}
+
+  bool wants_links_told() const override { return true; }
+  void dir_examined(size_t, const std::string& path, bool) override { stamps_.note(path, stamp_of(io_, path)); }
+  void stat_seen(const std::string& path, const FileStamp& stamp) override { stamps_.note(path, stamp); }
+  // A name that is not there at all shows in the directory's stamp; a link
+  // that leads nowhere (or to no regular file) is told here, and stat says
+  // what it leads to.
+  void not_regular(const std::string& path) override { stamps_.note(path, stamp_of(io_, path)); }
+  void entry_missing(const std::string& path, int error) override {
+    if (error != ENOENT) stamps_.note(path, FileStamp::failed(error));
+  }
+  void file_read(const std::string& path, const FileStamp& stamp, bool) override {
+    stamps_.note(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
+  }
+
+ private:
+  AnswerStamps& stamps_;
+  const Io& io_;
+};
+
 }  // namespace
 
 std::unique_ptr<SearchObserver> observe_for_cache(Engine& engine, PackageSet& set) {
@@ -82,6 +107,10 @@ std::unique_ptr<SearchObserver> observe_for_cache(Engine& engine, PackageSet& se
 
 std::unique_ptr<SearchObserver> record_inputs_in(InputLog& log, const Io& io) {
   return std::make_unique<InputRecorder>(log, io);
+}
+
+std::unique_ptr<SearchObserver> note_stamps_in(AnswerStamps& stamps, const Io& io) {
+  return std::make_unique<StampNotes>(stamps, io);
 }
 
 }  // namespace lodex::impl

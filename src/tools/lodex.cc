@@ -1,84 +1,90 @@
-// The lodex program: one run of the library, written to the process's
-// standard output and standard error. Named TRIPLET-lodex (a link), it
-// answers for that target, unless LODEX_TARGET names another.
+// The lodex program's front end. With LODEX_CACHE_DIR naming a directory it
+// may trust, it answers a run that a record there holds, if every input the
+// record rests on is as it was, by printing what the run printed: libc is
+// all it loads for that. Any other run it hands to the program proper, the
+// module beside it (lodex_program.cc), which answers and, where it can,
+// leaves a record for the next time.
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <lodex/lodex.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/io.h"
-#include "client/program_name.h"
+#include "base/answer_cache_dir.h"
+#include "base/answer_record.h"
+#include "cache_key.h"
+#include "program_entry.h"
 
 namespace {
 
-struct Streams {
-  bool closed[3] = {false, false, false};  // closed when the program started
-  bool out_failed = false;
-};
+using lodex::impl::CacheDir;
+using lodex::impl::FileStamp;
 
-// A descriptor from 0 to 2 that was closed is opened on /dev/null, so that no
-// file the run opens takes its place; the run still finds it closed.
-void hold_standard_descriptors(Streams& streams) {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    streams.closed[fd] = true;
-    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: fd
+void say(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(2, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-int write_stream(void* context, int stream, const char* data, size_t length) {
-  Streams& streams = *static_cast<Streams*>(context);
-  const int fd = stream == LODEX_STDOUT ? 1 : 2;
-  int error = 0;
-  if (streams.closed[fd]) {
-    error = EBADF;
-  } else if (!lodex::impl::write_all(lodex::impl::system_io(), fd, std::string_view(data, length))) {
-    error = errno;  // ENOSPC for a write that made no progress
+// 0, or the error of a write that failed or made no progress.
+int write_fully(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    data.remove_prefix(static_cast<size_t>(n));
   }
-  if (error != 0 && fd == 1) streams.out_failed = true;
-  return error;
+  return 0;
 }
 
-void say(const char* text) {
-  const ssize_t ignored = write(2, text, strlen(text));
-  (void)ignored;
+bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+// The module's file: where the build put it from the front end's own
+// directory, so that a moved installation works; else where the build or
+// the installation put it (for a copy of the program elsewhere).
+std::string module_path() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string_view path(self, static_cast<size_t>(length));
+    std::string beside = std::string(path.substr(0, path.rfind('/') + 1)) + LODEX_PROGRAM_MODULE;
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+  }
+  return LODEX_PROGRAM_MODULE_FALLBACK;
 }
 
-}  // namespace
+const char* process_getenv(const char* name, void*) { return getenv(name); }
 
-int main(int argc, char** argv) {
-  Streams streams;
-  hold_standard_descriptors(streams);
-  lodex_client* client = lodex_client_new();
-  if (client == nullptr) {
-    say("Out of memory\n");
+// Prints what the record holds, as the run printed it, and gives its
+// status: a write that fails ends that stream, and is told at the end as
+// the run tells it.
+int replay(const lodex::impl::RecordView& view) {
+  std::string_view pieces = view.pieces;
+  int out_error = 0;
+  for (uint32_t i = 0; i < view.piece_count; ++i) {
+    std::string_view bytes;
+    if (lodex::impl::next_piece(pieces, bytes) == lodex::impl::RecordStream::out) {
+      if (out_error == 0) out_error = write_fully(1, bytes);
+    } else {
+      write_fully(2, bytes);
+    }
+  }
+  int status = view.status;
+  if (out_error != 0) {
+    say("Failed to write standard output: ");
+    say(strerror(out_error));
+    say("\n");
     return 1;
   }
-  // One run: nothing to keep for a next one.
-  lodex_client_set_reuse(client, 0);
-  // TRIPLET-lodex answers for that target, unless LODEX_TARGET names one.
-  if (const std::optional<std::string> target = lodex::impl::target_of_program_run(argc, argv, "lodex"))
-    lodex_client_set_target(client, target->c_str());
-  int status = lodex_run_to(client, argc, argv, write_stream, &streams);
-  lodex_client_free(client);
-  if (status < 0) {
-    if (status == LODEX_ERROR_NOMEM) {
-      say("Out of memory\n");
-    } else {
-      say("lodex: ");
-      say(lodex_strerror(status));
-      say("\n");
-    }
-    status = 1;
-  }
-  // Written data can still be lost when the descriptor is closed (on a
-  // network file system, say).
-  if (!streams.closed[1] && !streams.out_failed && close(1) != 0 && errno != EINTR) {
+  if (close(1) != 0 && errno != EINTR) {
     const int error = errno;
     say("Failed to close standard output: ");
     say(strerror(error));
@@ -86,4 +92,61 @@ int main(int argc, char** argv) {
     status = 1;
   }
   return status;
+}
+
+// Whether the record is the run's and all it rests on is unchanged.
+bool holds(const lodex::impl::RecordView& view, const std::string& key) {
+  if (view.key != key) return false;
+  std::string_view inputs = view.inputs;
+  for (uint32_t i = 0; i < view.input_count; ++i) {
+    FileStamp stamp;
+    const std::string_view path = lodex::impl::next_input(inputs, stamp);
+    if (!lodex::impl::input_unchanged(path, stamp)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lodex_program_cache cache = {-1, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr};
+  CacheDir dir;
+  std::string key, name;
+  const char* dir_path = getenv("LODEX_CACHE_DIR");
+  // A run with a closed standard descriptor is the module's: it knows what
+  // such a run prints (and the cache's files would take the descriptor).
+  if (dir_path != nullptr && *dir_path != '\0' && is_open(0) && is_open(1) && is_open(2)) {
+    dir = CacheDir::open(dir_path);
+    const std::string build_id = lodex::impl::program_build_id();
+    char cwd[4096];
+    if (dir.usable() && !build_id.empty() && getcwd(cwd, sizeof cwd) != nullptr) {
+      key = lodex::impl::run_key(build_id, cwd, argc, argv, process_getenv, nullptr);
+      name = lodex::impl::record_name(key);
+      std::string bytes;
+      lodex::impl::RecordView view;
+      if (dir.read(name, bytes) && lodex::impl::decode_record(bytes, view) && holds(view, key)) return replay(view);
+      cache.dir_fd = dir.fd();
+      cache.key = key.data();
+      cache.key_length = key.size();
+      cache.record_name = name.c_str();
+      cache.max_bytes = lodex::impl::cache_max_bytes(getenv("LODEX_CACHE_MAX"));
+    } else if (!dir.usable()) {
+      cache.dir_path = dir_path;
+      cache.refusal = dir.refusal().c_str();
+    }
+  }
+
+  const std::string module = module_path();
+  cache.module_path = module.c_str();
+  void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  lodex_program_main_fn run =
+      handle ? reinterpret_cast<lodex_program_main_fn>(dlsym(handle, LODEX_PROGRAM_ENTRY)) : nullptr;
+  if (run == nullptr) {
+    const char* error = dlerror();
+    say("lodex: cannot load the program: ");
+    say(error ? error : module);
+    say("\n");
+    return 1;
+  }
+  return run(argc, argv, &cache);
 }

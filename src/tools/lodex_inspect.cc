@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "api/model_access.h"
+#include "base/answer_cache_dir.h"
 #include "base/io.h"
 #include "build_config.h"
 #include "client/options.h"
@@ -208,6 +209,34 @@ int sbom_command(const Invocation& run) {
   return lodex::inspect::run_sbom(*client, run.question, run.sbom_format);
 }
 
+// The answer cache of the lodex program: "stats" tells what it holds,
+// "clear" removes every record.
+int cache_command(const Invocation& run) {
+  const std::string& action = run.question.modules;
+  if (action != "stats" && action != "clear") return usage_error("cache takes stats or clear, not '" + action + "'");
+  const char* path = getenv("LODEX_CACHE_DIR");
+  if (path == nullptr || *path == '\0') {
+    fputs("lodex-inspect: LODEX_CACHE_DIR is not set\n", stderr);
+    return 1;
+  }
+  const lodex::impl::CacheDir dir = lodex::impl::CacheDir::open(path, false);
+  if (!dir.usable()) {
+    fprintf(stderr, "lodex-inspect: LODEX_CACHE_DIR '%s' is not used: %s\n", path, dir.refusal().c_str());
+    return 1;
+  }
+  if (action == "clear") {
+    if (dir.clear()) return 0;
+    fprintf(stderr, "lodex-inspect: some records in '%s' could not be removed: %s\n", dir.path().c_str(),
+            strerror(errno));
+    return 1;
+  }
+  const lodex::impl::CacheDir::Stats stats = dir.stats();
+  return write_output("directory: " + dir.path() + "\nrecords: " + std::to_string(stats.records) +
+                          "\nbytes: " + std::to_string(stats.bytes) + "\nlimit: " +
+                          std::to_string(lodex::impl::cache_max_bytes(getenv("LODEX_CACHE_MAX"))) + "\n",
+                      0);
+}
+
 // The commands, in the order --help lists them. The help text's lines after
 // the first are indented under the first.
 struct Command {
@@ -236,6 +265,10 @@ constexpr Command kCommands[] = {
      "their licences and origin, requirements and library files\n"
      "(--format=cyclonedx-1.6, the default, spdx-2.3 or spdx-3.0)",
      sbom_command},
+    {"cache",
+     "the answer cache of lodex (LODEX_CACHE_DIR): 'cache stats' tells\n"
+     "its records and bytes, 'cache clear' removes every record",
+     cache_command},
 };
 
 // --help's summary: the commands, a name and its help to a row.
@@ -297,7 +330,7 @@ int main(int argc, char** argv) try {
     return usage_error(message);
   }
   if (settings.version) return write_output(std::string(LODEX_VERSION) + "\n", 0);
-  if (argc < 2) return usage_error("no command given (json, inputs, why, graph or sbom)");
+  if (argc < 2) return usage_error("no command given (json, inputs, why, graph, sbom or cache)");
   const std::string command = argv[1];
   const Command* chosen = command_named(command);
   if (!chosen) return usage_error("unknown command '" + command + "'");

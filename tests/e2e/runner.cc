@@ -40,8 +40,10 @@ namespace {
 
 std::string lodex_binary;
 // A copy of the program that an unprivileged user can run wherever the
-// build directory is (a checkout in a directory only root may enter).
+// build directory is (a checkout in a directory only root may enter): the
+// front end, and beside it the module it loads.
 std::string shared_lodex_binary;
+constexpr char kProgramModule[] = "liblodex-program.so";
 std::string expected_version;
 std::string lodex_default_path;
 std::string lodex_target_dir;
@@ -328,8 +330,11 @@ const std::string& shared_binary() {
   char templ[] = "/tmp/lodex-e2e-bin-XXXXXX";
   if (mkdtemp(templ) == nullptr || chmod(templ, 0755) != 0) return lodex_binary;
   const std::string copy = std::string(templ) + "/lodex";
+  const std::string module = std::string(templ) + "/" + kProgramModule;
+  const std::string built_dir = lodex_binary.substr(0, lodex_binary.rfind('/') + 1);
   write_file(copy, read_file(lodex_binary));
-  if (chmod(copy.c_str(), 0755) != 0) return lodex_binary;
+  write_file(module, read_file(built_dir + kProgramModule));
+  if (chmod(copy.c_str(), 0755) != 0 || chmod(module.c_str(), 0755) != 0) return lodex_binary;
   shared_lodex_binary = copy;
   return shared_lodex_binary;
 }
@@ -586,8 +591,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const int status = RUN_ALL_TESTS();
   if (!shared_lodex_binary.empty()) {
+    const std::string dir = shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/'));
     unlink(shared_lodex_binary.c_str());
-    rmdir(shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/')).c_str());
+    unlink((dir + "/" + kProgramModule).c_str());
+    rmdir(dir.c_str());
   }
   return status;
 }

@@ -134,9 +134,10 @@ actual="$(cat "$build/vars.txt")"
   { echo "FAIL: result variables"; echo "  expected: $expected"; echo "  actual:   $actual"; failures=$((failures + 1)); }
 
 # A lodex without lodex-inspect beside it: the same answers from lodex's
-# text, the libraries linked by name.
+# text, the libraries linked by name. (A link: the program finds the module
+# it loads from where its file is.)
 mkdir -p "$work/alone"
-cp "$work/lodex/bin/lodex" "$work/alone/lodex"
+ln -sf "$work/lodex/bin/lodex" "$work/alone/lodex"
 cmake -G "$generator" -S "$work/consumer" -B "$build-alone" -Dlodex_DIR="$work/lodex/lib/cmake/lodex" \
   -DLODEX_EXECUTABLE="$work/alone/lodex" >/dev/null
 expected_alone="${expected%|*}|greet;m;words"

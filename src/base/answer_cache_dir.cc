@@ -1,0 +1,311 @@
+#include "base/answer_cache_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/answer_record.h"
+
+namespace lodex::impl {
+
+namespace {
+
+constexpr char kRecordSuffix[] = ".lxr";
+constexpr char kTemporaryPrefix[] = ".tmp-";
+constexpr char kLedger[] = "ledger";
+// A record larger than this is no record of a run.
+constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
+// Past the limit, records go until this share of it is left, so that the
+// next few writes need not count the directory again.
+constexpr uint64_t kKeepPercent = 75;
+// An unfinished record this old was left by a run that died.
+constexpr time_t kStaleTemporarySeconds = 3600;
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+bool starts_with(std::string_view text, std::string_view start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string random_suffix() {
+  unsigned char bytes[8];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy yet: the time and the process still make a name no other
+    // writer takes (the file is created exclusively all the same).
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t mixed = fnv1a64(std::string_view(reinterpret_cast<const char*>(&now), sizeof now)) ^
+                           (static_cast<uint64_t>(getpid()) << 32);
+    memcpy(bytes, &mixed, sizeof bytes);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string suffix;
+  for (unsigned char b : bytes) {
+    suffix.push_back(kHex[b >> 4]);
+    suffix.push_back(kHex[b & 15]);
+  }
+  return suffix;
+}
+
+// What lstat says of a name in the directory: a regular file's size, or -1.
+off_t regular_size(int dir_fd, const char* name) {
+  struct stat info;
+  if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return info.st_size;
+}
+
+struct Entry {
+  int64_t mtime_ns;
+  std::string name;
+  uint64_t size;
+};
+
+// The records (and unfinished ones) in the directory. Unfinished records of
+// runs that died long ago are removed on the way.
+std::vector<Entry> list_records(int dir_fd, bool remove_stale) {
+  std::vector<Entry> entries;
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return entries;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return entries;
+  }
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const bool record = ends_with(name, kRecordSuffix);
+    const bool temporary = starts_with(name, kTemporaryPrefix);
+    if (!record && !temporary) continue;
+    struct stat info;
+    if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (temporary && remove_stale && info.st_mtim.tv_sec + kStaleTemporarySeconds < now.tv_sec) {
+      unlinkat(dir_fd, entry->d_name, 0);
+      continue;
+    }
+    entries.push_back({int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, std::string(name),
+                       static_cast<uint64_t>(info.st_size)});
+  }
+  closedir(dir);
+  return entries;
+}
+
+// Counts the directory again and removes the oldest records until what is
+// left is well under the limit. Returns the bytes left.
+uint64_t shrink(int dir_fd, uint64_t max_bytes) {
+  std::vector<Entry> entries = list_records(dir_fd, true);
+  uint64_t total = 0;
+  for (const Entry& entry : entries) total += entry.size;
+  if (total <= max_bytes) return total;
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.mtime_ns < b.mtime_ns; });
+  const uint64_t keep = max_bytes / 100 * kKeepPercent;
+  for (const Entry& entry : entries) {
+    if (total <= keep) break;
+    if (starts_with(entry.name, kTemporaryPrefix)) continue;  // another run is writing it
+    if (unlinkat(dir_fd, entry.name.c_str(), 0) == 0 || errno == ENOENT) total -= entry.size;
+  }
+  return total;
+}
+
+// Adds a change of the records' bytes to the ledger, and shrinks the
+// directory when the total passes the limit. The ledger is locked while it
+// is read and written, so that writers at once each count.
+void account(int dir_fd, int64_t change, uint64_t max_bytes) {
+  const int fd = openat(dir_fd, kLedger, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return;
+  }
+  unsigned char bytes[8] = {0};
+  uint64_t total = 0;
+  bool known = pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
+  for (int i = 7; i >= 0; --i) total = (total << 8) | bytes[i];
+  if (!known) {
+    total = shrink(dir_fd, max_bytes);  // counted afresh, the new record among them
+  } else {
+    total = change < 0 && static_cast<uint64_t>(-change) > total ? 0 : total + static_cast<uint64_t>(change);
+    if (total > max_bytes) total = shrink(dir_fd, max_bytes);
+  }
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>((total >> (8 * i)) & 0xff);
+  if (pwrite(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) ftruncate(fd, 0);
+  ::close(fd);
+}
+
+}  // namespace
+
+CacheDir CacheDir::open(const char* given, bool create) {
+  CacheDir dir;
+  dir.path_ = given;
+  // A trailing slash would make open follow a link in the last place.
+  while (dir.path_.size() > 1 && dir.path_.back() == '/') dir.path_.pop_back();
+  const char* path = dir.path_.c_str();
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && create && mkdir(path, 0700) == 0)
+    fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode))
+      dir.refusal_ = "it is a symbolic link";
+    else if (error == ENOTDIR || error == EEXIST)
+      dir.refusal_ = "it is not a directory";
+    else
+      dir.refusal_ = std::string("it cannot be opened: ") + strerror(error);
+    return dir;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    dir.refusal_ = std::string("it cannot be examined: ") + strerror(errno);
+  } else if (info.st_uid != geteuid()) {
+    dir.refusal_ = "it belongs to another user";
+  } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    dir.refusal_ = "it is writable by users other than its owner";
+  } else {
+    dir.fd_ = fd;
+    return dir;
+  }
+  ::close(fd);
+  return dir;
+}
+
+CacheDir CacheDir::adopt(int fd, std::string path) {
+  CacheDir dir;
+  dir.fd_ = fd;
+  dir.path_ = std::move(path);
+  return dir;
+}
+
+CacheDir::~CacheDir() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+CacheDir::CacheDir(CacheDir&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), refusal_(std::move(other.refusal_)) {
+  other.fd_ = -1;
+}
+
+CacheDir& CacheDir::operator=(CacheDir&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+    path_ = std::move(other.path_);
+    refusal_ = std::move(other.refusal_);
+  }
+  return *this;
+}
+
+int CacheDir::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool CacheDir::read(const std::string& name, std::string& bytes) const {
+  const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxRecordSize;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    ok = got == bytes.size();
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t max_bytes) const {
+  const std::string temporary = kTemporaryPrefix + random_suffix();
+  const int fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, bytes);
+  const bool closed = ::close(fd) == 0;
+  // What is in the record's place is replaced only when it is a record.
+  struct stat old;
+  const bool occupied = fstatat(fd_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!written || !closed || (occupied && !S_ISREG(old.st_mode)) ||
+      renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
+    unlinkat(fd_, temporary.c_str(), 0);
+    return false;
+  }
+  account(fd_, static_cast<int64_t>(bytes.size()) - (occupied ? static_cast<int64_t>(old.st_size) : 0), max_bytes);
+  return true;
+}
+
+CacheDir::Stats CacheDir::stats() const {
+  Stats stats;
+  for (const Entry& entry : list_records(fd_, false)) {
+    if (!ends_with(entry.name, kRecordSuffix)) continue;
+    ++stats.records;
+    stats.bytes += entry.size;
+  }
+  return stats;
+}
+
+bool CacheDir::clear() const {
+  bool cleared = true;
+  for (const Entry& entry : list_records(fd_, false))
+    if (unlinkat(fd_, entry.name.c_str(), 0) != 0 && errno != ENOENT) cleared = false;
+  if (regular_size(fd_, kLedger) >= 0 && unlinkat(fd_, kLedger, 0) != 0 && errno != ENOENT) cleared = false;
+  return cleared;
+}
+
+std::string record_name(std::string_view key) {
+  const uint64_t halves[2] = {fnv1a64(key), fnv1a64(key, 0x84222325cbf29ce4ULL)};
+  char name[40];
+  snprintf(name, sizeof name, "%016llx%016llx", static_cast<unsigned long long>(halves[0]),
+           static_cast<unsigned long long>(halves[1]));
+  return std::string(name) + kRecordSuffix;
+}
+
+uint64_t cache_max_bytes(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultCacheMaxBytes;
+  uint64_t number = 0;
+  const char* p = value;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (number > (UINT64_MAX - 9) / 10) return kDefaultCacheMaxBytes;
+    number = number * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (p == value) return kDefaultCacheMaxBytes;
+  int shift = 0;
+  if (*p == 'K' || *p == 'k') shift = 10;
+  if (*p == 'M' || *p == 'm') shift = 20;
+  if (*p == 'G' || *p == 'g') shift = 30;
+  if (shift != 0) ++p;
+  if (*p != '\0' || number > (UINT64_MAX >> shift)) return kDefaultCacheMaxBytes;
+  return number << shift;
+}
+
+}  // namespace lodex::impl

@@ -1,0 +1,74 @@
+// The directory of the answer cache (LODEX_CACHE_DIR): opened only when it
+// is safe to trust, its records read and written by name, and its size kept
+// under a limit.
+//
+// In the directory: NAME.lxr, a record (see answer_record.h); .tmp-RANDOM, a
+// record being written, renamed to its name when whole; "ledger", the
+// running total of the records' bytes. Nothing in it is followed through a
+// link, and nothing that is not a regular file is read or replaced.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lodex::impl {
+
+constexpr uint64_t kDefaultCacheMaxBytes = 10 * 1024 * 1024;
+
+// The cache directory of a run. A directory that may not be used has fd -1
+// and says why in refusal (empty when no directory was named).
+class CacheDir {
+ public:
+  // Opens the directory at path, creating it (mode 0700) when it is missing
+  // and create is set. It is used only when it is a directory, not a link,
+  // owned by the user the process runs as, and writable by nobody else.
+  static CacheDir open(const char* path, bool create = true);
+  // For a directory the caller holds open and checked; it closes it.
+  static CacheDir adopt(int fd, std::string path);
+
+  CacheDir() = default;
+  ~CacheDir();
+  CacheDir(CacheDir&& other) noexcept;
+  CacheDir& operator=(CacheDir&& other) noexcept;
+  CacheDir(const CacheDir&) = delete;
+  CacheDir& operator=(const CacheDir&) = delete;
+
+  bool usable() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  const std::string& refusal() const { return refusal_; }
+  // Gives the descriptor up to the caller.
+  int release();
+
+  // The whole file of a record; false when there is none (or it is no
+  // regular file, or cannot be read).
+  bool read(const std::string& name, std::string& bytes) const;
+  // Writes a record under its name, whole or not at all, then removes the
+  // oldest records while the records' bytes pass max_bytes. False when it
+  // could not be written (a full disk, say); nothing half-written stays.
+  bool write(const std::string& name, std::string_view bytes, uint64_t max_bytes) const;
+
+  struct Stats {
+    uint64_t records = 0;
+    uint64_t bytes = 0;
+  };
+  Stats stats() const;
+  // Removes every record and unfinished one; false when one could not be
+  // removed.
+  bool clear() const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string refusal_;
+};
+
+// The file name of the record for a key.
+std::string record_name(std::string_view key);
+
+// LODEX_CACHE_MAX's value: a number of bytes, with an optional K, M or G
+// (powers of 1024); the default when unset, empty or not such a number.
+uint64_t cache_max_bytes(const char* value);
+
+}  // namespace lodex::impl

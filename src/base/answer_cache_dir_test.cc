@@ -1,0 +1,135 @@
+#include "base/answer_cache_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "test_support/temp_dir.h"
+
+namespace lodex::impl {
+namespace {
+
+TEST(AnswerCacheDirTest, UsesOnlyADirectoryOfItsOwnUserThatNobodyElseWrites) {
+  TempDir temp;
+  const std::string good = temp.mkdir("good");
+  ASSERT_EQ(chmod(good.c_str(), 0700), 0);
+  const std::string shared = temp.mkdir("shared");
+  const std::string file = temp.write("file", "");
+  ASSERT_EQ(symlink(good.c_str(), (temp.path() + "/link").c_str()), 0);
+  struct Case {
+    std::string path;
+    mode_t mode;  // 0: as it is
+    const char* refusal;
+  } cases[] = {
+      {good, 0, ""},
+      {good + "/", 0, ""},
+      {temp.path() + "/new", 0, ""},  // made, 0700
+      {shared, 0770, "it is writable by users other than its owner"},
+      {shared, 0702, "it is writable by users other than its owner"},
+      {temp.path() + "/link", 0, "it is a symbolic link"},
+      {temp.path() + "/link/", 0, "it is a symbolic link"},
+      {file, 0, "it is not a directory"},
+      {temp.path() + "/no/such/dir", 0, "it cannot be opened: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    if (c.mode) {
+      ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    }
+    const CacheDir dir = CacheDir::open(c.path.c_str());
+    EXPECT_EQ(dir.refusal(), c.refusal) << c.path;
+    EXPECT_EQ(dir.usable(), *c.refusal == '\0') << c.path;
+  }
+  struct stat made;
+  ASSERT_EQ(stat((temp.path() + "/new").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+  if (geteuid() == 0) {
+    // Not even root uses a directory another user owns.
+    const std::string other = temp.mkdir("other");
+    ASSERT_EQ(chmod(other.c_str(), 0700), 0);
+    ASSERT_EQ(chown(other.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(CacheDir::open(other.c_str()).refusal(), "it belongs to another user");
+  }
+}
+
+TEST(AnswerCacheDirTest, WritesWholeRecordsOnlyOverRecords) {
+  TempDir temp;
+  const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
+  ASSERT_TRUE(dir.usable());
+  std::string bytes;
+  EXPECT_FALSE(dir.read("a.lxr", bytes));
+  ASSERT_TRUE(dir.write("a.lxr", "first", kDefaultCacheMaxBytes));
+  ASSERT_TRUE(dir.write("a.lxr", "second", kDefaultCacheMaxBytes));
+  ASSERT_TRUE(dir.read("a.lxr", bytes));
+  EXPECT_EQ(bytes, "second");
+  struct stat info;
+  ASSERT_EQ(stat((dir.path() + "/a.lxr").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A link, a directory and a FIFO in a record's place stay; nothing is
+  // read through the link, and no unfinished file is left.
+  const std::string victim = temp.write("victim", "kept");
+  ASSERT_EQ(symlink(victim.c_str(), (dir.path() + "/link.lxr").c_str()), 0);
+  ASSERT_EQ(mkdir((dir.path() + "/dir.lxr").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.lxr").c_str(), 0600), 0);
+  for (const char* name : {"link.lxr", "dir.lxr", "fifo.lxr"}) {
+    EXPECT_FALSE(dir.read(name, bytes)) << name;
+    EXPECT_FALSE(dir.write(name, "new", kDefaultCacheMaxBytes)) << name;
+  }
+  ASSERT_EQ(lstat((dir.path() + "/link.lxr").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(lstat((dir.path() + "/fifo.lxr").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  std::string kept;
+  ASSERT_TRUE(CacheDir::open(temp.path().c_str()).read("victim", kept));
+  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(dir.stats().records, 1u);  // a.lxr; what is no regular file is no record
+}
+
+// The records' bytes stay under the limit, the newest kept.
+TEST(AnswerCacheDirTest, RemovesTheOldestRecordsPastTheLimit) {
+  TempDir temp;
+  const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
+  const std::string record(1000, 'r');
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "r" + std::to_string(i) + ".lxr";
+    ASSERT_TRUE(dir.write(name, record, 20000));
+    // Distinct times, oldest first, whatever the clock's tick.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000000 + i, 0}};
+    ASSERT_EQ(utimensat(dir.fd(), name.c_str(), times, 0), 0);
+    EXPECT_LE(dir.stats().bytes, 20000u) << i;
+  }
+  std::string bytes;
+  EXPECT_TRUE(dir.read("r59.lxr", bytes));
+  EXPECT_FALSE(dir.read("r0.lxr", bytes));
+  EXPECT_GE(dir.stats().records, 10u);
+
+  EXPECT_TRUE(dir.clear());
+  EXPECT_EQ(dir.stats().records, 0u);
+  // The running total starts afresh.
+  ASSERT_TRUE(dir.write("after.lxr", record, 20000));
+  EXPECT_EQ(dir.stats().bytes, 1000u);
+}
+
+TEST(AnswerCacheDirTest, ReadsTheLimit) {
+  const struct {
+    const char* value;
+    uint64_t bytes;
+  } cases[] = {
+      {nullptr, kDefaultCacheMaxBytes}, {"", kDefaultCacheMaxBytes},  {"4096", 4096},
+      {"64K", 65536},                   {"2M", 2u << 20},             {"1g", 1u << 30},
+      {"12X", kDefaultCacheMaxBytes},   {"-1", kDefaultCacheMaxBytes}, {"99999999999999999999", kDefaultCacheMaxBytes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cache_max_bytes(c.value), c.bytes) << (c.value ? c.value : "(unset)");
+}
+
+TEST(AnswerCacheDirTest, NamesRecordsByTheirKey) {
+  EXPECT_EQ(record_name("a"), record_name("a"));
+  EXPECT_NE(record_name("a"), record_name("b"));
+  EXPECT_EQ(record_name(std::string("a\0b", 3)).size(), 36u);
+}
+
+}  // namespace
+}  // namespace lodex::impl

@@ -1,0 +1,90 @@
+// A record of the answer cache: what one run of the program printed (both
+// streams, in the order written) and its exit status, under the key of the
+// run (the raw bytes of what can change its answer), with the stamps of
+// every input the answer rests on.
+//
+// The layout, little-endian throughout:
+//   0   8  "LXCACHE1"
+//   8   4  u32 format version (kRecordVersion)
+//   12  4  u32 0
+//   16  8  u64 length of the body (the file's size less this header)
+//   24  8  u64 FNV-1a of the body
+//   32     body: u32 key length, the key;
+//                u32 count of inputs, each: u32 path length, the path,
+//                  i32 stat's error (0 when it found the path), u64 dev,
+//                  u64 ino, u32 mode, u32 uid, u32 gid, i64 size,
+//                  i64 mtime_ns, i64 ctime_ns;
+//                u32 count of pieces, each: u8 stream (1 standard output,
+//                  2 standard error), u32 length, the bytes;
+//                i32 exit status.
+// A record is whole or it is nothing: any byte out of place makes a miss.
+//
+// This file and answer_cache_dir.h use nothing but libc and the C++ library
+// compiled in: the program's front end answers hits with them alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file_stamp.h"
+
+namespace lodex::impl {
+
+constexpr uint32_t kRecordVersion = 1;
+constexpr size_t kRecordHeaderSize = 32;
+
+enum class RecordStream : uint8_t { out = 1, err = 2 };
+
+struct RecordInput {
+  std::string path;
+  FileStamp stamp;
+};
+
+struct RecordPiece {
+  RecordStream stream;
+  std::string bytes;
+};
+
+struct AnswerRecord {
+  std::string key;
+  std::vector<RecordInput> inputs;
+  std::vector<RecordPiece> pieces;
+  int32_t status = 0;
+};
+
+uint64_t fnv1a64(std::string_view bytes, uint64_t seed = 0xcbf29ce484222325ULL);
+
+// The record as the bytes of its file.
+std::string encode_record(const AnswerRecord& record);
+
+// A record read back from the bytes of a file, without copying: the views
+// point into bytes. False for anything that is not a whole record of this
+// format.
+struct RecordView {
+  std::string_view key;
+  uint32_t input_count = 0;
+  std::string_view inputs;  // the encoded inputs, walked by next_input()
+  uint32_t piece_count = 0;
+  std::string_view pieces;  // the encoded pieces, walked by next_piece()
+  int32_t status = 0;
+};
+bool decode_record(std::string_view bytes, RecordView& view);
+
+// Walk the inputs and pieces of a decoded record: each call takes one from
+// the front of the view's part. A record that decode_record accepted holds
+// exactly its counts of both.
+std::string_view next_input(std::string_view& inputs, FileStamp& stamp);
+RecordStream next_piece(std::string_view& pieces, std::string_view& bytes);
+
+// Whether stat of the path says today what the record says of it: the same
+// error, or the same device, inode, mode, owner, size and times.
+bool input_unchanged(std::string_view path, const FileStamp& recorded);
+
+// Appends to a key: a length-prefixed run of bytes, or a flag byte.
+void key_append(std::string& key, std::string_view bytes);
+void key_append_flag(std::string& key, bool flag);
+
+}  // namespace lodex::impl

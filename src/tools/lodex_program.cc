@@ -1,0 +1,152 @@
+// The lodex program proper: one run of the library, written to the
+// process's standard output and standard error. Named TRIPLET-lodex (a
+// link), it answers for that target, unless LODEX_TARGET names another.
+// The front end (lodex.cc) loads it for every run it cannot answer from the
+// answer cache; with a cache directory, a run whose output its inputs alone
+// make leaves a record of it there.
+#include <fcntl.h>
+#include <lodex/lodex.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <new>
+
+#include "api/model_access.h"
+#include "base/answer_cache_dir.h"
+#include "base/answer_record.h"
+#include "base/io.h"
+#include "client/program_name.h"
+#include "program_entry.h"
+
+namespace {
+
+struct Streams {
+  bool closed[3] = {false, false, false};  // closed when the program started
+  bool out_failed = false;
+  bool err_failed = false;
+  bool record_lost = false;
+  // What the run wrote, in order, for a record; null when none is kept.
+  lodex::impl::AnswerRecord* record = nullptr;
+};
+
+// A descriptor from 0 to 2 that was closed is opened on /dev/null, so that no
+// file the run opens takes its place; the run still finds it closed.
+void hold_standard_descriptors(Streams& streams) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    streams.closed[fd] = true;
+    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: fd
+  }
+}
+
+int write_stream(void* context, int stream, const char* data, size_t length) {
+  Streams& streams = *static_cast<Streams*>(context);
+  const int fd = stream == LODEX_STDOUT ? 1 : 2;
+  int error = 0;
+  if (streams.closed[fd]) {
+    error = EBADF;
+  } else if (!lodex::impl::write_all(lodex::impl::system_io(), fd, std::string_view(data, length))) {
+    error = errno;  // ENOSPC for a write that made no progress
+  }
+  if (error != 0) (fd == 1 ? streams.out_failed : streams.err_failed) = true;
+  if (streams.record && error == 0) {
+    const auto kind = fd == 1 ? lodex::impl::RecordStream::out : lodex::impl::RecordStream::err;
+    std::vector<lodex::impl::RecordPiece>& pieces = streams.record->pieces;
+    try {
+      if (!pieces.empty() && pieces.back().stream == kind)
+        pieces.back().bytes.append(data, length);
+      else
+        pieces.push_back({kind, std::string(data, length)});
+    } catch (const std::bad_alloc&) {
+      streams.record = nullptr;  // no record of this run, then
+      streams.record_lost = true;
+    }
+  }
+  return error;
+}
+
+void say(const char* text) {
+  const ssize_t ignored = write(2, text, strlen(text));
+  (void)ignored;
+}
+
+// Keeps the record of a run that completed, when every stamp it rests on
+// is old enough to prove a later change. A record that cannot be written is
+// no failure of the run.
+void keep_record(const lodex_program_cache& cache, lodex::impl::AnswerStamps& stamps,
+                 lodex::impl::AnswerRecord& record, int status) {
+  using namespace lodex::impl;
+  stamps.note(cache.module_path, stamp_of(system_io(), cache.module_path));
+  if (!stamps.trusted || !stamps.reproducible) return;
+  record.key.assign(cache.key, cache.key_length);
+  record.inputs = std::move(stamps.inputs);
+  record.status = status;
+  CacheDir dir = CacheDir::adopt(dup(cache.dir_fd), "");
+  if (dir.usable()) dir.write(cache.record_name, encode_record(record), cache.max_bytes);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int lodex_program_main(int argc, char** argv,
+                                                                         const lodex_program_cache* cache) {
+  Streams streams;
+  hold_standard_descriptors(streams);
+  lodex_client* client = lodex_client_new();
+  if (client == nullptr) {
+    say("Out of memory\n");
+    return 1;
+  }
+  // One run: nothing to keep for a next one.
+  lodex_client_set_reuse(client, 0);
+  // TRIPLET-lodex answers for that target, unless LODEX_TARGET names one.
+  if (const std::optional<std::string> target = lodex::impl::target_of_program_run(argc, argv, "lodex"))
+    lodex_client_set_target(client, target->c_str());
+
+  const bool recording = cache != nullptr && cache->dir_fd >= 0 && !streams.closed[1] && !streams.closed[2];
+  lodex::impl::AnswerStamps stamps;
+  lodex::impl::AnswerRecord record;
+  if (recording) {
+    lodex::impl::set_client_answer_stamps(client, &stamps);
+    streams.record = &record;
+  }
+  if (cache != nullptr && cache->refusal != nullptr)
+    lodex::impl::set_client_trace_note(
+        client, std::string("LODEX_CACHE_DIR '") + cache->dir_path + "' is not used: " + cache->refusal + "\n");
+
+  int status = lodex_run_to(client, argc, argv, write_stream, &streams);
+  lodex_client_free(client);
+  bool keep = recording && status >= 0 && !streams.out_failed && !streams.err_failed && !streams.record_lost;
+  if (status < 0) {
+    if (status == LODEX_ERROR_NOMEM) {
+      say("Out of memory\n");
+    } else {
+      say("lodex: ");
+      say(lodex_strerror(status));
+      say("\n");
+    }
+    status = 1;
+  }
+  // Written data can still be lost when the descriptor is closed (on a
+  // network file system, say).
+  if (!streams.closed[1] && !streams.out_failed && close(1) != 0 && errno != EINTR) {
+    const int error = errno;
+    say("Failed to close standard output: ");
+    say(strerror(error));
+    say("\n");
+    status = 1;
+    keep = false;
+  }
+  if (keep) {
+    try {
+      keep_record(*cache, stamps, record, status);
+    } catch (const std::bad_alloc&) {
+      // No record, then; the answer stands.
+    }
+  }
+  return status;
+}
