@@ -3,20 +3,23 @@
  *
  *   hit_floor RECORD [ARG...]
  *
- * It builds a key as a hit does (its build id, the working directory, its
- * arguments and the variables a key holds), opens RECORD's directory and the
- * record in it, reads the record in one read of its size, checks its header
- * and the checksum of its body, compares the recorded key with its own,
- * stats every input the record lists and compares the stamps, then writes
- * the recorded chunks to standard output and standard error and exits with
- * the recorded status. What a hit compares is compared, but a difference
- * changes nothing (its key is not lodex's: another build id, other
- * arguments); a record it cannot read ends it with status 125. */
+ * It checks that the standard descriptors are open, builds a key as a hit
+ * does (its build id, the working directory, its arguments and the
+ * variables a key holds), opens RECORD's directory and checks it, opens the
+ * record in it and reads it in one read of its size, checks its header and
+ * the checksum of its body, compares the recorded key with its own, stats
+ * every input the record lists and compares the stamps, then writes the
+ * recorded chunks to standard output and standard error, closes standard
+ * output and exits with the recorded status. What a hit compares is
+ * compared, but a difference changes nothing (its key is not lodex's:
+ * another build id, other arguments); a record it cannot read ends it with
+ * status 125. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -88,7 +91,9 @@ static void build_key(struct key *key, int argc, char **argv) {
   if (id.length) put(key, id.bytes, id.length);
   char cwd[4096];
   put_text(key, getcwd(cwd, sizeof cwd) ? cwd : "");
-  put_u32(key, (uint32_t)argc);
+  char count[16];
+  snprintf(count, sizeof count, "%d", argc);
+  put_text(key, count);
   for (int i = 0; i < argc; ++i) put_text(key, argv[i]);
   for (size_t i = 0; i < sizeof key_variables / sizeof key_variables[0]; ++i) {
     const char *value = getenv(key_variables[i]);
@@ -126,6 +131,9 @@ static int write_all(int fd, const unsigned char *data, size_t length) {
 
 int main(int argc, char **argv) {
   if (argc < 2) return 125;
+  /* A hit is only for a run whose standard descriptors are open. */
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) return 125;
   struct key key = {NULL, 0, 0};
   build_key(&key, argc - 1, argv + 1);
 
@@ -141,8 +149,8 @@ int main(int argc, char **argv) {
   const int fd = openat(dir, slash + 1, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < HEADER) return 125;
   const size_t size = (size_t)info.st_size;
-  unsigned char *record = malloc(size + 1);
-  if (!record || read(fd, record, size + 1) != (ssize_t)size) return 125;
+  unsigned char *record = malloc(size);
+  if (!record || read(fd, record, size) != (ssize_t)size) return 125;
   close(fd);
   close(dir);
 
@@ -199,5 +207,6 @@ int main(int argc, char **argv) {
   if (!take(&in, &status, 4)) return 125;
   volatile unsigned compared = same; /* what was compared counts */
   (void)compared;
+  close(1); /* as a hit does, to tell a failed write */
   return status;
 }
