@@ -3,7 +3,7 @@
 //
 //   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N]
 //                [--callgrind] [--only=TREE,...] [--tsv=FILE] [--baseline=PATH]
-//                [--series=FILE] [--hit-floor=PATH]
+//                [--series=FILE] [--hit-floor=PATH] [--cache-only]
 //
 // The probe floor stats and reads exactly the package files the query
 // reads (those lodex opens, recorded by running the query through the
@@ -22,8 +22,11 @@
 // the series and the dense tree's rows, lodex without a cache, the probe
 // floor, the hit floor (PATH: the calls a hit makes, in a static program), a
 // hit (LODEX_CACHE_DIR set, the record there) and a miss (the cache
-// directory emptied before each one, the record written), alternated; with
-// --callgrind, the instructions of a hit and of the hit floor.
+// directory emptied before each one, the record written), alternated with
+// the start of a static program that does nothing (the hit floor without a
+// record: what any process costs here); with
+// --callgrind, the instructions of a hit and of the hit floor, and of lodex
+// without the cache and of a miss. --cache-only prints that table alone.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <poll.h>
@@ -458,18 +461,19 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
 }
 
 struct CacheTimes {
-  double plain, probe, hit_floor, hit, miss;  // ms per question, medians
+  double start, plain, probe, hit_floor, hit, miss;  // ms per question, medians
 };
 
 // Each way in turn, every question of the cases once per round, two rounds
 // to warm up; a miss finds the directory emptied.
 CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs& dirs, int pairs) {
-  enum { plain, probe, hit_floor, hit, miss, ways };
+  enum { start, plain, probe, hit_floor, hit, miss, ways };
   size_t unwritten = 0;
   auto round = [&](int way) {
     double seconds = 0;
     for (const CacheCase& c : cases) {
       switch (way) {
+        case start: seconds += run({c.hit_floor_argv[0]}, c.hit_env).seconds; break;
         case plain: seconds += run(c.plain_argv, c.plain_env).seconds; break;
         case probe: seconds += run(c.probe_argv, c.plain_env).seconds; break;
         case hit_floor: seconds += run(c.hit_floor_argv, c.hit_env).seconds; break;
@@ -490,7 +494,7 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
     }
   if (unwritten) fprintf(stderr, "warning: %zu misses wrote no record\n", unwritten);
   const double scale = 1000.0 / static_cast<double>(cases.size());
-  return {median(times[plain]) * scale, median(times[probe]) * scale, median(times[hit_floor]) * scale,
+  return {median(times[start]) * scale, median(times[plain]) * scale, median(times[probe]) * scale, median(times[hit_floor]) * scale,
           median(times[hit]) * scale, median(times[miss]) * scale};
 }
 
@@ -557,10 +561,11 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
     printf("(lodex wrote no record into LODEX_CACHE_DIR: no table)\n");
     return;
   }
-  printf("| tree | query | files read | inputs | record B | no cache ms | probe floor ms | hit floor ms | hit ms | "
-         "miss ms | hit × probe floor | hit × hit floor | miss × no cache |%s hit loads |\n",
-         callgrind ? " hit Ir | hit floor Ir | Ir × hit floor |" : "");
-  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s---|\n", callgrind ? "---:|---:|---:|" : "");
+  printf("| tree | query | files read | inputs | record B | static start ms | no cache ms | probe floor ms | "
+         "hit floor ms | hit ms | miss ms | hit × probe floor | hit × hit floor | miss × no cache |%s hit loads |\n",
+         callgrind ? " hit Ir | hit floor Ir | Ir × hit floor | no cache Ir | miss Ir | Ir × no cache |" : "");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s---|\n",
+         callgrind ? "---:|---:|---:|---:|---:|---:|" : "");
   fflush(stdout);
   for (const Line& line : lines) {
     size_t files = 0, inputs = 0, record_bytes = 0;
@@ -574,28 +579,35 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
       cached = cached && c.cached;
     }
     if (!cached) {
-      printf("| %s | %s | %.0f | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(),
-             double(files) / static_cast<double>(line.cases.size()), callgrind ? " | | |" : "");
+      printf("| %s | %s | %.0f | | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(),
+             double(files) / static_cast<double>(line.cases.size()), callgrind ? " | | | | | |" : "");
       continue;
     }
     const double n = static_cast<double>(line.cases.size());  // the series: per question
     const CacheTimes t = time_cache_cases(line.cases, dirs, pairs);
     std::string loads;
     for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;
-    printf("| %s | %s | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s |", line.tree.c_str(),
-           line.label.c_str(), double(files) / n, double(inputs) / n, double(record_bytes) / n, t.plain, t.probe,
+    printf("| %s | %s | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s |",
+           line.tree.c_str(), line.label.c_str(), double(files) / n, double(inputs) / n, double(record_bytes) / n,
+           t.start, t.plain, t.probe,
            t.hit_floor, t.hit, t.miss, against(t.hit / t.probe, line.probe_goal).c_str(),
            against(t.hit / t.hit_floor, line.hit_floor_goal).c_str(), against(t.miss / t.plain, 1.05).c_str());
     if (callgrind) {
-      long long hit_ir = 0, floor_ir = 0;
+      long long hit_ir = 0, floor_ir = 0, plain_ir = 0, miss_ir = 0;
+      const std::string out = dir + "/callgrind.out";
       for (const CacheCase& c : line.cases) {
-        hit_ir += instructions_and_objects(c.plain_argv, c.hit_env, dir + "/callgrind.out", loaded);
+        hit_ir += instructions_and_objects(c.plain_argv, c.hit_env, out, loaded);
         std::set<std::string> ignored;
-        floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, dir + "/callgrind.out", ignored);
+        floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, out, ignored);
+        plain_ir += instructions_and_objects(c.plain_argv, c.plain_env, out, ignored);
+        empty_dir(dirs.miss);
+        miss_ir += instructions_and_objects(c.plain_argv, c.miss_env, out, ignored);
       }
       loads.clear();
       for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;
-      printf(" %.0f | %.0f | %.2f |", double(hit_ir) / n, double(floor_ir) / n, double(hit_ir) / double(floor_ir));
+      printf(" %.0f | %.0f | %.2f | %.0f | %.0f | %.3f |", double(hit_ir) / n, double(floor_ir) / n,
+             double(hit_ir) / double(floor_ir), double(plain_ir) / n, double(miss_ir) / n,
+             double(miss_ir) / double(plain_ir));
     }
     printf(" %s |\n", loads.empty() ? "libc only" : loads.c_str());
     fflush(stdout);
@@ -613,12 +625,19 @@ int main(int argc, char** argv) {
   const std::string tsv_path = option(argc, argv, "--tsv", "");
   const std::string baseline = option(argc, argv, "--baseline", "");
   const bool callgrind = flag(argc, argv, "--callgrind");
+  const bool cache_only = flag(argc, argv, "--cache-only");
   if (lodex.empty() || floor.empty() || dir.empty()) {
     fprintf(stderr,
             "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--only=TREE,...] "
-            "[--tsv=FILE] [--baseline=PATH] [--series=FILE] [--hit-floor=PATH]\n",
+            "[--tsv=FILE] [--baseline=PATH] [--series=FILE] [--hit-floor=PATH] [--cache-only]\n",
             argv[0]);
     return 2;
+  }
+  const std::string series_path = option(argc, argv, "--series", "");
+  const std::string hit_floor = option(argc, argv, "--hit-floor", "");
+  if (cache_only) {
+    if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, dir, series_path, only, pairs, callgrind);
+    return 0;
   }
   FILE* tsv = tsv_path.empty() ? nullptr : fopen(tsv_path.c_str(), "w");
   if (tsv) fprintf(tsv, "tree\tquery\tprobe_ratio\tscan_ratio\tir_ratio\n");
@@ -695,9 +714,7 @@ int main(int argc, char** argv) {
   }
   if (tsv) fclose(tsv);
 
-  const std::string series_path = option(argc, argv, "--series", "");
   if (!series_path.empty()) run_series(lodex, floor, dir, series_path, pairs);
-  const std::string hit_floor = option(argc, argv, "--hit-floor", "");
   if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, dir, series_path, only, pairs, callgrind);
   return 0;
 }

@@ -18,10 +18,11 @@
 # Last, lodex-inspect is timed against lodex for the same question (with
 # lodex_compare): on the real system's tree, then each command on questions
 # that fail deep down a chain and on 2,000 modules of one directory. The
-# micro-benchmarks are in build-bench/lodex_micro_bench. The answer cache's
-# table times a hit and a miss against lodex without the cache, the probe
-# floor and the hit floor (bench/hit_floor.c); last, the granularity of the
-# file systems' stamps (bench/timestamp_granularity.c).
+# micro-benchmarks are in build-bench/lodex_micro_bench. After the series,
+# the answer cache's table times a hit and a miss (LODEX_CACHE_DIR) against
+# lodex without the cache, the probe floor and the hit floor
+# (bench/hit_floor.c); at the end, the granularity of the file systems'
+# stamps (bench/timestamp_granularity.c).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" bench
