@@ -5,7 +5,7 @@
  * stamp as it was, and the finest step against the coarse real-time clock's
  * resolution (the clock the kernel stamps files from, unless it stamps a
  * file finely because its stamps were looked at). Then, 64 times, a change
- * made a few ticks after the last one with no stat in between: whether its
+ * made two ticks after the last one with no stat in between: whether its
  * stamp is the coarse clock's reading.
  *
  *   timestamp_granularity [--changes=N] [--how=write|touch|both] DIR...
@@ -130,10 +130,10 @@ static int measure(const char *dir, const char *how, size_t changes, int64_t coa
   report("st_ctim", &c, coarse, changes);
 
   /* A change with no stat since the one before it, a tick later: is its
-   * stamp the coarse clock's reading? */
-  size_t coarse_stamps = 0;
-  const size_t trials = 64;
-  for (size_t i = 0; i < trials; ++i) {
+   * stamp the coarse clock's reading? Counted over the trials that no tick
+   * crossed (the clock read alike before and after the change). */
+  size_t coarse_stamps = 0, trials = 0;
+  for (size_t attempt = 0; attempt < 1000 && trials < 64; ++attempt) {
     fstat(fd, &info);
     if (pwrite(fd, "y", 1, 0) != 1) return 1;
     const struct timespec pause = {0, 2 * coarse};
@@ -143,10 +143,12 @@ static int measure(const char *dir, const char *how, size_t changes, int64_t coa
     if (pwrite(fd, "z", 1, 0) != 1) return 1;
     fstat(fd, &info);
     clock_gettime(CLOCK_REALTIME_COARSE, &after);
-    if (ns(info.st_mtim) == ns(before) && ns(before) == ns(after)) coarse_stamps++;
+    if (ns(before) != ns(after)) continue;
+    trials++;
+    if (ns(info.st_mtim) == ns(before)) coarse_stamps++;
   }
-  printf("  a change a tick after the last one, no stat between: stamped with the coarse clock's reading "
-         "in %zu of %zu\n", coarse_stamps, trials);
+  printf("  a change two ticks after the last one, no stat between: stamped with the coarse clock's reading "
+         "in %zu of %zu trials\n", coarse_stamps, trials);
   close(fd);
   unlink(path);
   free(m.values);
