@@ -6,7 +6,9 @@
  * resolution (the clock the kernel stamps files from, unless it stamps a
  * file finely because its stamps were looked at). Then, 64 times, a change
  * made two ticks after the last one with no stat in between: whether its
- * stamp is the coarse clock's reading.
+ * stamp is the coarse clock's reading, or a finer one within that tick
+ * (another file's fine stamp handed out in the tick moves the clock the
+ * kernel stamps from).
  *
  *   timestamp_granularity [--changes=N] [--how=write|touch|both] DIR...
  *
@@ -132,7 +134,7 @@ static int measure(const char *dir, const char *how, size_t changes, int64_t coa
   /* A change with no stat since the one before it, a tick later: is its
    * stamp the coarse clock's reading? Counted over the trials that no tick
    * crossed (the clock read alike before and after the change). */
-  size_t coarse_stamps = 0, trials = 0;
+  size_t coarse_stamps = 0, within_tick = 0, trials = 0;
   for (size_t attempt = 0; attempt < 1000 && trials < 64; ++attempt) {
     fstat(fd, &info);
     if (pwrite(fd, "y", 1, 0) != 1) return 1;
@@ -145,10 +147,14 @@ static int measure(const char *dir, const char *how, size_t changes, int64_t coa
     clock_gettime(CLOCK_REALTIME_COARSE, &after);
     if (ns(before) != ns(after)) continue;
     trials++;
-    if (ns(info.st_mtim) == ns(before)) coarse_stamps++;
+    if (ns(info.st_mtim) == ns(before))
+      coarse_stamps++;
+    else if (ns(info.st_mtim) > ns(before) && ns(info.st_mtim) < ns(before) + coarse)
+      within_tick++;
   }
   printf("  a change two ticks after the last one, no stat between: stamped with the coarse clock's reading "
-         "in %zu of %zu trials\n", coarse_stamps, trials);
+         "in %zu of %zu trials, later within that tick in %zu\n",
+         coarse_stamps, trials, within_tick);
   close(fd);
   unlink(path);
   free(m.values);
