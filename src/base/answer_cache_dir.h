@@ -8,7 +8,10 @@
 // link, and nothing that is not a regular file is read or replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,6 +47,14 @@ class CacheDir {
   // The whole file of a record; false when there is none (or it is no
   // regular file, or cannot be read).
   bool read(const std::string& name, std::string& bytes) const;
+  // The same into memory no byte of which is written twice (a hit reads
+  // its record with it).
+  struct Bytes {
+    std::unique_ptr<char, void (*)(void*)> data{nullptr, free};
+    size_t size = 0;
+    std::string_view view() const { return std::string_view(data.get(), size); }
+  };
+  bool read(const std::string& name, Bytes& bytes) const;
   // Writes a record under its name, whole or not at all, then removes the
   // oldest records while the records' bytes pass max_bytes. False when it
   // could not be written (a full disk, say); nothing half-written stays.

@@ -13,20 +13,21 @@ constexpr char kMagic[8] = {'L', 'X', 'C', 'A', 'C', 'H', 'E', '1'};
 // Path length, error, dev, ino, mode, uid, gid, size, mtime, ctime.
 constexpr size_t kInputFixedSize = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8 + 8 + 8;
 
-void put32(std::string& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-void put64(std::string& out, uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
+// Little-endian numbers, read with one load each.
 uint32_t get32(const char* p) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+  uint32_t value;
+  memcpy(&value, p, sizeof value);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  value = __builtin_bswap32(value);
+#endif
   return value;
 }
 uint64_t get64(const char* p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+  uint64_t value;
+  memcpy(&value, p, sizeof value);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  value = __builtin_bswap64(value);
+#endif
   return value;
 }
 
@@ -55,39 +56,80 @@ uint64_t fnv1a64(std::string_view bytes, uint64_t seed) {
   return hash;
 }
 
+uint64_t record_checksum(std::string_view bytes) {
+  uint64_t hash = 0x243f6a8885a308d3ULL ^ bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    hash = (hash ^ get64(bytes.data() + i)) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 29;
+  }
+  for (; i < bytes.size(); ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
+  return hash ^ (hash >> 32);
+}
+
+namespace {
+
+// Fills a record's bytes, sized beforehand, front to back.
+class Filler {
+ public:
+  explicit Filler(char* at) : at_(at) {}
+  void u32(uint32_t value) {
+    for (int i = 0; i < 4; ++i) *at_++ = static_cast<char>((value >> (8 * i)) & 0xff);
+  }
+  void u64(uint64_t value) {
+    for (int i = 0; i < 8; ++i) *at_++ = static_cast<char>((value >> (8 * i)) & 0xff);
+  }
+  void bytes(std::string_view text) {
+    memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void text(std::string_view text) {
+    u32(static_cast<uint32_t>(text.size()));
+    bytes(text);
+  }
+
+ private:
+  char* at_;
+};
+
+}  // namespace
+
 std::string encode_record(const AnswerRecord& record) {
-  std::string body;
-  put32(body, static_cast<uint32_t>(record.key.size()));
-  body += record.key;
-  put32(body, static_cast<uint32_t>(record.inputs.size()));
+  size_t size = kRecordHeaderSize + 4 + record.key.size() + 4 + 4 + 4;
+  for (const RecordInput& input : record.inputs) size += kInputFixedSize + input.path.size();
+  for (const RecordPiece& piece : record.pieces) size += 5 + piece.bytes.size();
+  std::string file(size, '\0');
+  Filler body(&file[kRecordHeaderSize]);
+  body.text(record.key);
+  body.u32(static_cast<uint32_t>(record.inputs.size()));
   for (const RecordInput& input : record.inputs) {
     const FileStamp& s = input.stamp;
-    put32(body, static_cast<uint32_t>(input.path.size()));
-    body += input.path;
-    put32(body, static_cast<uint32_t>(s.error));
-    put64(body, static_cast<uint64_t>(s.dev));
-    put64(body, static_cast<uint64_t>(s.ino));
-    put32(body, static_cast<uint32_t>(s.mode));
-    put32(body, static_cast<uint32_t>(s.uid));
-    put32(body, static_cast<uint32_t>(s.gid));
-    put64(body, static_cast<uint64_t>(s.size));
-    put64(body, static_cast<uint64_t>(s.mtime_ns));
-    put64(body, static_cast<uint64_t>(s.ctime_ns));
+    body.text(input.path);
+    body.u32(static_cast<uint32_t>(s.error));
+    body.u64(static_cast<uint64_t>(s.dev));
+    body.u64(static_cast<uint64_t>(s.ino));
+    body.u32(static_cast<uint32_t>(s.mode));
+    body.u32(static_cast<uint32_t>(s.uid));
+    body.u32(static_cast<uint32_t>(s.gid));
+    body.u64(static_cast<uint64_t>(s.size));
+    body.u64(static_cast<uint64_t>(s.mtime_ns));
+    body.u64(static_cast<uint64_t>(s.ctime_ns));
   }
-  put32(body, static_cast<uint32_t>(record.pieces.size()));
+  body.u32(static_cast<uint32_t>(record.pieces.size()));
   for (const RecordPiece& piece : record.pieces) {
-    body.push_back(static_cast<char>(piece.stream));
-    put32(body, static_cast<uint32_t>(piece.bytes.size()));
-    body += piece.bytes;
+    body.bytes(std::string_view(reinterpret_cast<const char*>(&piece.stream), 1));
+    body.text(piece.bytes);
   }
-  put32(body, static_cast<uint32_t>(record.status));
+  body.u32(static_cast<uint32_t>(record.status));
 
-  std::string file(kMagic, sizeof kMagic);
-  put32(file, kRecordVersion);
-  put32(file, 0);
-  put64(file, body.size());
-  put64(file, fnv1a64(body));
-  return file + body;
+  const std::string_view written = std::string_view(file).substr(kRecordHeaderSize);
+  Filler header(&file[0]);
+  header.bytes(std::string_view(kMagic, sizeof kMagic));
+  header.u32(kRecordVersion);
+  header.u32(0);
+  header.u64(written.size());
+  header.u64(record_checksum(written));
+  return file;
 }
 
 bool decode_record(std::string_view bytes, RecordView& view) {
@@ -95,7 +137,7 @@ bool decode_record(std::string_view bytes, RecordView& view) {
   const char* header = bytes.data();
   if (get32(header + 8) != kRecordVersion || get32(header + 12) != 0) return false;
   std::string_view body = bytes.substr(kRecordHeaderSize);
-  if (get64(header + 16) != body.size() || get64(header + 24) != fnv1a64(body)) return false;
+  if (get64(header + 16) != body.size() || get64(header + 24) != record_checksum(body)) return false;
 
   uint32_t length;
   if (!take32(body, length) || !take(body, length, view.key)) return false;
@@ -157,8 +199,9 @@ bool input_unchanged(std::string_view path, const FileStamp& recorded) {
 }
 
 void key_append(std::string& key, std::string_view bytes) {
-  put32(key, static_cast<uint32_t>(bytes.size()));
-  key += bytes;
+  char length[4];
+  Filler(length).u32(static_cast<uint32_t>(bytes.size()));
+  key.append(length, 4).append(bytes);
 }
 
 void key_append_flag(std::string& key, bool flag) { key.push_back(flag ? '\1' : '\0'); }

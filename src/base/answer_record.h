@@ -8,7 +8,7 @@
 //   8   4  u32 format version (kRecordVersion)
 //   12  4  u32 0
 //   16  8  u64 length of the body (the file's size less this header)
-//   24  8  u64 FNV-1a of the body
+//   24  8  u64 checksum of the body (record_checksum)
 //   32     body: u32 key length, the key;
 //                u32 count of inputs, each: u32 path length, the path,
 //                  i32 stat's error (0 when it found the path), u64 dev,
@@ -56,6 +56,11 @@ struct AnswerRecord {
 };
 
 uint64_t fnv1a64(std::string_view bytes, uint64_t seed = 0xcbf29ce484222325ULL);
+
+// The checksum of a record's body: eight bytes at a step, so that a hit
+// pays little for it. It finds a file cut short or changed by accident; a
+// record is taken for a run only when its whole key matches too.
+uint64_t record_checksum(std::string_view bytes);
 
 // The record as the bytes of its file.
 std::string encode_record(const AnswerRecord& record);

@@ -77,7 +77,7 @@ TEST(AnswerRecordTest, RandomBytesAreNoRecord) {
     for (char& c : body) c = static_cast<char>(random() % 4 == 0 ? random() % 256 : random() % 3);
     std::string file = encode_record(AnswerRecord()).substr(0, kRecordHeaderSize);
     for (int i = 0; i < 8; ++i) file[16 + i] = static_cast<char>((body.size() >> (8 * i)) & 0xff);
-    const uint64_t sum = fnv1a64(body);
+    const uint64_t sum = record_checksum(body);
     for (int i = 0; i < 8; ++i) file[24 + i] = static_cast<char>((sum >> (8 * i)) & 0xff);
     file += body;
     if (!decode_record(file, view)) continue;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lodex::impl {
@@ -17,9 +19,14 @@ int Io::fstat(int fd, struct stat* info) const { return ::fstat(fd, info); }
 int Io::stat(const char* path, struct stat* info) const { return ::stat(path, info); }
 int Io::lstat(const char* path, struct stat* info) const { return ::lstat(path, info); }
 ssize_t Io::readlink(const char* path, char* buffer, size_t size) const { return ::readlink(path, buffer, size); }
+char* Io::realpath(const char* path, char* resolved) const { return ::realpath(path, resolved); }
 DIR* Io::opendir(const char* path) const { return ::opendir(path); }
 struct dirent* Io::readdir(DIR* dir) const { return ::readdir(dir); }
 int Io::closedir(DIR* dir) const { return ::closedir(dir); }
+int Io::mkostemp(char* pattern, int flags) const { return ::mkostemp(pattern, flags); }
+int Io::fchmod(int fd, mode_t mode) const { return ::fchmod(fd, mode); }
+int Io::rename(const char* from, const char* to) const { return ::rename(from, to); }
+int Io::unlink(const char* path) const { return ::unlink(path); }
 
 namespace {
 

@@ -24,9 +24,18 @@ class Io {
   virtual int stat(const char* path, struct stat* info) const;
   virtual int lstat(const char* path, struct stat* info) const;
   virtual ssize_t readlink(const char* path, char* buffer, size_t size) const;
+  // With a null resolved, the path made is malloc's, for the caller to free.
+  virtual char* realpath(const char* path, char* resolved) const;
   virtual DIR* opendir(const char* path) const;
   virtual struct dirent* readdir(DIR* dir) const;
   virtual int closedir(DIR* dir) const;
+  // The calls that make a file in place of another: a new file under a
+  // name nobody can predict (pattern ends in XXXXXX, replaced by the name
+  // made), its mode, the name it takes, and one removed.
+  virtual int mkostemp(char* pattern, int flags) const;
+  virtual int fchmod(int fd, mode_t mode) const;
+  virtual int rename(const char* from, const char* to) const;
+  virtual int unlink(const char* path) const;
 
   // open and stat of a name in a directory the caller holds open (its
   // descriptor), as openat and fstatat do them: the system's calls need not

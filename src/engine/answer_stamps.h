@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/answer_record.h"
@@ -17,20 +16,16 @@ struct AnswerStamps {
   // A stamp at or after this time proves nothing: a change later in the
   // same tick of the clock would leave it as it is.
   int64_t trusted_before_ns = 0;
-  // False when some stamp is too recent, or a path was seen with two stamps
-  // (it changed while the run worked).
+  // False when some stamp is too recent. (A path seen with two stamps
+  // changed while the run worked: the later one is too recent.)
   bool trusted = true;
   // False when the run's output does not come from the inputs alone (a
   // trace, a log file, a failed write).
   bool reproducible = true;
   std::vector<RecordInput> inputs;
 
-  // Notes a path with what stat says of it; a path already noted keeps its
-  // first place.
+  // Notes a path with what stat says of it.
   void note(const std::string& path, const FileStamp& stamp);
-
- private:
-  std::unordered_map<std::string, size_t> index_;
 };
 
 }  // namespace lodex::impl

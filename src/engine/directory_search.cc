@@ -45,19 +45,19 @@ class OpenDir {
   DIR* handle_;
 };
 
-// Opens a search directory as the scan does. A directory that cannot be
-// opened is left out; one the system fails to open ends the run.
-DIR* open_search_dir(Engine& engine, const std::string& dir, const std::string& shortened) {
-  DIR* handle = open_dir(engine.io, shortened);
+// Opens the search directory of that index as the scan does. A directory
+// that cannot be opened is left out; one the system fails to open ends the
+// run.
+DIR* open_search_dir(Engine& engine, const PackageSet& set, size_t index) {
+  DIR* handle = open_dir(engine.io, set.dir_names[index]);
   if (handle == nullptr) {
     const int error = errno;
     if (!is_absence(error)) {
       engine.diagnostics.error("Cannot open directory '%s' in package search path: %s\n",
-                               dir.c_str(), error_text(error).c_str());
+                               engine.search_dirs[index].c_str(), error_text(error).c_str());
       end_run(1);
     }
-    engine.diagnostics.debug_spew("Cannot open directory '%s' in package search path: %s\n",
-                                  dir.c_str(), error_text(error).c_str());
+    engine.observers.dir_unopened(index, error);
   }
   return handle;
 }
@@ -67,8 +67,7 @@ DIR* open_search_dir(Engine& engine, const std::string& dir, const std::string& 
 const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
   while (set.examined_dirs <= index) {
     const size_t k = set.examined_dirs;
-    const std::string& shortened = set.dir_names[k];
-    if (DIR* handle = open_search_dir(engine, engine.search_dirs[k], shortened)) {
+    if (DIR* handle = open_search_dir(engine, set, k)) {
       set.dirs[k].state = SearchDir::State::open;
       set.dirs[k].position = ++set.opened_dirs;
       set.dirs[k].handle = handle;
@@ -79,7 +78,7 @@ const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
     }
-    engine.observers.dir_examined(k, shortened, set.dirs[k].state == SearchDir::State::open);
+    engine.observers.dir_examined(k, set.dir_names[k], set.dirs[k].state == SearchDir::State::open);
     set.examined_dirs++;
   }
   return set.dirs[index];
@@ -170,19 +169,18 @@ bool is_regular_entry(Engine& engine, const std::string& path, int type) {
 }
 
 void scan_dir(Engine& engine, PackageSet& set, size_t index) {
-  Diagnostics& diagnostics = engine.diagnostics;
-  const std::string& dir = engine.search_dirs[index];
+  const SearchObservers& observers = engine.observers;
   const std::string& dirname = set.dir_names[index];
 
   close_search_dir(engine, set.dirs[index]);
-  const OpenDir handle(engine.io, open_search_dir(engine, dir, dirname));
-  engine.observers.dir_examined(index, dirname, handle.get() != nullptr);
-  if (handle.get() != nullptr) engine.observers.dir_listed(index);
+  const OpenDir handle(engine.io, open_search_dir(engine, set, index));
+  observers.dir_examined(index, dirname, handle.get() != nullptr);
+  if (handle.get() != nullptr) observers.dir_listed(index);
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
     return;
   }
-  diagnostics.debug_spew("Scanning directory '%s'\n", dir.c_str());
+  observers.scan_started(index);
   const int32_t position = ++set.opened_dirs;
   // Once scanned, the set asks no directory for a name.
   const std::shared_ptr<const DirListing> listing = read_entries(engine, handle.get(), dirname, false);
@@ -192,33 +190,28 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   std::string path = dirname + "/";
   const size_t dir_length = path.size();
   listing->for_each([&](std::string_view name, uint8_t type) {
-    if (!ends_in_dotlx(name)) {
-      diagnostics.debug_spew("Ignoring file '%s' in search directory; not a .lx file\n", name.data());
-      return;
-    }
-    diagnostics.debug_spew("File '%s' appears to be a .lx file\n", name.data());
+    const bool package_file = ends_in_dotlx(name);
+    observers.scan_met(index, name, package_file);
+    if (!package_file) return;
     const std::string_view key(name.data(), name.size() - 3);
     KnownName* known = set.find(key);
     // The first directory that provides a key wins. (A set used again may
     // know the key from a probe of this very directory.)
     if (known && known->where == KnownName::Where::found && known->dir < index) {
-      diagnostics.debug_spew("File '%s' ignored, we already know about package '%s'\n", name.data(), known->key);
+      observers.scan_shadowed(index, name, key);
       return;
     }
     path.resize(dir_length);
     path += name;
-    if (is_regular_entry(engine, path, type)) {
+    const bool regular = is_regular_entry(engine, path, type);
+    if (regular) {
       KnownName& found = known ? *known : set.find_or_add(key);
       found.where = KnownName::Where::found;
       found.position = position;
       found.dir = static_cast<uint32_t>(index);
       set.scan_order.push_back(static_cast<uint32_t>(&found - set.names.data()));
-      diagnostics.debug_spew("Will find package '%s' in file '%s'\n", found.key, path.c_str());
-    } else {
-      const std::string shown(key);
-      diagnostics.debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n", shown.c_str(),
-                             path.c_str());
     }
+    observers.scan_tested(index, key, path, regular);
   });
 }
 

@@ -1,8 +1,8 @@
 // Where the search path provides NAME.lx. A package file is found in one of
 // two ways that give the same answers: by probing DIR/NAME.lx in
 // search-path order when a name is first looked up, or by scanning every
-// search directory once, which a run that lists every package, or traces
-// its work, does.
+// search directory once, which a run that lists every package, or whose
+// observers watch the whole search (the trace), does.
 #pragma once
 
 #include <cstdint>

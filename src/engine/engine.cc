@@ -3,6 +3,7 @@
 #include "engine/directory_search.h"
 #include "engine/package_cache.h"
 #include "engine/search_subscribers.h"
+#include "engine/search_trace.h"
 #include "engine/virtual_package.h"
 
 namespace lodex::impl {
@@ -19,8 +20,10 @@ void Engine::close_search_dirs() {
 
 PackageSet& Engine::packages() {
   if (set_) return *set_;
-  // A set of a traced run, or one that records its inputs, is the run's own.
-  if (cache && !diagnostics.want_debug_spew && !record_inputs) {
+  watch_search();
+  // A set whose observers watch the whole search, or one that records its
+  // inputs, is the run's own.
+  if (cache && !observers.want_whole_search() && !record_inputs) {
     store_ = &cache->store(reuse_key());
     if (store_->set && store_->set->still_true(io)) set_ = std::move(store_->set);
     store_->set.reset();
@@ -42,6 +45,13 @@ PackageSet& Engine::packages() {
   if (answer_stamps) observers.subscribe(note_stamps_in(*answer_stamps, io));
   if (scan_search_path && !set_->scanned) scan_every_dir(*this, *set_);
   return *set_;
+}
+
+void Engine::watch_search() {
+  if (watching_) return;
+  if (diagnostics.want_debug_spew) observers.subscribe(trace_search(diagnostics, search_dirs));
+  // Until one is subscribed, the next call asks again.
+  watching_ = observers.any();
 }
 
 std::string Engine::reuse_key() const {
@@ -68,6 +78,7 @@ bool Engine::trusted(const FileStamp& stamp) const {
 void Engine::finish(bool completed) {
   close_search_dirs();
   observers.clear();
+  watching_ = false;
   if (store_ == nullptr) {
     set_.reset();
     return;

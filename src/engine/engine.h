@@ -78,11 +78,17 @@ class Engine {
   bool keeps_paths() const { return record_inputs || failure != nullptr; }
 
   // Who is told what the search touches: subscribed when the package set is
-  // made (the cache's observation, the log of inputs), and gone with it.
+  // made (the cache's observation, the log of inputs), or before it for
+  // those that watch the search itself (see watch_search), and gone with it.
   SearchObservers observers;
+  // Subscribes the observers of the run's search itself, rather than of
+  // its package set: the trace, for a run that traces its work. They come
+  // before the set is made or taken from the cache, for they may want a
+  // whole search of the run's own; once they are in, a call does nothing.
+  void watch_search();
 
   // Whether the search path is scanned (the run lists every package, or
-  // traces its work) rather than probed name by name.
+  // its observers watch the whole search) rather than probed name by name.
   bool initialized = false;
   bool scan_search_path = false;
 
@@ -118,6 +124,7 @@ class Engine {
 
   std::unique_ptr<PackageSet> set_;
   PackageStore* store_ = nullptr;
+  bool watching_ = false;  // the observers of the search itself are in
 };
 
 }  // namespace lodex::impl

@@ -101,7 +101,6 @@ struct Lookup {
 // name).
 Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup, KnownName* found,
                           const std::string& location, const PackageFile* file) {
-  Diagnostics& diagnostics = engine.diagnostics;
   Package* package = set.arena.make<Package>();
   package->file = file;
   // A large closure holds megabytes of paths that only an answer model or
@@ -114,8 +113,7 @@ Package* register_package(Engine& engine, PackageSet& set, const Lookup& lookup,
   package->key = known.key;
   package->key_length = static_cast<uint16_t>(known.key_length);
   package->path_position = known.where == KnownName::Where::found ? known.position : 0;
-  diagnostics.debug_spew("Path position of '%s' is %d\n", package->key, package->path_position);
-  diagnostics.debug_spew("Adding '%s' to list of known packages\n", package->key);
+  engine.observers.package_registered(package->key, package->path_position);
   package->public_pkgs = set.arena.make_array<Package*>(file->requires_specs().size());
   package->private_pkgs = set.arena.make_array<Package*>(file->requires_private_specs().size());
   package->loading = true;
@@ -151,7 +149,8 @@ void add_requirement(Engine& engine, Package* package, const VersionRequirement&
 // The lookups of one name and of all it requires, step by step.
 class Lookups {
  public:
-  explicit Lookups(Engine& engine) : engine_(engine), diagnostics_(engine.diagnostics), set_(engine.packages()) {}
+  explicit Lookups(Engine& engine)
+      : engine_(engine), diagnostics_(engine.diagnostics), set_(engine.packages()), observers_(engine.observers) {}
 
   // The package of the name with its requirements resolved; null when it
   // is not found (said when warn is set) or cannot be read.
@@ -196,9 +195,9 @@ class Lookups {
       return;
     }
     const char* shown = lookup.name().data();  // every name ends in a zero byte
-    diagnostics_.debug_spew("Looking for package '%s'\n", shown);
-    if (ends_in_dotlx(lookup.name())) {
-      diagnostics_.debug_spew("Considering '%s' to be a filename rather than a package name\n", shown);
+    const bool file_name = ends_in_dotlx(lookup.name());
+    observers_.lookup_started(shown, file_name);
+    if (file_name) {
       struct stat info;
       if (stat_path(engine_.io, shown, &info) == 0) {
         const FileId id{info.st_dev, info.st_ino};
@@ -229,7 +228,7 @@ class Lookups {
   // The uninstalled variant, when there is one, is the answer.
   void take_uninstalled(Lookup& lookup) {
     if (result_ != nullptr) {
-      diagnostics_.debug_spew("Preferring uninstalled version of package '%s'\n", lookup.name().data());
+      observers_.uninstalled_taken(lookup.name().data());
       finish(result_);
       return;
     }
@@ -263,7 +262,7 @@ class Lookups {
     } else if ((known = find_in_search_path(lookup)) == nullptr) {
       return;
     }
-    diagnostics_.debug_spew("Reading '%s' from file '%s'\n", lookup.name().data(), location_.c_str());
+    observers_.file_reading(lookup.name().data(), location_);
     // A file of the search path is opened in its directory, held open.
     DIR* const handle = known ? set_.dirs[known->dir].handle : nullptr;
     const std::string& dir_name = known ? set_.dir_names[known->dir] : location_;
@@ -271,7 +270,7 @@ class Lookups {
                            handle ? location_.c_str() + dir_name.size() + 1 : location_.c_str()};
     const PackageFile* file = load_file(engine_, set_, location_, lookup.by_file_name, handle ? &in_dir : nullptr);
     if (!file) {
-      diagnostics_.debug_spew("Failed to parse '%s'\n", location_.c_str());
+      observers_.file_unread(location_);
       finish(nullptr);
       return;
     }
@@ -301,10 +300,7 @@ class Lookups {
     }
     while (lookup.next < specs.size()) {
       const VersionRequirement& spec = specs[lookup.next];
-      if (diagnostics_.want_debug_spew)
-        diagnostics_.debug_spew(is_private ? "Searching for '%s' private requirement '%s'\n"
-                                           : "Searching for '%s' requirement '%s'\n",
-                                package->key, spec.name);
+      observers_.requirement_sought(package->key, spec.name, is_private);
       KnownName* known = set_.find(spec.name_view());
       if (known == nullptr || known->package == nullptr) break;
       if (known->package->loading) set_.reusable = false;
@@ -341,6 +337,7 @@ class Lookups {
   Engine& engine_;
   Diagnostics& diagnostics_;
   PackageSet& set_;
+  const SearchObservers& observers_;
   std::vector<Lookup> stack_;
   // Packages being loaded through a file-name lookup on the current chain.
   // A file that requires itself by path, directly or through others, is
@@ -361,8 +358,10 @@ Package* internal_get_package(Engine& engine, const char* name, bool warn) {
 void package_init(Engine& engine) {
   if (engine.initialized) return;
   engine.initialized = true;
-  // A run that traces its work shows the scan, now.
-  if (engine.diagnostics.want_debug_spew) {
+  // Observers that watch the whole search (the trace) are shown the scan,
+  // now, before any name is looked up.
+  engine.watch_search();
+  if (engine.observers.want_whole_search()) {
     engine.scan_search_path = true;
     engine.packages();
   }

@@ -8,8 +8,9 @@ namespace lodex::impl {
 
 class Engine;
 
-// Gets the package set ready: registers the virtual "lodex" package and,
-// when the run traces its work, scans the search path. Later calls do
+// Gets the package set ready: subscribes the observers of the search
+// itself (Engine::watch_search) and, when they watch the whole search (the
+// trace), makes the set now, scanning the search path. Later calls do
 // nothing.
 void package_init(Engine& engine);
 // The loaded and verified package for a name or a package file name, or

@@ -68,6 +68,60 @@ TEST_F(SearchObserverTest, ANewSubscriberIsShownWhatTheSearchTouches) {
   EXPECT_EQ(lines, expected);
 }
 
+// A subscriber of the steps alone: what the lookups did, in order.
+class Steps final : public SearchObserver {
+ public:
+  explicit Steps(std::vector<std::string>& lines) : lines_(lines) {}
+  bool wants_steps() const override { return true; }
+  void lookup_started(const char* name, bool file_name) override {
+    lines_.push_back("lookup " + last(name) + (file_name ? " (file)" : ""));
+  }
+  void uninstalled_taken(const char* name) override { lines_.push_back(std::string("uninstalled ") + name); }
+  void file_reading(const char* name, const std::string&) override { lines_.push_back("reading " + last(name)); }
+  void file_unread(const std::string& path) override { lines_.push_back("unread " + last(path)); }
+  void package_registered(const char* key, int position) override {
+    lines_.push_back(std::string("registered ") + key + " " + std::to_string(position));
+  }
+  void requirement_sought(const char* package, const char* requirement, bool is_private) override {
+    lines_.push_back(std::string(package) + (is_private ? " private " : " ") + requirement);
+  }
+
+ private:
+  static std::string last(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+  std::vector<std::string>& lines_;
+};
+
+TEST_F(SearchObserverTest, ASubscriberOfStepsIsToldEachLookup) {
+  add_package("one", "app", "Requires: base\n");
+  add_package("one", "base");
+  add_package("one", "base-uninstalled");
+  init({"one"});
+  std::vector<std::string> lines;
+  engine().packages();
+  engine().observers.subscribe(std::make_unique<Steps>(lines));
+  EXPECT_FALSE(engine().observers.want_whole_search());
+
+  EXPECT_NE(get_quiet("app"), nullptr);
+  // A file named that is not there.
+  EXPECT_EQ(get_quiet((path("one") + "/gone.lx").c_str()), nullptr);
+  const std::vector<std::string> expected = {
+      "lookup app",
+      "lookup app-uninstalled",
+      "reading app",
+      "registered app 1",
+      "app base",
+      "lookup base",
+      "lookup base-uninstalled",
+      "reading base-uninstalled",
+      "registered base-uninstalled 1",
+      "uninstalled base",
+      "lookup gone.lx (file)",
+      "reading gone.lx",
+      "unread gone.lx",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(SearchObserverTest, NobodyObservesARunWithoutCacheOrInputs) {
   add_package("one", "app");
   init({"one"});

@@ -20,7 +20,7 @@ using Handler = void (*)(ReadContext&, std::string_view);
 enum class Skip { never, without_requires, without_requires_private, without_private_libs, without_origin };
 
 struct Keyword {
-  const char* name;
+  std::string_view name;  // its length known when the table is made
   Handler handler;
   Skip skip;
   // A line left unread is traced as an unknown keyword.

@@ -43,14 +43,14 @@ const char* native_triplet() {
 #endif
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const Io& io, const std::string& path) {
   struct stat info;
-  return stat_path(system_io(), path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat_path(io, path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool is_file(const std::string& path) {
+bool is_file(const Io& io, const std::string& path) {
   struct stat info;
-  return stat_path(system_io(), path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return stat_path(io, path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Under the prefix: the directory is the prefix or inside it.
@@ -146,7 +146,7 @@ class InstalledChecker {
       const std::string dir = flag.word.substr(2);
       if (dir.empty() || dir[0] != '/') continue;
       if (!include) lib_dirs_.push_back(dir);
-      if (is_directory(on_disk(dir))) continue;
+      if (is_directory(options_.file_system(), on_disk(dir))) continue;
       std::string where = under(dir, facts_.prefix) ? " under the prefix " + facts_.prefix : "";
       if (!options_.sysroot.empty()) where += " in the sysroot " + options_.sysroot;
       warning(flag.line, "the directory of '" + flag.word + "' does not exist" + where +
@@ -161,7 +161,7 @@ class InstalledChecker {
     const std::string name = word.substr(2);
     for (const std::string& dir : dirs) {
       if (starts_with(name, ":")) {
-        if (is_file(on_disk(dir + "/" + name.substr(1)))) {
+        if (is_file(options_.file_system(), on_disk(dir + "/" + name.substr(1)))) {
           shared = name.find(".so") != std::string::npos;
           return on_disk(dir + "/" + name.substr(1));
         }
@@ -169,7 +169,7 @@ class InstalledChecker {
       }
       for (const char* suffix : {".so", ".a"}) {
         const std::string path = on_disk(dir + "/lib" + name + suffix);
-        if (is_file(path)) {
+        if (is_file(options_.file_system(), path)) {
           shared = std::string_view(suffix) == ".so";
           return path;
         }
@@ -206,7 +206,7 @@ class InstalledChecker {
     for (const Found& library : found) {
       if (library.shared) continue;
       struct stat info;
-      if (stat_path(system_io(), library.file.c_str(), &info) != 0 || info.st_size > (64 << 20)) continue;
+      if (stat_path(options_.file_system(), library.file.c_str(), &info) != 0 || info.st_size > (64 << 20)) continue;
       std::set<std::string> undefined;
       if (!read_symbols(library.file, false, undefined)) return;  // no nm
       if (!have_defined) {
@@ -214,7 +214,7 @@ class InstalledChecker {
         for (const Found& other : found) read_symbols(other.file, true, defined);
         for (const std::string& dir : linker_default_dirs())
           for (const char* base : {"libc.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"})
-            if (is_file(dir + "/" + base)) read_symbols(dir + "/" + base, true, defined);
+            if (is_file(options_.file_system(), dir + "/" + base)) read_symbols(dir + "/" + base, true, defined);
       }
       std::vector<std::string> missing;
       for (const std::string& symbol : undefined)

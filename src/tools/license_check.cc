@@ -33,7 +33,7 @@ void OriginChecks::take(int line, const std::string& keyword, std::string_view w
       const bool as_written = value[0] == '/' || written.find_first_not_of(" \t") == written.find("${");
       const std::string path = as_written ? value : file_dir_ + "/" + value;
       struct stat info;
-      if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      if (stat_path(io_, path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         warning("License.file names '" + path + "', which is not a file here");
     }
   } else if (keyword == "Source") {

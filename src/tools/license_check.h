@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/io.h"
 #include "tools/linter.h"
 
 namespace lodex::impl {
@@ -22,8 +23,8 @@ bool is_origin_keyword(std::string_view keyword);
 class OriginChecks {
  public:
   // For a package file in that directory (a relative License.file is
-  // relative to it).
-  explicit OriginChecks(std::string file_dir) : file_dir_(std::move(file_dir)) {}
+  // relative to it), looked at with io's calls.
+  OriginChecks(std::string file_dir, const Io& io) : file_dir_(std::move(file_dir)), io_(io) {}
 
   // One line of an origin keyword: its value as written, and expanded.
   void take(int line, const std::string& keyword, std::string_view written, const std::string& value,
@@ -33,6 +34,7 @@ class OriginChecks {
   void check_license(int line, const std::string& value, std::vector<LineProblem>& problems) const;
 
   std::string file_dir_;
+  const Io& io_;
   std::map<std::string, int> seen_;  // keyword: its first line
 };
 

@@ -38,7 +38,9 @@ const char* const kKeywords[] = {"Name", "Description", "Version", "URL", "Requi
 class Linter {
  public:
   Linter(const std::string& path, const LintOptions& options)
-      : options_(options), origin_(std::string(path_get_dirname(path))), globals_(default_global_variables()) {
+      : options_(options),
+        origin_(std::string(path_get_dirname(path)), options.file_system()),
+        globals_(default_global_variables()) {
     file_dir_ = std::string(path_get_dirname(path));
     uninstalled_ = path_marks_uninstalled(path);
   }
@@ -205,7 +207,9 @@ class Linter {
     for (const std::string& dir : options_.search_dirs) {
       for (const char* suffix : {".lx", "-uninstalled.lx"}) {
         struct stat info;
-        if (stat((dir + "/" + name + suffix).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+        if (stat_path(options_.file_system(), (dir + "/" + name + suffix).c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+          return true;
       }
     }
     return false;
@@ -362,8 +366,9 @@ class Linter {
   void check_prefix_from_place() {
     const auto prefix = variables_.find("prefix");
     if (prefix == variables_.end() || prefix->second.value.empty() || prefix->second.value[0] != '/') return;
-    auto resolved = [](const std::string& path) {
-      std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+    const Io& io = options_.file_system();
+    auto resolved = [&io](const std::string& path) {
+      std::unique_ptr<char, decltype(&free)> real(io.realpath(path.c_str(), nullptr), &free);
       return real ? std::string(real.get()) : std::string();
     };
     const std::string prefix_path = resolved(prefix->second.value);
@@ -457,7 +462,7 @@ std::vector<LineProblem> lint_package_file(const std::string& path, const std::s
     Diagnostics diagnostics(output);
     diagnostics.want_verbose_errors = true;
     const GlobalVariables globals = default_global_variables();
-    Reader reader(diagnostics, globals, system_io());
+    Reader reader(diagnostics, globals, options.file_system());
     std::string bytes = content;
     try {
       parse_package_bytes(reader, bytes, path.c_str(), ReaderSwitches::every_line());

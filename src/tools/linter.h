@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io.h"
 #include "base/line_problem.h"
 
 namespace lodex::impl {
@@ -24,6 +25,10 @@ struct LintOptions {
   // The package names of the search path, for the near names of one not
   // found (when check_search_path is set).
   std::vector<std::string> known_names;
+  // The calls the checks make on the file system (and lodex's reader with
+  // them); none: the system's.
+  const Io* io = nullptr;
+  const Io& file_system() const { return io ? *io : system_io(); }
 };
 
 // The lines a NUL byte cuts short (lodex reads a line only up to one), in

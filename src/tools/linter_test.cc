@@ -1,7 +1,9 @@
 #include "tools/linter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,50 @@ TEST(LinterTest, RequiredPackagesInTheSearchPath) {
                 "4: error: Requires names 'thre', which is not in the search path (near names: there)"});
   // Without --search-path, names are not looked for.
   EXPECT_EQ(lint(kHead + "Requires: gone\n"), std::vector<std::string>{});
+}
+
+// The system's calls, but stat fails with EIO for the paths that end so.
+class FailingStat : public Io {
+ public:
+  explicit FailingStat(std::string tail) : tail_(std::move(tail)) {}
+  int stat(const char* path, struct stat* info) const override {
+    const std::string text(path);
+    if (text.size() >= tail_.size() && text.compare(text.size() - tail_.size(), tail_.size(), tail_) == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return Io::stat(path, info);
+  }
+
+ private:
+  std::string tail_;
+};
+
+// What the checks ask of the file system they ask through the options' Io:
+// a required package or a licence file that cannot be looked at counts as
+// not there, while the rest stays as it is.
+TEST(LinterTest, FilesLookedAtThroughTheOptionsIo) {
+  TempDir dir;
+  dir.write("lib/there.lx", "Name: there\n");
+  dir.write("lib/other.lx", "Name: other\n");
+  dir.write("pkgs/COPYING", "text\n");
+  const std::string content = kHead + "Requires: there, other\nLicense.file: COPYING\n";
+  LintOptions options;
+  options.check_search_path = true;
+  options.search_dirs = {dir.path() + "/lib"};
+  auto lint_with = [&](const Io* io) {
+    options.io = io;
+    std::vector<std::string> lines;
+    for (const LineProblem& problem : lint_package_file(dir.path() + "/pkgs/p.lx", content, options))
+      lines.push_back(std::to_string(problem.line) + ": " + problem.message);
+    return lines;
+  };
+  EXPECT_EQ(lint_with(nullptr), std::vector<std::string>{});
+  const FailingStat package("/other.lx"), licence("/COPYING");
+  EXPECT_EQ(lint_with(&package),
+            std::vector<std::string>{"4: Requires names 'other', which is not in the search path"});
+  EXPECT_EQ(lint_with(&licence), std::vector<std::string>{"5: License.file names '" + dir.path() +
+                                                          "/pkgs/COPYING', which is not a file here"});
 }
 
 // A prefix written out where the file's own place would give it: a note,

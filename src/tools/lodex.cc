@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
     if (dir.usable() && !build_id.empty() && getcwd(cwd, sizeof cwd) != nullptr) {
       key = lodex::impl::run_key(build_id, cwd, argc, argv, process_getenv, nullptr);
       name = lodex::impl::record_name(key);
-      std::string bytes;
+      CacheDir::Bytes bytes;
       lodex::impl::RecordView view;
-      if (dir.read(name, bytes) && lodex::impl::decode_record(bytes, view) && holds(view, key)) return replay(view);
+      if (dir.read(name, bytes) && lodex::impl::decode_record(bytes.view(), view) && holds(view, key))
+        return replay(view);
       cache.dir_fd = dir.fd();
       cache.key = key.data();
       cache.key_length = key.size();

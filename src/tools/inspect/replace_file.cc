@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,9 +40,9 @@ class Descriptor {
 // A temporary file's name, removed at the end of its scope unless kept.
 class TemporaryName {
  public:
-  explicit TemporaryName(std::string path) : path_(std::move(path)) {}
+  TemporaryName(const lodex::impl::Io& io, std::string path) : io_(io), path_(std::move(path)) {}
   ~TemporaryName() {
-    if (!kept_) unlink(path_.c_str());
+    if (!kept_) io_.unlink(path_.c_str());
   }
   TemporaryName(const TemporaryName&) = delete;
   TemporaryName& operator=(const TemporaryName&) = delete;
@@ -51,6 +50,7 @@ class TemporaryName {
   void keep() { kept_ = true; }
 
  private:
+  const lodex::impl::Io& io_;
   std::string path_;
   bool kept_ = false;
 };
@@ -93,15 +93,15 @@ bool write_beside(const lodex::impl::Io& io, const std::string& path, std::strin
   }
   // Hidden, and short enough for any base name the directory can hold.
   std::string pattern = directory + "." + base.substr(0, 200) + ".XXXXXX";
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  const int fd = io.mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     problem = strerror(errno);
     return false;
   }
   Descriptor file(io, fd);
-  TemporaryName temporary(pattern);
-  if (fchmod(file.get(), mode) != 0 || !lodex::impl::write_all(io, file.get(), text) || !file.close() ||
-      rename(temporary.path().c_str(), path.c_str()) != 0) {
+  TemporaryName temporary(io, pattern);
+  if (io.fchmod(file.get(), mode) != 0 || !lodex::impl::write_all(io, file.get(), text) || !file.close() ||
+      io.rename(temporary.path().c_str(), path.c_str()) != 0) {
     problem = strerror(errno);
     return false;
   }

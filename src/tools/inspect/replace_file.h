@@ -20,10 +20,8 @@ namespace lodex::inspect {
 //    and the link stays; where it points to nothing, that file is created.
 //  - a FIFO or a device: written in place, as a shell's '>' does.
 //  - a directory, a socket, a place that cannot be written: false.
-// False with the reason (strerror's text) in problem. The file is looked at,
-// opened, written and closed with io's calls; the temporary file is made,
-// given its mode, renamed and removed with the system's (Io has no such
-// calls).
+// False with the reason (strerror's text) in problem. Every call on the
+// file and on the temporary one is io's.
 bool replace_file(const std::string& path, std::string_view text, std::string& problem,
                   const lodex::impl::Io& io = lodex::impl::system_io());
 

@@ -28,8 +28,26 @@ class FailingIo : public lodex::impl::Io {
     errno = close_error;
     return -1;
   }
+  int mkostemp(char* pattern, int flags) const override {
+    if (mkostemp_error == 0) return Io::mkostemp(pattern, flags);
+    errno = mkostemp_error;
+    return -1;
+  }
+  int fchmod(int fd, mode_t mode) const override {
+    if (fchmod_error == 0) return Io::fchmod(fd, mode);
+    errno = fchmod_error;
+    return -1;
+  }
+  int rename(const char* from, const char* to) const override {
+    if (rename_error == 0) return Io::rename(from, to);
+    errno = rename_error;
+    return -1;
+  }
   int write_error = 0;
   int close_error = 0;
+  int mkostemp_error = 0;
+  int fchmod_error = 0;
+  int rename_error = 0;
 };
 
 std::string content_of(const std::string& path) {
@@ -74,6 +92,37 @@ TEST(ReplaceFileTest, FailedWritesAndClosesLeaveTheFileAsItWas) {
     EXPECT_FALSE(written);
     EXPECT_EQ(problem, strerror(c.write_error ? c.write_error : c.close_error));
     EXPECT_EQ(content_of(path), "old\n");
+  }
+}
+
+// The temporary file that cannot be made, given its mode or renamed over
+// the file: the file stays as it was (or absent), the temporary file goes
+// again, and the problem says why.
+TEST(ReplaceFileTest, FailedCallsOnTheTemporaryFileLeaveNoTrace) {
+  struct Case {
+    const char* call;
+    int FailingIo::*error;
+    int value;
+  };
+  for (const Case& c : {Case{"mkostemp", &FailingIo::mkostemp_error, EACCES},
+                        Case{"mkostemp", &FailingIo::mkostemp_error, EMFILE},
+                        Case{"fchmod", &FailingIo::fchmod_error, EPERM},
+                        Case{"rename", &FailingIo::rename_error, EXDEV},
+                        Case{"rename", &FailingIo::rename_error, EIO}}) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.call) + " " + strerror(c.value) + (existing ? "" : ", no file there"));
+      TempDir dir;
+      const std::string path = existing ? dir.write("out.d", "old\n") : dir.path() + "/out.d";
+      FailingIo io;
+      io.*c.error = c.value;
+      std::string problem;
+      EXPECT_FALSE(lodex::inspect::replace_file(path, "new\n", problem, io));
+      EXPECT_EQ(problem, strerror(c.value));
+      EXPECT_EQ(names_in(dir.path()), existing ? std::vector<std::string>{"out.d"} : std::vector<std::string>{});
+      if (existing) {
+        EXPECT_EQ(content_of(path), "old\n");
+      }
+    }
   }
 }
 

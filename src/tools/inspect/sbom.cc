@@ -76,7 +76,7 @@ std::optional<std::string> SbomPackage::download_location() const {
 }
 
 Sbom sbom_of(const Question& question, const Answer& answer, int64_t created, bool reproducible,
-             std::vector<std::string>& problems) {
+             std::vector<std::string>& problems, const lodex::impl::Io& io) {
   Sbom sbom;
   sbom.question = question;
   sbom.created = created;
@@ -126,7 +126,7 @@ Sbom sbom_of(const Question& question, const Answer& answer, int64_t created, bo
     for (const SbomFile& file : files) seen = seen || file.path == path;
     if (seen) continue;
     std::string hex, sha1;
-    if (!sha256_of_file(path, hex, &sha1)) {
+    if (!sha256_of_file(path, hex, &sha1, io)) {
       problems.push_back("cannot read '" + path + "': " + strerror(errno));
       continue;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/io.h"
 #include "tools/inspect/answer_json.h"
 
 namespace lodex::inspect {
@@ -62,9 +63,10 @@ struct Sbom {
 };
 
 // The bill of materials of a successful answer, created at that time. A
-// library file that cannot be read is left out, with a line in problems.
+// library file that cannot be read (with io's calls) is left out, with a
+// line in problems.
 Sbom sbom_of(const Question& question, const Answer& answer, int64_t created, bool reproducible,
-             std::vector<std::string>& problems);
+             std::vector<std::string>& problems, const lodex::impl::Io& io = lodex::impl::system_io());
 
 // The document in that format. Its unique name (SPDX's namespace,
 // CycloneDX's serial number) is random, or, when the bill is reproducible,

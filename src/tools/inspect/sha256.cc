@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,15 +117,16 @@ std::string sha256_hex(std::string_view text) {
   return hash.finish_hex();
 }
 
-bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1, const lodex::impl::Io& io) {
+  const int fd = io.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return false;
   struct Closer {
+    const lodex::impl::Io& io;
     int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
+    ~Closer() { io.close(fd); }
+  } closer{io, fd};
   struct stat info;
-  if (fstat(fd, &info) != 0) return false;
+  if (io.fstat(fd, &info) != 0) return false;
   if (!S_ISREG(info.st_mode)) {
     errno = EINVAL;
     return false;
@@ -135,7 +135,7 @@ bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1
   Sha1 other;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = io.read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;

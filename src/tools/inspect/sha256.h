@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/io.h"
+
 namespace lodex::inspect {
 
 class Sha256 {
@@ -34,7 +36,9 @@ std::string sha256_hex(std::string_view text);
 
 // The SHA-256 of the content of the file at path (its links followed), in
 // lower-case hexadecimal, and (when sha1 is not null) its SHA-1; false with
-// errno set when it is not a regular file or cannot be read.
-bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1 = nullptr);
+// errno set when it is not a regular file or cannot be read. The file is
+// opened, read and closed with io's calls.
+bool sha256_of_file(const std::string& path, std::string& hex, std::string* sha1 = nullptr,
+                    const lodex::impl::Io& io = lodex::impl::system_io());
 
 }  // namespace lodex::inspect

@@ -54,5 +54,62 @@ TEST(Sha256Test, FilesAndWhatIsNoFile) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// The system's calls, but the read of that number fails with the error
+// given; counts what is opened and closed.
+class FailingRead : public lodex::impl::Io {
+ public:
+  FailingRead(int n, int error) : n_(n), error_(error) {}
+  int open(const char* path, int flags, mode_t mode) const override {
+    const int fd = Io::open(path, flags, mode);
+    if (fd >= 0) opened++;
+    return fd;
+  }
+  ssize_t read(int fd, void* buffer, size_t size) const override {
+    if (++reads_ == n_) {
+      errno = error_;
+      return -1;
+    }
+    return Io::read(fd, buffer, size);
+  }
+  int close(int fd) const override {
+    closed++;
+    return Io::close(fd);
+  }
+  mutable int opened = 0;
+  mutable int closed = 0;
+
+ private:
+  int n_;
+  int error_;
+  mutable int reads_ = 0;
+};
+
+// A library file read through the Io: an interrupted read is tried again,
+// a failed one (at its start or after a first part) gives no digest and
+// says why; the file is closed in every case.
+TEST(Sha256Test, FileReadsThatFail) {
+  TempDir dir;
+  const std::string path = dir.write("lib.a", std::string(200000, 'x'));
+  const std::string expected = sha256_hex(std::string(200000, 'x'));
+  struct Case {
+    int n;
+    int error;
+    bool hashed;
+  };
+  for (const Case& c : {Case{1, EINTR, true}, Case{2, EINTR, true}, Case{1, EIO, false}, Case{2, EIO, false}}) {
+    SCOPED_TRACE(std::to_string(c.n) + " " + strerror(c.error));
+    const FailingRead io(c.n, c.error);
+    std::string hex;
+    errno = 0;
+    EXPECT_EQ(sha256_of_file(path, hex, nullptr, io), c.hashed);
+    if (c.hashed)
+      EXPECT_EQ(hex, expected);
+    else
+      EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(io.opened, 1);
+    EXPECT_EQ(io.closed, 1);
+  }
+}
+
 }  // namespace
 }  // namespace lodex::inspect

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The program with the answer cache, as a user meets it: a hit prints the
+# same bytes in the same order and loads nothing but libc; a directory that
+# may not be used is told under --debug only, and nothing is written there;
+# a program named for a target keeps its own record.
+#   cache_program_test.sh LODEX SOURCE-DIR BUILD-DIR
+set -euo pipefail
+lodex="$(realpath "$1")"
+work="$(mktemp -d /tmp/lodex-cache-XXXXXX)"
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+failures=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else
+    echo "FAIL: $1"; echo "  expected: $(printf %q "$2")"; echo "  actual:   $(printf %q "$3")"; failures=$((failures + 1))
+  fi
+}
+
+mkdir -p "$work/pc"
+printf 'Name: base\nVersion: 1.0\nDescription: d\nCflags: -I/b\nLibs: -lbase\n' >"$work/pc/base.lx"
+printf 'Name: top\nVersion: 2.0\nDescription: d\nRequires: base nosuch\nCflags: -I/t\n' >"$work/pc/top.lx"
+export LODEX_PATH="$work/pc" LODEX_LIBDIR=
+unset LODEX_DEBUG_SPEW LODEX_LOG
+sleep 2.1  # the files must be older than a run by two seconds to be recorded
+cache="$work/cache"
+both() { "$lodex" "$@" 2>&1; echo "status $?"; }
+
+# Standard error and standard output as they came, and the status, from a
+# record as from a run.
+plain="$(both --print-errors --cflags base top)"
+first="$(LODEX_CACHE_DIR="$cache" both --print-errors --cflags base top)"
+records="$(find "$cache" -name '*.lxr' | wc -l)"
+check "one record written" 1 "$records"
+hit="$(LODEX_CACHE_DIR="$cache" LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" both --print-errors --cflags base top)"
+check "a miss prints what lodex prints" "$plain" "$first"
+check "a hit prints what lodex prints" "$plain" "$hit"
+if readelf -d "$lodex" | grep -q 'NEEDED.*libasan\|NEEDED.*libtsan'; then
+  echo "skip: a sanitizer's front end loads its runtime"
+else
+  loaded="$(sed -n 's/.*file=\([^ ]*\) .*needed by.*/\1/p;s/.*file=\([^ ]*\) .*dynamically loaded.*/\1/p' "$work"/ld.* | sort -u | tr '\n' ' ')"
+  check "a hit loads libc alone" "libc.so.6 " "$loaded"
+fi
+check "the directory is the user's alone" "700" "$(stat -c %a "$cache")"
+check "records are the user's alone" "600" "$(stat -c %a "$cache"/*.lxr)"
+
+# An edit shows at once.
+printf 'Name: base\nVersion: 1.1\nDescription: d\nCflags: -I/b2\nLibs: -lbase\n' >"$work/pc/base.lx"
+check "an edited file is read again" "$(both --cflags base)" "$(LODEX_CACHE_DIR="$cache" both --cflags base)"
+
+# A directory others may write: the answer as ever, the reason under --debug
+# alone, nothing written.
+mkdir -m 777 "$work/open"
+chmod 777 "$work/open"
+check "an open directory is not used" "$(both --modversion base)" "$(LODEX_CACHE_DIR="$work/open" both --modversion base)"
+traced="$(LODEX_CACHE_DIR="$work/open" "$lodex" --debug --exists base 2>&1 >/dev/null || true)"
+traced="${traced%%$'\n'*}"
+check "--debug tells why" "LODEX_CACHE_DIR '$work/open' is not used: it is writable by users other than its owner" "$traced"
+check "nothing written there" "" "$(ls -A "$work/open")"
+
+# TRIPLET-lodex answers for a target: its own key.
+ln -s "$lodex" "$work/aarch64-linux-gnu-lodex"
+LODEX_CACHE_DIR="$work/t" "$lodex" --modversion base >/dev/null
+LODEX_CACHE_DIR="$work/t" "$work/aarch64-linux-gnu-lodex" --modversion base >/dev/null 2>&1 || true
+check "a target's program keeps its own record" \
+  "$(LODEX_CACHE_DIR= "$work/aarch64-linux-gnu-lodex" --modversion base 2>&1; echo $?)" \
+  "$(LODEX_CACHE_DIR="$work/t" "$work/aarch64-linux-gnu-lodex" --modversion base 2>&1; echo $?)"
+
+[ "$failures" -eq 0 ]
