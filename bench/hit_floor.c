@@ -7,7 +7,7 @@
  * does (its build id, the working directory, its arguments and the
  * variables a key holds), opens RECORD's directory and checks it, opens the
  * record in it and reads it in one read of its size, checks its header and
- * the checksum of its body, compares the recorded key with its own, stats
+ * the checksum of its body (as the records compute it), compares the recorded key with its own, stats
  * every input the record lists and compares the stamps, then writes the
  * recorded chunks to standard output and standard error, closes standard
  * output and exits with the recorded status. What a hit compares is
@@ -102,10 +102,18 @@ static void build_key(struct key *key, int argc, char **argv) {
   }
 }
 
-static uint64_t fnv1a(const unsigned char *data, size_t length) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
-  return hash;
+/* The body's checksum, as the records have it: eight bytes at a step. */
+static uint64_t checksum_of(const unsigned char *data, size_t length) {
+  uint64_t hash = 0x243f6a8885a308d3ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, data + i, 8);
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash ^= hash >> 29;
+  }
+  for (; i < length; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
+  return hash ^ (hash >> 32);
 }
 
 struct reader {
@@ -160,7 +168,7 @@ int main(int argc, char **argv) {
   memcpy(&body_length, record + 16, 8);
   memcpy(&checksum, record + 24, 8);
   if (memcmp(record, "LXCACHE1", 8) != 0 || version != 1 || body_length != size - HEADER) return 125;
-  same &= fnv1a(record + HEADER, size - HEADER) == checksum;
+  same &= checksum_of(record + HEADER, size - HEADER) == checksum;
 
   struct reader in = {record + HEADER, record + size};
   uint32_t length, count;
