@@ -229,7 +229,7 @@ void BM_LiteralWalk(benchmark::State& state) {
   BenchEngine bench;
   for (auto _ : state) {
     std::deque<Package*> list;
-    recursive_fill_list(bench.engine, lattice.packages[0], false, list);
+    prepend_literal_walk(bench.engine, lattice.packages[0], false, list);
     benchmark::DoNotOptimize(list);
   }
 }

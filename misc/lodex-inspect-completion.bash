@@ -1,8 +1,9 @@
 # bash completion for lodex-inspect.
 #
 # Completes the command, the options of each command, file names for
-# --depfile=, the formats of --format=, the choices of --labels=, and package names from the --list-all of the lodex beside
-# lodex-inspect.
+# --depfile=, the formats of --format=, the choices of --labels=, the action
+# of cache (stats or clear), and package names from the --list-all of the
+# lodex beside lodex-inspect.
 
 _lodex_inspect() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
@@ -13,15 +14,17 @@ _lodex_inspect() {
   local lodex="${COMP_WORDS[0]%-inspect}"
   COMPREPLY=()
 
-  local command="" i
+  # The command, and the words after it that are no options (cache's action).
+  local command="" i words=0
   for ((i = 1; i < COMP_CWORD; i++)); do
     case "${COMP_WORDS[i]}" in
       -*|=) ;;
-      *) [[ ${COMP_WORDS[i - 1]} == = ]] || { command="${COMP_WORDS[i]}"; break; } ;;
+      *) [[ ${COMP_WORDS[i - 1]} == = ]] && continue
+         if [[ -z $command ]]; then command="${COMP_WORDS[i]}"; else words=$((words + 1)); fi ;;
     esac
   done
   if [[ -z $command && $cur != -* ]]; then
-    COMPREPLY=($(compgen -W "json inputs why graph sbom" -- "$cur"))
+    COMPREPLY=($(compgen -W "json inputs why graph sbom cache" -- "$cur"))
     return 0
   fi
 
@@ -43,6 +46,17 @@ _lodex_inspect() {
       COMPREPLY=($(compgen -P "$prefix" -W "dot json" -- "$value"))
     elif [[ $option == --labels ]]; then
       COMPREPLY=($(compgen -P "$prefix" -W "all none differing" -- "$value"))
+    fi
+    return 0
+  fi
+
+  # cache takes one action and no options of an answer.
+  if [[ $command == cache ]]; then
+    if [[ $cur == -* ]]; then
+      local options="--help --version"
+      COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif ((words == 0)); then
+      COMPREPLY=($(compgen -W "stats clear" -- "$cur"))
     fi
     return 0
   fi

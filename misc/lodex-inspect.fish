@@ -1,8 +1,8 @@
 # fish completion for lodex-inspect.
 #
 # Completes the command, the options of each command with their
-# descriptions, and package names (with theirs) from the --list-all of the
-# lodex beside lodex-inspect.
+# descriptions, the action of cache (stats or clear), and package names
+# (with theirs) from the --list-all of the lodex beside lodex-inspect.
 
 # Package names, each described by the rest of its --list-all line.
 function __lodex_inspect_packages
@@ -11,7 +11,8 @@ function __lodex_inspect_packages
     command $lodex --list-all 2>/dev/null | string replace -r '^(\S+)\s+' '$1\t'
 end
 
-set -l commands json inputs why graph sbom
+set -l answer_commands json inputs why graph sbom
+set -l commands $answer_commands cache
 complete -c lodex-inspect -f
 complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a json \
     -d 'the answer of lodex --cflags --libs as one JSON document'
@@ -22,12 +23,21 @@ complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a grap
     -d 'the requirement graph of the answer in DOT'
 complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a sbom \
     -d 'the software bill of materials of the answer'
-complete -c lodex-inspect -n "__fish_seen_subcommand_from $commands; and not string match -q -- '-*' (commandline -ct)" \
+complete -c lodex-inspect -n "not __fish_seen_subcommand_from $commands" -a cache \
+    -d 'the answer cache of lodex (LODEX_CACHE_DIR)'
+complete -c lodex-inspect \
+    -n "__fish_seen_subcommand_from $answer_commands; and not string match -q -- '-*' (commandline -ct)" \
     -a '(__lodex_inspect_packages)'
+# cache takes one action and no options of an answer.
+complete -c lodex-inspect -n "__fish_seen_subcommand_from cache; and not __fish_seen_subcommand_from stats clear" \
+    -a stats -d 'what the cache holds: its directory, records, bytes and limit'
+complete -c lodex-inspect -n "__fish_seen_subcommand_from cache; and not __fish_seen_subcommand_from stats clear" \
+    -a clear -d 'remove every record'
 complete -c lodex-inspect -s h -l help -d 'Show help options'
 complete -c lodex-inspect -l version -d 'output version of lodex-inspect'
-complete -c lodex-inspect -l static -d 'the answer for static linking'
-complete -c lodex-inspect -l define-variable -x -d 'set variable NAME to VALUE, as lodex does'
+complete -c lodex-inspect -n 'not __fish_seen_subcommand_from cache' -l static -d 'the answer for static linking'
+complete -c lodex-inspect -n 'not __fish_seen_subcommand_from cache' -l define-variable -x \
+    -d 'set variable NAME to VALUE, as lodex does'
 complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l paths -d 'the files and directories to watch'
 complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l depfile -r -F -d 'write a Make-style depfile'
 complete -c lodex-inspect -n '__fish_seen_subcommand_from inputs' -l target -r -F -d 'the target the depfile names'

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 findings="$build/findings"
 mkdir -p "$findings"
 
-harnesses=(fuzz_package_file fuzz_fields fuzz_version fuzz_whole_run fuzz_target_profile fuzz_inspect)
+harnesses=(fuzz_package_file fuzz_fields fuzz_version fuzz_whole_run fuzz_target_profile fuzz_inspect fuzz_answer_record)
 # Seeds: the committed ones, plus every example package file (the reader's
 # harness takes a leading byte choosing its switches).
 for harness in "${harnesses[@]}"; do

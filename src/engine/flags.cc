@@ -108,7 +108,7 @@ class Closures {
       // The trace shows the literal walk, every path of it.
       std::deque<Package*> walks;
       for (auto it = packages_.rbegin(); it != packages_.rend(); ++it)
-        recursive_fill_list(engine_, *it, include_private, walks);
+        prepend_literal_walk(engine_, *it, include_private, walks);
       traced_.assign(walks.begin(), walks.end());
       spew_package_list(engine_, " pre-remove", traced_);
       package_list_strip_duplicates(engine_, traced_);

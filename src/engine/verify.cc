@@ -170,7 +170,7 @@ void check_conflicts(Engine& engine, Package* package) {
   if (engine.diagnostics.want_debug_spew) {
     // The literal walk, for its trace.
     std::deque<Package*> closure;
-    recursive_fill_list(engine, package, true, closure);
+    prepend_literal_walk(engine, package, true, closure);
     for (const Package* candidate : closure) {
       conflict = conflict_with(*package, candidate);
       if (conflict) {

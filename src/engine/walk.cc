@@ -16,7 +16,7 @@ RequirementList requirements_of(const Package* package, bool include_private) {
 
 }  // namespace
 
-void recursive_fill_list(Engine& engine, Package* package, bool include_private,
+void prepend_literal_walk(Engine& engine, Package* package, bool include_private,
                          std::deque<Package*>& list) {
   auto skip = [&engine](const Package* p) {
     engine.diagnostics.debug_spew("Package %s already in requires chain, skipping\n", p->key);

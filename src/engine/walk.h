@@ -16,7 +16,7 @@ class Engine;
 // the current path is skipped. Every path is walked, so this is the literal
 // form that debug traces show; the two below give its results in time
 // linear in packages plus requirements.
-void recursive_fill_list(Engine& engine, Package* package, bool include_private,
+void prepend_literal_walk(Engine& engine, Package* package, bool include_private,
                          std::deque<Package*>& list);
 
 // The walks of the packages, one after another, keeping only the last

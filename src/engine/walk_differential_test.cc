@@ -65,7 +65,7 @@ class WalkDifferentialTest : public EngineTest {
   std::vector<Package*> literal_closure(const std::vector<Package*>& requested, bool include_private) {
     std::deque<Package*> walks;
     for (auto it = requested.rbegin(); it != requested.rend(); ++it)
-      recursive_fill_list(engine(), *it, include_private, walks);
+      prepend_literal_walk(engine(), *it, include_private, walks);
     std::vector<Package*> kept;
     std::unordered_set<std::string> keys;
     for (auto it = walks.rbegin(); it != walks.rend(); ++it)
@@ -76,7 +76,7 @@ class WalkDifferentialTest : public EngineTest {
   // The distinct records of the literal walk, in order of first occurrence.
   std::vector<Package*> literal_first_occurrences(Package* package) {
     std::deque<Package*> walk;
-    recursive_fill_list(engine(), package, true, walk);
+    prepend_literal_walk(engine(), package, true, walk);
     std::vector<Package*> distinct;
     std::unordered_set<Package*> seen;
     for (Package* p : walk)

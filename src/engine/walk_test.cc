@@ -23,7 +23,7 @@ class WalkTest : public EngineTest {
  protected:
   std::string walk(Package* package, bool include_private) {
     std::deque<Package*> list;
-    recursive_fill_list(engine(), package, include_private, list);
+    prepend_literal_walk(engine(), package, include_private, list);
     EXPECT_FALSE(package->in_requires_chain);
     return describe_packages({list.begin(), list.end()});
   }
@@ -94,8 +94,8 @@ TEST_F(WalkTest, PrivateRequirementsOnlyWhenAsked) {
 TEST_F(WalkTest, PutsTheWalkInFrontOfTheList) {
   Graph g({"A: B", "B:", "C:"});
   std::deque<Package*> list;
-  recursive_fill_list(engine(), g["C"], false, list);
-  recursive_fill_list(engine(), g["A"], false, list);
+  prepend_literal_walk(engine(), g["C"], false, list);
+  prepend_literal_walk(engine(), g["A"], false, list);
   EXPECT_EQ(describe_packages({list.begin(), list.end()}), "A B C");
 }
 
@@ -118,7 +118,7 @@ TEST_F(WalkTest, DeepChainNeedsNoCallStack) {
     if (i + 1 < chain.size()) graph.set_requirements(chain[i], {chain[i + 1]});
   }
   std::deque<Package*> list;
-  recursive_fill_list(engine(), chain[0], false, list);
+  prepend_literal_walk(engine(), chain[0], false, list);
   ASSERT_EQ(list.size(), chain.size());
   EXPECT_EQ(list.front(), chain[0]);
   EXPECT_EQ(list.back(), chain.back());

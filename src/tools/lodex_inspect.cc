@@ -226,8 +226,7 @@ int cache_command(const Invocation& run) {
   }
   if (action == "clear") {
     if (dir.clear()) return 0;
-    fprintf(stderr, "lodex-inspect: some records in '%s' could not be removed: %s\n", dir.path().c_str(),
-            strerror(errno));
+    fprintf(stderr, "lodex-inspect: some records in '%s' could not be removed\n", dir.path().c_str());
     return 1;
   }
   const lodex::impl::CacheDir::Stats stats = dir.stats();
@@ -334,6 +333,13 @@ int main(int argc, char** argv) try {
   const std::string command = argv[1];
   const Command* chosen = command_named(command);
   if (!chosen) return usage_error("unknown command '" + command + "'");
+  if (command == "cache") {
+    // The cache's actions take no question: no option of one goes with them.
+    if (settings.static_libs || settings.definitions || settings.paths || settings.depfile || settings.target ||
+        settings.json || settings.format || settings.depth || settings.reduce || settings.labels)
+      return usage_error("cache takes no options");
+    if (argc != 3) return usage_error("cache takes one of stats or clear");
+  }
   const bool depfile = settings.depfile != nullptr;
   if (command != "inputs" && (settings.paths || depfile || settings.target))
     return usage_error("--paths, --depfile and --target are options of the inputs command");

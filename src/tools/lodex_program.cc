@@ -5,6 +5,7 @@
 // answer cache; with a cache directory, a run whose output its inputs alone
 // make leaves a record of it there.
 #include <fcntl.h>
+#include <link.h>
 #include <lodex/lodex.h>
 #include <unistd.h>
 
@@ -75,6 +76,18 @@ void say(const char* text) {
   (void)ignored;
 }
 
+// Notes the libraries whose texts a run may print besides lodex's own:
+// GLib's (an option it refuses, the help) and libc's (the text of an
+// error). A new version of either makes every record a miss.
+int note_text_library(struct dl_phdr_info* info, size_t, void* data) {
+  const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+  if (name.find("/libglib-2.0.so") != std::string_view::npos || name.find("/libc.so") != std::string_view::npos) {
+    auto& stamps = *static_cast<lodex::impl::AnswerStamps*>(data);
+    stamps.note(std::string(name), lodex::impl::stamp_of(lodex::impl::system_io(), std::string(name)));
+  }
+  return 0;
+}
+
 // Keeps the record of a run that completed, when every stamp it rests on
 // is old enough to prove a later change. A record that cannot be written is
 // no failure of the run.
@@ -82,6 +95,7 @@ void keep_record(const lodex_program_cache& cache, lodex::impl::AnswerStamps& st
                  lodex::impl::AnswerRecord& record, int status) {
   using namespace lodex::impl;
   stamps.note(cache.module_path, stamp_of(system_io(), cache.module_path));
+  dl_iterate_phdr(note_text_library, &stamps);
   if (!stamps.trusted || !stamps.reproducible) return;
   record.key.assign(cache.key, cache.key_length);
   record.inputs = std::move(stamps.inputs);

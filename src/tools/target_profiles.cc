@@ -7,12 +7,17 @@
 // for a Debian multiarch triplet; with --native, the profile of the machine
 // lodex is built for, with this build's search path and system directories,
 // so that TRIPLET-lodex answers as lodex does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/io.h"
 #include "build_config.h"
 #include "client/multiarch_triplets.h"
 #include "client/target_profile.h"
@@ -21,15 +26,30 @@ namespace {
 
 using lodex::impl::TargetProfile;
 
+// Written beside its place under a name nobody can foresee, then renamed
+// over it: a link or anything but a regular file in its place is refused,
+// never written through.
 bool write_profile(const std::string& dir, const TargetProfile& profile, const std::string& comment) {
   const std::string path = dir + "/" + profile.target + lodex::impl::kTargetProfileExtension;
   const std::string text = lodex::impl::format_target_profile(profile, comment);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "w"), fclose);
-  if (!file || fwrite(text.data(), 1, text.size(), file.get()) != text.size() || fflush(file.get()) != 0) {
-    fprintf(stderr, "lodex_target_profiles: cannot write %s: %s\n", path.c_str(), strerror(errno));
+  struct stat there;
+  if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    fprintf(stderr, "lodex_target_profiles: %s is not a regular file\n", path.c_str());
     return false;
   }
-  return true;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  bool written = fd >= 0 && lodex::impl::write_all(lodex::impl::system_io(), fd, text) && fchmod(fd, 0644) == 0;
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (written) error = errno;
+  fprintf(stderr, "lodex_target_profiles: cannot write %s: %s\n", path.c_str(), strerror(error));
+  if (fd >= 0) unlink(temporary.c_str());
+  return false;
 }
 
 }  // namespace

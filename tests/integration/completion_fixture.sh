@@ -62,6 +62,13 @@ graph | the requirement graph of the answer in DOT
 --reduce | leave out the edges that longer paths imply
 == lodex-inspect why libfoob
 libfoobar | libfoobar - about libfoobar
+== lodex-inspect ca
+cache | the answer cache of lodex (LODEX_CACHE_DIR)
+== lodex-inspect cache 
+clear | remove every record
+stats | what the cache holds: its directory, records, bytes and limit
+== lodex-inspect cache st
+stats | what the cache holds: its directory, records, bytes and limit
 OUT
 )"
 

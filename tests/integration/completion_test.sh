@@ -45,7 +45,7 @@ complete_inspect() {  # as complete_line, for lodex-inspect
   if [ "$actual" = "$expected" ]; then echo "ok: lodex-inspect ${*} -> $actual"; else
     echo "FAIL: lodex-inspect ${*}: expected '$expected', got '$actual'"; failures=$((failures + 1)); fi
 }
-complete_inspect "graph inputs json sbom why" ""
+complete_inspect "cache graph inputs json sbom why" ""
 complete_inspect "--json" why --js
 complete_inspect "--format=" graph --fo
 complete_inspect "--reduce" graph --re
@@ -63,4 +63,10 @@ complete_inspect "--define-variable= --depfile=" inputs --de
 complete_inspect "--define-variable=" json --de
 complete_inspect "libfoo libfoobar" json --static libf
 complete_inspect "libfoo libfoobar other" inputs ""
+# cache takes an action, once, and no package names.
+complete_inspect "clear stats" cache ""
+complete_inspect "stats" cache st
+complete_inspect "" cache stats ""
+complete_inspect "--help --version" cache --
+complete_inspect "cache" ca
 [ "$failures" -eq 0 ]
