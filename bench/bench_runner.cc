@@ -3,7 +3,7 @@
 //
 //   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N]
 //                [--callgrind] [--only=TREE,...] [--tsv=FILE] [--baseline=PATH]
-//                [--series=FILE]
+//                [--series=FILE] [--hit-floor=PATH] [--cache-only]
 //
 // The probe floor stats and reads exactly the package files the query
 // reads (those lodex opens, recorded by running the query through the
@@ -17,8 +17,19 @@
 // series of questions of the real system's tree (one per line of FILE, its
 // arguments separated by tabs), asked one program run each as a configure
 // script asks them, against the probe floor run once for each.
+//
+// --hit-floor=PATH adds the answer cache's table: for the real system's rows,
+// the series and the dense tree's rows, lodex without a cache, the probe
+// floor, the hit floor (PATH: the calls a hit makes, in a static program), a
+// hit (LODEX_CACHE_DIR set, the record there) and a miss (the cache
+// directory emptied before each one, the record written), alternated with
+// the start of a static program that does nothing (the hit floor without a
+// record: what any process costs here); with
+// --callgrind, the instructions of a hit and of the hit floor, and of lodex
+// without the cache and of a miss. --cache-only prints that table alone.
 #include <fcntl.h>
 #include <lodex/lodex.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,9 +37,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -256,6 +269,351 @@ void run_series(const std::string& lodex, const std::string& floor, const std::s
   fflush(stdout);
 }
 
+
+// The answer cache against its floors.
+
+struct Captured {
+  int status = -1;
+  std::string out, err;
+};
+
+// One run with both streams read whole (polled, so that neither fills).
+Captured capture(const std::vector<std::string>& argv, const std::vector<std::string>& envp) {
+  Captured result;
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) exit(1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    execve(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* into[2] = {&result.out, &result.err};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        open_fds--;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Empties a cache directory (records, the ledger, files being written).
+void empty_dir(const std::string& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+    std::filesystem::remove_all(entry.path(), error);
+}
+
+std::vector<std::string> records_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lxr") == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Instructions counted by callgrind for one run, and the shared objects
+// whose code ran, but for the program, the dynamic loader, libc and
+// valgrind's own.
+long long instructions_and_objects(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
+                                   const std::string& out_file, std::set<std::string>& objects) {
+  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  std::string err;
+  run(wrapped, envp, &err);
+  const size_t at = err.find("Collected : ");
+  FILE* in = fopen(out_file.c_str(), "r");
+  char line[8192];
+  while (in && fgets(line, sizeof line, in)) {
+    if (strncmp(line, "ob=", 3) != 0) continue;
+    line[strcspn(line, "\n")] = '\0';
+    const char* name = strchr(line, ' ');  // "ob=(N) NAME" the first time, "ob=(N)" after
+    if (!name || argv[0] == name + 1) continue;
+    const char* base = strrchr(name, '/');
+    base = base ? base + 1 : name + 1;
+    const size_t slash = argv[0].rfind('/');
+    if (argv[0].compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, base) != 0 &&
+        strncmp(base, "ld-linux", 8) != 0 && strncmp(base, "libc.so", 7) != 0 && strncmp(base, "vgpreload", 9) != 0 &&
+        strcmp(base, "???") != 0)
+      objects.insert(base);
+  }
+  if (in) fclose(in);
+  unlink(out_file.c_str());
+  return at == std::string::npos ? -1 : atoll(err.c_str() + at + 12);
+}
+
+// The libraries the dynamic loader maps for a run (LD_DEBUG=files), libc's
+// own aside.
+std::set<std::string> libraries_loaded(const std::vector<std::string>& argv, std::vector<std::string> envp) {
+  envp.push_back("LD_DEBUG=files");
+  const Captured run = capture(argv, envp);
+  std::set<std::string> loaded;
+  size_t at = 0;
+  while ((at = run.err.find("file=", at)) != std::string::npos) {
+    at += 5;
+    const size_t end = run.err.find_first_of(" \n", at);
+    const std::string name = run.err.substr(at, end - at);
+    const size_t slash = name.rfind('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.compare(0, 7, "libc.so") != 0) loaded.insert(base);
+  }
+  return loaded;
+}
+
+// One question asked every way the cache table compares.
+struct CacheCase {
+  std::vector<std::string> plain_argv, probe_argv, hit_floor_argv;
+  std::vector<std::string> plain_env, hit_env, miss_env;
+  size_t files = 0, bytes = 0;  // the package files the question reads
+  size_t inputs = 0, record_bytes = 0;
+  bool cached = false;
+  std::set<std::string> loaded;  // by a hit, beyond libc
+};
+
+struct CacheDirs {
+  std::string hit, miss, scratch;
+};
+
+CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor, const std::string& hit_floor,
+                             const CacheDirs& dirs, const std::vector<std::string>& args, const std::string& path,
+                             const std::string& list, const std::string& label) {
+  CacheCase c;
+  c.plain_env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
+  c.hit_env = c.plain_env;
+  c.hit_env.push_back("LODEX_CACHE_DIR=" + dirs.hit);
+  c.miss_env = c.plain_env;
+  c.miss_env.push_back("LODEX_CACHE_DIR=" + dirs.miss);
+  list_files_read(args, path, list, c.files, c.bytes);
+  c.plain_argv = {lodex};
+  c.plain_argv.insert(c.plain_argv.end(), args.begin(), args.end());
+  c.probe_argv = {floor, "--files=" + list};
+
+  // The record's name: the one file a run writes into an empty directory.
+  empty_dir(dirs.scratch);
+  std::vector<std::string> scratch_env = c.plain_env;
+  scratch_env.push_back("LODEX_CACHE_DIR=" + dirs.scratch);
+  run(c.plain_argv, scratch_env);
+  const std::vector<std::string> names = records_in(dirs.scratch);
+  if (names.size() != 1) {
+    if (!names.empty()) fprintf(stderr, "warning: %s wrote %zu records, not one\n", label.c_str(), names.size());
+    return c;
+  }
+  run(c.plain_argv, c.hit_env);  // writes the record of the hits, unless there
+  const std::string record = dirs.hit + "/" + names[0];
+  FILE* in = fopen(record.c_str(), "rb");
+  if (!in) {
+    fprintf(stderr, "warning: %s left no record in the hits' directory\n", label.c_str());
+    return c;
+  }
+  std::string bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
+  fclose(in);
+  uint32_t key_length = 0, inputs = 0;
+  if (bytes.size() >= 40) memcpy(&key_length, bytes.data() + 32, 4);
+  if (bytes.size() >= 40 + size_t{key_length}) memcpy(&inputs, bytes.data() + 36 + key_length, 4);
+  c.inputs = inputs;
+  c.record_bytes = bytes.size();
+  c.hit_floor_argv = {hit_floor, record};
+  c.hit_floor_argv.insert(c.hit_floor_argv.end(), args.begin(), args.end());
+
+  // A hit and the hit floor print what lodex prints without the cache.
+  const Captured plain = capture(c.plain_argv, c.plain_env);
+  const Captured hit = capture(c.plain_argv, c.hit_env);
+  const Captured floor_run = capture(c.hit_floor_argv, c.hit_env);
+  if (hit.out != plain.out || hit.err != plain.err || hit.status != plain.status)
+    fprintf(stderr, "warning: %s: a hit answers otherwise than lodex without the cache\n", label.c_str());
+  if (floor_run.out != plain.out || floor_run.err != plain.err || floor_run.status != plain.status)
+    fprintf(stderr, "warning: %s: the hit floor prints otherwise than lodex\n", label.c_str());
+  c.loaded = libraries_loaded(c.plain_argv, c.hit_env);
+  c.cached = true;
+  return c;
+}
+
+struct CacheTimes {
+  double start, plain, probe, hit_floor, hit, miss;  // ms per question, medians
+};
+
+// Each way in turn, every question of the cases once per round, two rounds
+// to warm up; a miss finds the directory emptied.
+CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs& dirs, int pairs) {
+  enum { start, plain, probe, hit_floor, hit, miss, ways };
+  size_t unwritten = 0;
+  auto round = [&](int way) {
+    double seconds = 0;
+    for (const CacheCase& c : cases) {
+      switch (way) {
+        case start: seconds += run({c.hit_floor_argv[0]}, c.hit_env).seconds; break;
+        case plain: seconds += run(c.plain_argv, c.plain_env).seconds; break;
+        case probe: seconds += run(c.probe_argv, c.plain_env).seconds; break;
+        case hit_floor: seconds += run(c.hit_floor_argv, c.hit_env).seconds; break;
+        case hit: seconds += run(c.plain_argv, c.hit_env).seconds; break;
+        default:
+          empty_dir(dirs.miss);
+          seconds += run(c.plain_argv, c.miss_env).seconds;
+          if (records_in(dirs.miss).size() != 1) unwritten++;
+      }
+    }
+    return seconds;
+  };
+  std::vector<double> times[ways];
+  for (int i = 0; i < pairs + 2; ++i)
+    for (int way = 0; way < ways; ++way) {
+      const double seconds = round(way);
+      if (i >= 2) times[way].push_back(seconds);
+    }
+  if (unwritten) fprintf(stderr, "warning: %zu misses wrote no record\n", unwritten);
+  const double scale = 1000.0 / static_cast<double>(cases.size());
+  return {median(times[start]) * scale, median(times[plain]) * scale, median(times[probe]) * scale, median(times[hit_floor]) * scale,
+          median(times[hit]) * scale, median(times[miss]) * scale};
+}
+
+// A ratio against its bound: the bound shown, the ratio in bold when over
+// (with as many decimals as it takes to tell it from the bound).
+std::string against(double ratio, double bound) {
+  char text[64];
+  const int decimals = bound > 0 && std::abs(ratio - bound) < 0.005 ? 3 : 2;
+  if (bound <= 0)
+    snprintf(text, sizeof text, "%.2f", ratio);
+  else if (ratio <= bound)
+    snprintf(text, sizeof text, "%.*f ≤ %g", decimals, ratio, bound);
+  else
+    snprintf(text, sizeof text, "**%.*f > %g**", decimals, ratio, bound);
+  return text;
+}
+
+void run_cache_table(const std::string& lodex, const std::string& floor, const std::string& hit_floor,
+                     const std::string& dir, const std::string& series_path, const std::string& only, int pairs,
+                     bool callgrind) {
+  const CacheDirs dirs = {dir + "/cache-hit", dir + "/cache-miss", dir + "/cache-scratch"};
+  for (const std::string& d : {dirs.hit, dirs.miss, dirs.scratch}) mkdir(d.c_str(), 0700);
+
+  struct Line {
+    std::string tree, label;
+    std::vector<CacheCase> cases;
+    double probe_goal, hit_floor_goal;
+  };
+  std::vector<Line> lines;
+  int listed = 0;
+  auto wanted = [&](const std::string& tree) {
+    return only.empty() || ("," + only + ",").find("," + tree + ",") != std::string::npos;
+  };
+  for (const Row& row : rows()) {
+    const bool real = row.tree == "realworld";
+    if ((!real && row.tree != "dense") || (real && row.args[0] == "--list-all") || !wanted(row.tree)) continue;
+    if (real && !std::filesystem::is_directory(dir + "/realworld")) continue;
+    std::string path, label;
+    for (const std::string& d : row.dirs) path += (path.empty() ? "" : ":") + dir + "/" + d;
+    for (const std::string& a : row.args)
+      label += (label.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+    const std::string list = dir + "/cache-files-" + std::to_string(listed++) + ".txt";
+    Line line = {row.tree, label, {}, real ? 0.5 : 0.3, real ? 1.5 : 0.0};
+    line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, dirs, row.args, path, list, row.tree + " " + label));
+    lines.push_back(std::move(line));
+  }
+  if (!series_path.empty() && wanted("realworld") && std::filesystem::is_directory(dir + "/realworld")) {
+    const std::string path = dir + "/realworld/usr/lib/x86_64-linux-gnu/lodex:" + dir + "/realworld/usr/share/lodex";
+    Line line = {"realworld", "", {}, 0.5, 1.5};
+    const std::vector<std::vector<std::string>> questions = read_series(series_path);
+    for (size_t i = 0; i < questions.size(); ++i)
+      line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, dirs, questions[i], path,
+                                              dir + "/cache-series-" + std::to_string(i) + ".txt",
+                                              "series question " + std::to_string(i + 1)));
+    line.label = "configure-like series, " + std::to_string(questions.size()) + " questions (per question)";
+    lines.push_back(std::move(line));
+  }
+
+  bool any = false;
+  for (const Line& line : lines)
+    for (const CacheCase& c : line.cases) any = any || c.cached;
+  printf("\n## The answer cache: a hit and a miss against lodex without it and the floors\n\n");
+  if (!any) {
+    printf("(lodex wrote no record into LODEX_CACHE_DIR: no table)\n");
+    return;
+  }
+  printf("| tree | query | files read | inputs | record B | static start ms | no cache ms | probe floor ms | "
+         "hit floor ms | hit ms | miss ms | hit × probe floor | hit × hit floor | miss × no cache |%s hit loads |\n",
+         callgrind ? " hit Ir | hit floor Ir | Ir × hit floor | no cache Ir | miss Ir | Ir × no cache |" : "");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s---|\n",
+         callgrind ? "---:|---:|---:|---:|---:|---:|" : "");
+  fflush(stdout);
+  for (const Line& line : lines) {
+    size_t files = 0, inputs = 0, record_bytes = 0;
+    std::set<std::string> loaded;
+    bool cached = true;
+    for (const CacheCase& c : line.cases) {
+      files += c.files;
+      inputs += c.inputs;
+      record_bytes += c.record_bytes;
+      loaded.insert(c.loaded.begin(), c.loaded.end());
+      cached = cached && c.cached;
+    }
+    if (!cached) {
+      printf("| %s | %s | %.0f | | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(),
+             double(files) / static_cast<double>(line.cases.size()), callgrind ? " | | | | | |" : "");
+      continue;
+    }
+    const double n = static_cast<double>(line.cases.size());  // the series: per question
+    const CacheTimes t = time_cache_cases(line.cases, dirs, pairs);
+    std::string loads;
+    for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;
+    printf("| %s | %s | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s |",
+           line.tree.c_str(), line.label.c_str(), double(files) / n, double(inputs) / n, double(record_bytes) / n,
+           t.start, t.plain, t.probe,
+           t.hit_floor, t.hit, t.miss, against(t.hit / t.probe, line.probe_goal).c_str(),
+           against(t.hit / t.hit_floor, line.hit_floor_goal).c_str(), against(t.miss / t.plain, 1.05).c_str());
+    if (callgrind) {
+      long long hit_ir = 0, floor_ir = 0, plain_ir = 0, miss_ir = 0;
+      const std::string out = dir + "/callgrind.out";
+      for (const CacheCase& c : line.cases) {
+        hit_ir += instructions_and_objects(c.plain_argv, c.hit_env, out, loaded);
+        std::set<std::string> ignored;
+        floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, out, ignored);
+        plain_ir += instructions_and_objects(c.plain_argv, c.plain_env, out, ignored);
+        empty_dir(dirs.miss);
+        miss_ir += instructions_and_objects(c.plain_argv, c.miss_env, out, ignored);
+      }
+      loads.clear();
+      for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;
+      printf(" %.0f | %.0f | %.2f | %.0f | %.0f | %.3f |", double(hit_ir) / n, double(floor_ir) / n,
+             double(hit_ir) / double(floor_ir), double(plain_ir) / n, double(miss_ir) / n,
+             double(miss_ir) / double(plain_ir));
+    }
+    printf(" %s |\n", loads.empty() ? "libc only" : loads.c_str());
+    fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,12 +625,19 @@ int main(int argc, char** argv) {
   const std::string tsv_path = option(argc, argv, "--tsv", "");
   const std::string baseline = option(argc, argv, "--baseline", "");
   const bool callgrind = flag(argc, argv, "--callgrind");
+  const bool cache_only = flag(argc, argv, "--cache-only");
   if (lodex.empty() || floor.empty() || dir.empty()) {
     fprintf(stderr,
             "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--only=TREE,...] "
-            "[--tsv=FILE] [--baseline=PATH] [--series=FILE]\n",
+            "[--tsv=FILE] [--baseline=PATH] [--series=FILE] [--hit-floor=PATH] [--cache-only]\n",
             argv[0]);
     return 2;
+  }
+  const std::string series_path = option(argc, argv, "--series", "");
+  const std::string hit_floor = option(argc, argv, "--hit-floor", "");
+  if (cache_only) {
+    if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, dir, series_path, only, pairs, callgrind);
+    return 0;
   }
   FILE* tsv = tsv_path.empty() ? nullptr : fopen(tsv_path.c_str(), "w");
   if (tsv) fprintf(tsv, "tree\tquery\tprobe_ratio\tscan_ratio\tir_ratio\n");
@@ -349,7 +714,7 @@ int main(int argc, char** argv) {
   }
   if (tsv) fclose(tsv);
 
-  const std::string series_path = option(argc, argv, "--series", "");
   if (!series_path.empty()) run_series(lodex, floor, dir, series_path, pairs);
+  if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, dir, series_path, only, pairs, callgrind);
   return 0;
 }

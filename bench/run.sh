@@ -18,7 +18,11 @@
 # Last, lodex-inspect is timed against lodex for the same question (with
 # lodex_compare): on the real system's tree, then each command on questions
 # that fail deep down a chain and on 2,000 modules of one directory. The
-# micro-benchmarks are in build-bench/lodex_micro_bench.
+# micro-benchmarks are in build-bench/lodex_micro_bench. After the series,
+# the answer cache's table times a hit and a miss (LODEX_CACHE_DIR) against
+# lodex without the cache, the probe floor and the hit floor
+# (bench/hit_floor.c); at the end, the granularity of the file systems'
+# stamps (bench/timestamp_granularity.c).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" bench
@@ -53,7 +57,7 @@ echo "## lodex and its floors"
 series=()
 [ -d "$trees/realworld" ] && series=(--series="$root/bench/configure_questions.txt")
 "$build/lodex_bench_runner" --lodex="$build/lodex" --floor="$build/lodex_floor" --trees="$trees" \
-  --tsv="$build/ratios.tsv" "${series[@]}" "$@"
+  --tsv="$build/ratios.tsv" "${series[@]}" --hit-floor="$build/lodex_hit_floor" "$@"
 python3 "$root/bench/plot.py" "$build/ratios.tsv" "$build/ratios.svg"
 
 echo
@@ -106,3 +110,14 @@ for row in "deep_missing|m0|m0 (20,000 deep, the last requirement missing)|5" \
     echo "| $tree | $label | $command | $plain | $inspect | $ratio | $within |"
   done
 done
+
+# How finely the file systems here stamp a file: the answer cache trusts no
+# record whose inputs changed within 2 s of the run.
+echo
+echo "## File stamps' granularity"
+echo
+echo '```'
+stamp_dirs=("$trees")
+[ -d /dev/shm ] && [ -w /dev/shm ] && stamp_dirs+=(/dev/shm)
+"$build/lodex_timestamp_granularity" --changes=20000 "${stamp_dirs[@]}"
+echo '```'

@@ -14,7 +14,7 @@
 namespace lodex::impl {
 
 class Engine;
-struct PackageSet;
+class PackageSet;
 
 // Notes, for the client cache, what stat says of each path the search's
 // answers rest on (see Engine::observe), so that a later run can tell the
