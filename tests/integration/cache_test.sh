@@ -34,8 +34,8 @@ case "$which" in
     image="$(mktemp "$work/coarse-XXXXXX.img")"
     mnt="$(mktemp -d "$work/coarse-XXXXXX")"
     trap 'umount "$mnt" 2>/dev/null; rm -rf "$mnt" "$image"' EXIT
-    truncate -s 256M "$image"
-    mkfs.ext4 -q -F -I 128 -N 65536 "$image" 2>/dev/null
+    truncate -s 1G "$image"
+    mkfs.ext4 -q -F -I 128 -N 262144 "$image" 2>/dev/null
     if ! mount -o loop "$image" "$mnt" 2>/dev/null; then
       echo "SKIPPED: cannot mount a file system image here"
       exit 77
