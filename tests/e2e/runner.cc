@@ -15,8 +15,10 @@
 // window, then each case runs twice with LODEX_CACHE_DIR set; the second
 // run must give the same answer as a hit (the loader's trace, LD_DEBUG,
 // shows no load of the program's module), except for the runs that are not
-// recorded (--debug, LODEX_DEBUG_SPEW, LODEX_LOG, a closed or full
-// stream), which must be misses and are listed at the end.
+// recorded (--debug, LODEX_DEBUG_SPEW, LODEX_LOG, a stream to a full disk),
+// which must write no record and be misses, and are listed at the end. A
+// case's closed stream is a descriptor open for reading here: its run is a
+// hit the second time when the first one wrote a record.
 //
 // "@VERSION@", "@DEFAULT_PATH@" and "@TARGET_DIR@" in a case stand for the
 // version, the built-in search path and the built-in directory of target
