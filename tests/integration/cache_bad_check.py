@@ -171,7 +171,24 @@ class Check:
         watched = watched or cache
         before = snapshot(watched)
         self.answers_as_without(cache, label)
+        self.debug_says_why(cache, label)
         self.untouched(watched, before, label)
+
+    def debug_says_why(self, cache, label):
+        """Under --debug, the one line more says the directory is not used."""
+        question = ["--debug", "--modversion", "alpha"]
+        with_cache = self.ask(question, cache)
+        without = self.ask(question, None)
+        extra = with_cache.err.splitlines()
+        for line in without.err.splitlines():
+            if line in extra:
+                extra.remove(line)
+        if (with_cache.status, with_cache.out) != (without.status, without.out) or len(extra) != 1 or \
+                cache.encode() not in extra[0]:
+            self.fail("%s: under --debug, not one line more about the directory: %r\n  without the cache: %r"
+                      % (label, with_cache, without))
+        else:
+            self.ok("%s: --debug says %r" % (label, extra[0].decode(errors="replace")))
 
     def control(self):
         """A safe directory does get records, 0600 (so that 'nothing
