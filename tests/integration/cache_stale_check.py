@@ -76,6 +76,8 @@ def profile_text(trial, define="acme", sysroot="sysroot"):
 
 def write(path, text, mode=0o644):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)  # (a change made the file a directory)
     with open(path, "w") as f:
         f.write(text)
     os.chmod(path, mode)

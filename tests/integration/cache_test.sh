@@ -35,7 +35,7 @@ case "$which" in
     mnt="$(mktemp -d "$work/coarse-XXXXXX")"
     trap 'umount "$mnt" 2>/dev/null; rm -rf "$mnt" "$image"' EXIT
     truncate -s 1G "$image"
-    mkfs.ext4 -q -F -I 128 -N 262144 "$image" 2>/dev/null
+    mkfs.ext4 -q -F -I 128 -N 262144 "$image" >/dev/null 2>&1
     if ! mount -o loop "$image" "$mnt" 2>/dev/null; then
       echo "SKIPPED: cannot mount a file system image here"
       exit 77
