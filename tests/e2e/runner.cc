@@ -845,7 +845,27 @@ void prepare_cache_pass(CachePass& pass, const std::string& given_root) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2200));
 }
 
-void remove_tree(const std::string& path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+// Removes the pass's directory, its directories opened up on the way (a
+// case's unreadable directory, made by a runner that is not root).
+void remove_tree(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  chmod(path.c_str(), 0700);
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(path.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  for (const std::string& name : names) remove_tree(path + "/" + name);
+  rmdir(path.c_str());
+}
 
 }  // namespace
 
