@@ -4,7 +4,7 @@
 # once on one directory, and cache directories lodex must not trust or
 # cannot use.
 #   cache_test.sh LODEX SOURCE-DIR BUILD-DIR stale_build_dir|stale_tmpfs|stale_coarse_timestamps|
-#                                            concurrency|bad.CASE
+#                                            concurrency|concurrency_tmpfs|bad.CASE
 # Status 77: skipped (no python3; /dev/shm is no tmpfs; a case that needs
 # root to mount a small tmpfs or a file system image, run as another user).
 set -euo pipefail
@@ -42,6 +42,12 @@ case "$which" in
     fi
     python3 "$here/cache_stale_check.py" "$lodex" "$mnt" --fresh-every 2 ;;
   concurrency) exec python3 "$here/cache_concurrency_check.py" "$lodex" "$work" ;;
+  concurrency_tmpfs)
+    if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" != tmpfs ]; then
+      echo "SKIPPED: /dev/shm is not a tmpfs"
+      exit 77
+    fi
+    exec python3 "$here/cache_concurrency_check.py" "$lodex" /dev/shm ;;
   bad.*) exec python3 "$here/cache_bad_check.py" "$lodex" "$work" "${which#bad.}" ;;
   *) echo "unknown test $which"; exit 2 ;;
 esac
