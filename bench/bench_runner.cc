@@ -83,6 +83,17 @@ std::vector<Row> rows() {
   return all;
 }
 
+// In a child: runs the program with exactly these arguments and variables.
+[[noreturn]] void exec_in_child(const std::vector<std::string>& argv, const std::vector<std::string>& envp) {
+  std::vector<char*> args, env;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  execve(args[0], args.data(), env.data());
+  _exit(127);
+}
+
 struct Run {
   double seconds;
   long max_rss_kib;
@@ -101,13 +112,7 @@ Run run(const std::vector<std::string>& argv, const std::vector<std::string>& en
     dup2(null, 0);
     dup2(null, 1);
     dup2(captured_stderr ? err_pipe[1] : null, 2);
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    execve(args[0], args.data(), env.data());
-    _exit(127);
+    exec_in_child(argv, envp);
   }
   if (captured_stderr) {
     close(err_pipe[1]);
@@ -290,13 +295,7 @@ Captured capture(const std::vector<std::string>& argv, const std::vector<std::st
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    execve(args[0], args.data(), env.data());
-    _exit(127);
+    exec_in_child(argv, envp);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
