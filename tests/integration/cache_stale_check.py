@@ -196,7 +196,10 @@ class Trial:
             self.env["LODEX_TARGET_PATH"] = root + "/targets0:" + root + "/targets"
         else:
             self.env["LODEX_LIBDIR"] = base + "d2"
-        self.own_program = (not self.fresh) and rng.random() < 0.1 and self.patched is not None
+        # One trial in fifty has a program of its own to replace: each holds
+        # four copies of the program (a sanitizer's module is tens of MB),
+        # which a small file system image must hold.
+        self.own_program = (not self.fresh) and self.index % 50 == 7 and self.patched is not None
         if self.own_program:
             bin_dir = os.path.join(root, "prog")
             self.argv0 = cs.copy_program(self.program, bin_dir)
