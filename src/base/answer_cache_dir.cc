@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/answer_record.h"
+#include "base/io.h"
+#include "base/text.h"
 
 namespace lodex::impl {
 
@@ -30,23 +32,6 @@ constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
 constexpr uint64_t kKeepPercent = 75;
 // An unfinished record this old was left by a run that died.
 constexpr time_t kStaleTemporarySeconds = 3600;
-
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-bool starts_with(std::string_view text, std::string_view start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 std::string random_suffix() {
   unsigned char bytes[8];
@@ -68,11 +53,10 @@ std::string random_suffix() {
   return suffix;
 }
 
-// What lstat says of a name in the directory: a regular file's size, or -1.
-off_t regular_size(int dir_fd, const char* name) {
+// Whether the name in the directory is a regular file itself (not a link).
+bool is_regular_file(int dir_fd, const char* name) {
   struct stat info;
-  if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return info.st_size;
+  return fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 struct Entry {
@@ -220,12 +204,6 @@ CacheDir& CacheDir::operator=(CacheDir&& other) noexcept {
   return *this;
 }
 
-int CacheDir::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 bool CacheDir::read(const std::string& name, Bytes& bytes) const {
   const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -248,18 +226,11 @@ bool CacheDir::read(const std::string& name, Bytes& bytes) const {
   return ok;
 }
 
-bool CacheDir::read(const std::string& name, std::string& bytes) const {
-  Bytes read_bytes;
-  if (!read(name, read_bytes)) return false;
-  bytes.assign(read_bytes.view());
-  return true;
-}
-
 bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t max_bytes) const {
   const std::string temporary = kTemporaryPrefix + random_suffix();
   const int fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = write_all(fd, bytes);
+  const bool written = write_all(system_io(), fd, bytes);
   const bool closed = ::close(fd) == 0;
   // What is in the record's place is replaced only when it is a record.
   struct stat old;
@@ -287,7 +258,7 @@ bool CacheDir::clear() const {
   bool cleared = true;
   for (const Entry& entry : list_records(fd_, false))
     if (unlinkat(fd_, entry.name.c_str(), 0) != 0 && errno != ENOENT) cleared = false;
-  if (regular_size(fd_, kLedger) >= 0 && unlinkat(fd_, kLedger, 0) != 0 && errno != ENOENT) cleared = false;
+  if (is_regular_file(fd_, kLedger) && unlinkat(fd_, kLedger, 0) != 0 && errno != ENOENT) cleared = false;
   return cleared;
 }
 

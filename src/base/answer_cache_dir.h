@@ -41,14 +41,10 @@ class CacheDir {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   const std::string& refusal() const { return refusal_; }
-  // Gives the descriptor up to the caller.
-  int release();
 
-  // The whole file of a record; false when there is none (or it is no
-  // regular file, or cannot be read).
-  bool read(const std::string& name, std::string& bytes) const;
-  // The same into memory no byte of which is written twice (a hit reads
-  // its record with it).
+  // The whole file of a record, in memory no byte of which is written
+  // twice; false when there is none (or it is no regular file, or cannot be
+  // read).
   struct Bytes {
     std::unique_ptr<char, void (*)(void*)> data{nullptr, free};
     size_t size = 0;

@@ -58,12 +58,12 @@ TEST(AnswerCacheDirTest, WritesWholeRecordsOnlyOverRecords) {
   TempDir temp;
   const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
   ASSERT_TRUE(dir.usable());
-  std::string bytes;
+  CacheDir::Bytes bytes;
   EXPECT_FALSE(dir.read("a.lxr", bytes));
   ASSERT_TRUE(dir.write("a.lxr", "first", kDefaultCacheMaxBytes));
   ASSERT_TRUE(dir.write("a.lxr", "second", kDefaultCacheMaxBytes));
   ASSERT_TRUE(dir.read("a.lxr", bytes));
-  EXPECT_EQ(bytes, "second");
+  EXPECT_EQ(bytes.view(), "second");
   struct stat info;
   ASSERT_EQ(stat((dir.path() + "/a.lxr").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -82,9 +82,9 @@ TEST(AnswerCacheDirTest, WritesWholeRecordsOnlyOverRecords) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   ASSERT_EQ(lstat((dir.path() + "/fifo.lxr").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  std::string kept;
+  CacheDir::Bytes kept;
   ASSERT_TRUE(CacheDir::open(temp.path().c_str()).read("victim", kept));
-  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(kept.view(), "kept");
   EXPECT_EQ(dir.stats().records, 1u);  // a.lxr; what is no regular file is no record
 }
 
@@ -101,7 +101,7 @@ TEST(AnswerCacheDirTest, RemovesTheOldestRecordsPastTheLimit) {
     ASSERT_EQ(utimensat(dir.fd(), name.c_str(), times, 0), 0);
     EXPECT_LE(dir.stats().bytes, 20000u) << i;
   }
-  std::string bytes;
+  CacheDir::Bytes bytes;
   EXPECT_TRUE(dir.read("r59.lxr", bytes));
   EXPECT_FALSE(dir.read("r0.lxr", bytes));
   EXPECT_GE(dir.stats().records, 10u);

@@ -13,23 +13,19 @@ constexpr char kMagic[8] = {'L', 'X', 'C', 'A', 'C', 'H', 'E', '1'};
 // Path length, error, dev, ino, mode, uid, gid, size, mtime, ctime.
 constexpr size_t kInputFixedSize = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8 + 8 + 8;
 
-// Little-endian numbers, read with one load each.
-uint32_t get32(const char* p) {
-  uint32_t value;
+// A little-endian number, read with one load.
+template <typename Number>
+Number get_le(const char* p) {
+  Number value;
   memcpy(&value, p, sizeof value);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  value = __builtin_bswap32(value);
+  if constexpr (sizeof value == 4) value = __builtin_bswap32(value);
+  if constexpr (sizeof value == 8) value = __builtin_bswap64(value);
 #endif
   return value;
 }
-uint64_t get64(const char* p) {
-  uint64_t value;
-  memcpy(&value, p, sizeof value);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  value = __builtin_bswap64(value);
-#endif
-  return value;
-}
+uint32_t get32(const char* p) { return get_le<uint32_t>(p); }
+uint64_t get64(const char* p) { return get_le<uint64_t>(p); }
 
 // Takes n bytes from the front of the view; false when it holds fewer.
 bool take(std::string_view& from, size_t n, std::string_view& taken) {

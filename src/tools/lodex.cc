@@ -16,6 +16,7 @@
 
 #include "base/answer_cache_dir.h"
 #include "base/answer_record.h"
+#include "base/io.h"
 #include "cache_key.h"
 #include "program_entry.h"
 
@@ -24,26 +25,13 @@ namespace {
 using lodex::impl::CacheDir;
 using lodex::impl::FileStamp;
 
-void say(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(2, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+// 0, or the error of a write that failed (ENOSPC for one that made no
+// progress).
+int write_fully(int fd, std::string_view data) {
+  return lodex::impl::write_all(lodex::impl::system_io(), fd, data) ? 0 : errno;
 }
 
-// 0, or the error of a write that failed or made no progress.
-int write_fully(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
+void say(std::string_view text) { write_fully(2, text); }
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <new>
+#include <vector>
 
 #include "api/model_access.h"
 #include "base/answer_cache_dir.h"
@@ -121,7 +121,7 @@ extern "C" __attribute__((visibility("default"))) int lodex_program_main(int arg
   if (const std::optional<std::string> target = lodex::impl::target_of_program_run(argc, argv, "lodex"))
     lodex_client_set_target(client, target->c_str());
 
-  const bool recording = cache != nullptr && cache->dir_fd >= 0 && !streams.closed[1] && !streams.closed[2];
+  const bool recording = cache != nullptr && cache->dir_fd >= 0;
   lodex::impl::AnswerStamps stamps;
   lodex::impl::AnswerRecord record;
   if (recording) {

@@ -10,7 +10,8 @@ extern "C" {
 
 struct lodex_program_cache {
   // The cache directory, opened and checked; -1 when the run keeps no
-  // record (no directory, one that may not be used, a closed stream).
+  // record (no directory, one that may not be used, a standard descriptor
+  // closed when the program started).
   int dir_fd;
   // The run's key, and the name of its record in the directory.
   const char* key;

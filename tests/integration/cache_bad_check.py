@@ -512,13 +512,7 @@ def fill(path):
 
 def no_debris(c, d, label):
     leftovers = cs.temporaries(d)
-    damaged = []
-    for n in cs.records(d):
-        with open(os.path.join(d, n), "rb") as f:
-            try:
-                cs.parse_record(f.read())
-            except cs.Damaged as e:
-                damaged.append("%s: %s" % (n, e))
+    damaged = cs.damaged_records(d)
     if leftovers or damaged:
         c.fail("%s: temporary files %r, damaged records %r" % (label, leftovers, damaged))
     else:

@@ -197,13 +197,7 @@ def check(lodex, work, seed, steps):
     run_all(worker, small, "bounded")
     same_question_at_once(small)
 
-    damaged = []
-    for name in cs.records(cache):
-        with open(os.path.join(cache, name), "rb") as f:
-            try:
-                cs.parse_record(f.read())
-            except cs.Damaged as e:
-                damaged.append("%s: %s" % (name, e))
+    damaged = cs.damaged_records(cache)
     leftovers = cs.temporaries(cache)
     # Every record still there is a hit or a clean miss.
     for qi, q in enumerate(QUESTIONS):

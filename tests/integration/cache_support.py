@@ -88,6 +88,18 @@ def record_stamps(cache):
     return stamps
 
 
+def damaged_records(cache):
+    """Each record of the directory that does not parse, with why."""
+    damaged = []
+    for name in records(cache):
+        with open(os.path.join(cache, name), "rb") as f:
+            try:
+                parse_record(f.read())
+            except Damaged as e:
+                damaged.append("%s: %s" % (name, e))
+    return damaged
+
+
 def temporaries(cache):
     try:
         return sorted(n for n in os.listdir(cache) if n.startswith(".tmp-"))

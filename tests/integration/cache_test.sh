@@ -16,13 +16,16 @@ if ! command -v python3 >/dev/null; then
 fi
 work="$build/cache-tests"
 mkdir -p "$work"
+need_tmpfs() {
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" != tmpfs ]; then
+    echo "SKIPPED: /dev/shm is not a tmpfs"
+    exit 77
+  fi
+}
 case "$which" in
   stale_build_dir) exec python3 "$here/cache_stale_check.py" "$lodex" "$work" ;;
   stale_tmpfs)
-    if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" != tmpfs ]; then
-      echo "SKIPPED: /dev/shm is not a tmpfs"
-      exit 77
-    fi
+    need_tmpfs
     exec python3 "$here/cache_stale_check.py" "$lodex" /dev/shm ;;
   stale_coarse_timestamps)
     # A file system that keeps whole seconds (ext4 with small inodes): an
@@ -43,10 +46,7 @@ case "$which" in
     python3 "$here/cache_stale_check.py" "$lodex" "$mnt" --fresh-every 2 ;;
   concurrency) exec python3 "$here/cache_concurrency_check.py" "$lodex" "$work" ;;
   concurrency_tmpfs)
-    if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" != tmpfs ]; then
-      echo "SKIPPED: /dev/shm is not a tmpfs"
-      exit 77
-    fi
+    need_tmpfs
     exec python3 "$here/cache_concurrency_check.py" "$lodex" /dev/shm ;;
   bad.*) exec python3 "$here/cache_bad_check.py" "$lodex" "$work" "${which#bad.}" ;;
   *) echo "unknown test $which"; exit 2 ;;

@@ -36,7 +36,7 @@ while IFS= read -r -d '' file; do
 done < <(find "$src/tools" -type f \( -name '*.cc' -o -name '*.h' \) ! -name '*_test.cc' -print0)
 # The lodex program's front end answers from the answer cache with libc
 # alone: its files (LODEX_FRONT_END_SOURCES) include of src/ only the
-# record and the cache directory of base/ and the front end's own headers
+# record, the cache directory and the I/O of base/ and the front end's own headers
 # in tools/, and nothing they include reaches GLib or the library's API;
 # the program links neither.
 front_end="$(sed -n '/^set(LODEX_FRONT_END_SOURCES/,/)/p' "$2/CMakeLists.txt" | grep -oE 'src/[a-z_/]+\.cc' | sort -u)"
@@ -56,7 +56,8 @@ while [ "${#pending[@]}" -gt 0 ]; do
       */*) resolved="$header" ;;
       *) resolved="$(dirname "$file")/$header" ;;
     esac
-    if [[ $file == tools/* && $header == */* && $header != base/answer_record.h && $header != base/answer_cache_dir.h ]] ||
+    if [[ $file == tools/* && $header == */* && $header != base/answer_record.h && $header != base/answer_cache_dir.h &&
+       $header != base/io.h ]] ||
        [[ $resolved != base/* && $resolved != tools/* ]]; then
       echo "FAIL: $file (front end) includes $header"; failures=$((failures + 1))
     fi
