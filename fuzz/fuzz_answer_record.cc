@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view inputs = view.inputs, pieces = view.pieces;
   for (uint32_t i = 0; i < view.input_count; ++i) {
     FileStamp stamp;
-    const std::string path(next_input(inputs, stamp));
-    again.inputs.push_back({path, stamp});
+    const std::string_view path = next_input(inputs, stamp);
+    again.inputs.add(path, stamp);
   }
   for (uint32_t i = 0; i < view.piece_count; ++i) {
     std::string_view piece;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -165,10 +164,8 @@ CacheDir CacheDir::open(const char* given, bool create) {
   struct stat info;
   if (fstat(fd, &info) != 0) {
     dir.refusal_ = std::string("it cannot be examined: ") + strerror(errno);
-  } else if (info.st_uid != geteuid()) {
-    dir.refusal_ = "it belongs to another user";
-  } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    dir.refusal_ = "it is writable by users other than its owner";
+  } else if (const char* fault = cache_dir_fault(info, geteuid())) {
+    dir.refusal_ = fault;
   } else {
     dir.fd_ = fd;
     return dir;
@@ -263,11 +260,9 @@ bool CacheDir::clear() const {
 }
 
 std::string record_name(std::string_view key) {
-  const uint64_t halves[2] = {fnv1a64(key), fnv1a64(key, 0x84222325cbf29ce4ULL)};
-  char name[40];
-  snprintf(name, sizeof name, "%016llx%016llx", static_cast<unsigned long long>(halves[0]),
-           static_cast<unsigned long long>(halves[1]));
-  return std::string(name) + kRecordSuffix;
+  char name[kRecordNameSize];
+  record_file_name(key, name);
+  return name;
 }
 
 uint64_t cache_max_bytes(const char* value) {

@@ -8,6 +8,9 @@
 // link, and nothing that is not a regular file is read or replaced.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +73,15 @@ class CacheDir {
   std::string path_;
   std::string refusal_;
 };
+
+// Why a directory, as stat tells of it, may not hold the answer cache of
+// the user a process runs as; null when it may. (The front end asks this
+// too, without the C library.)
+inline const char* cache_dir_fault(const struct stat& info, uid_t user) {
+  if (info.st_uid != user) return "it belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "it is writable by users other than its owner";
+  return nullptr;
+}
 
 // The file name of the record for a key.
 std::string record_name(std::string_view key);

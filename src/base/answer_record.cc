@@ -2,16 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace lodex::impl {
 
 namespace {
-
-constexpr char kMagic[8] = {'L', 'X', 'C', 'A', 'C', 'H', 'E', '1'};
-// Path length, error, dev, ino, mode, uid, gid, size, mtime, ctime.
-constexpr size_t kInputFixedSize = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8 + 8 + 8;
 
 // A little-endian number, read with one load.
 template <typename Number>
@@ -30,7 +25,7 @@ uint64_t get64(const char* p) { return get_le<uint64_t>(p); }
 // Takes n bytes from the front of the view; false when it holds fewer.
 bool take(std::string_view& from, size_t n, std::string_view& taken) {
   if (from.size() < n) return false;
-  taken = from.substr(0, n);
+  taken = std::string_view(from.data(), n);
   from.remove_prefix(n);
   return true;
 }
@@ -63,76 +58,11 @@ uint64_t record_checksum(std::string_view bytes) {
   return hash ^ (hash >> 32);
 }
 
-namespace {
-
-// Fills a record's bytes, sized beforehand, front to back.
-class Filler {
- public:
-  explicit Filler(char* at) : at_(at) {}
-  void u32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) *at_++ = static_cast<char>((value >> (8 * i)) & 0xff);
-  }
-  void u64(uint64_t value) {
-    for (int i = 0; i < 8; ++i) *at_++ = static_cast<char>((value >> (8 * i)) & 0xff);
-  }
-  void bytes(std::string_view text) {
-    memcpy(at_, text.data(), text.size());
-    at_ += text.size();
-  }
-  void text(std::string_view text) {
-    u32(static_cast<uint32_t>(text.size()));
-    bytes(text);
-  }
-
- private:
-  char* at_;
-};
-
-}  // namespace
-
-std::string encode_record(const AnswerRecord& record) {
-  size_t size = kRecordHeaderSize + 4 + record.key.size() + 4 + 4 + 4;
-  for (const RecordInput& input : record.inputs) size += kInputFixedSize + input.path.size();
-  for (const RecordPiece& piece : record.pieces) size += 5 + piece.bytes.size();
-  std::string file(size, '\0');
-  Filler body(&file[kRecordHeaderSize]);
-  body.text(record.key);
-  body.u32(static_cast<uint32_t>(record.inputs.size()));
-  for (const RecordInput& input : record.inputs) {
-    const FileStamp& s = input.stamp;
-    body.text(input.path);
-    body.u32(static_cast<uint32_t>(s.error));
-    body.u64(static_cast<uint64_t>(s.dev));
-    body.u64(static_cast<uint64_t>(s.ino));
-    body.u32(static_cast<uint32_t>(s.mode));
-    body.u32(static_cast<uint32_t>(s.uid));
-    body.u32(static_cast<uint32_t>(s.gid));
-    body.u64(static_cast<uint64_t>(s.size));
-    body.u64(static_cast<uint64_t>(s.mtime_ns));
-    body.u64(static_cast<uint64_t>(s.ctime_ns));
-  }
-  body.u32(static_cast<uint32_t>(record.pieces.size()));
-  for (const RecordPiece& piece : record.pieces) {
-    body.bytes(std::string_view(reinterpret_cast<const char*>(&piece.stream), 1));
-    body.text(piece.bytes);
-  }
-  body.u32(static_cast<uint32_t>(record.status));
-
-  const std::string_view written = std::string_view(file).substr(kRecordHeaderSize);
-  Filler header(&file[0]);
-  header.bytes(std::string_view(kMagic, sizeof kMagic));
-  header.u32(kRecordVersion);
-  header.u32(0);
-  header.u64(written.size());
-  header.u64(record_checksum(written));
-  return file;
-}
-
 bool decode_record(std::string_view bytes, RecordView& view) {
-  if (bytes.size() < kRecordHeaderSize || memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  if (bytes.size() < kRecordHeaderSize || memcmp(bytes.data(), kRecordMagic, sizeof kRecordMagic) != 0) return false;
   const char* header = bytes.data();
   if (get32(header + 8) != kRecordVersion || get32(header + 12) != 0) return false;
-  std::string_view body = bytes.substr(kRecordHeaderSize);
+  std::string_view body(bytes.data() + kRecordHeaderSize, bytes.size() - kRecordHeaderSize);
   if (get64(header + 16) != body.size() || get64(header + 24) != record_checksum(body)) return false;
 
   uint32_t length;
@@ -141,7 +71,7 @@ bool decode_record(std::string_view bytes, RecordView& view) {
   const char* inputs_start = body.data();
   for (uint32_t i = 0; i < view.input_count; ++i) {
     std::string_view skipped;
-    if (!take32(body, length) || !take(body, length, skipped) || !take(body, kInputFixedSize - 4, skipped))
+    if (!take32(body, length) || !take(body, length, skipped) || !take(body, kRecordInputFixedSize - 4, skipped))
       return false;
   }
   view.inputs = std::string_view(inputs_start, static_cast<size_t>(body.data() - inputs_start));
@@ -161,7 +91,7 @@ bool decode_record(std::string_view bytes, RecordView& view) {
 
 std::string_view next_input(std::string_view& inputs, FileStamp& stamp) {
   const uint32_t length = get32(inputs.data());
-  const std::string_view path = inputs.substr(4, length);
+  const std::string_view path(inputs.data() + 4, length);
   const char* p = inputs.data() + 4 + length;
   stamp.error = static_cast<int>(get32(p));
   stamp.dev = static_cast<dev_t>(get64(p + 4));
@@ -172,34 +102,34 @@ std::string_view next_input(std::string_view& inputs, FileStamp& stamp) {
   stamp.size = static_cast<off_t>(get64(p + 32));
   stamp.mtime_ns = static_cast<int64_t>(get64(p + 40));
   stamp.ctime_ns = static_cast<int64_t>(get64(p + 48));
-  inputs.remove_prefix(4 + length + kInputFixedSize - 4);
+  inputs.remove_prefix(4 + length + kRecordInputFixedSize - 4);
   return path;
 }
 
 RecordStream next_piece(std::string_view& pieces, std::string_view& bytes) {
   const RecordStream stream = static_cast<RecordStream>(pieces[0]);
   const uint32_t length = get32(pieces.data() + 1);
-  bytes = pieces.substr(5, length);
+  bytes = std::string_view(pieces.data() + 5, length);
   pieces.remove_prefix(5 + length);
   return stream;
 }
 
-bool input_unchanged(std::string_view path, const FileStamp& recorded) {
+bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path) {
   char name[4096];
   if (path.size() >= sizeof name || memchr(path.data(), '\0', path.size()) != nullptr) return false;
   memcpy(name, path.data(), path.size());
   name[path.size()] = '\0';
   struct stat info;
-  const FileStamp now = ::stat(name, &info) == 0 ? FileStamp::of(info) : FileStamp::failed(errno);
-  return now == recorded;
+  const int error = stat_path(name, &info);
+  return (error == 0 ? FileStamp::of(info) : FileStamp::failed(error)) == recorded;
 }
 
-void key_append(std::string& key, std::string_view bytes) {
-  char length[4];
-  Filler(length).u32(static_cast<uint32_t>(bytes.size()));
-  key.append(length, 4).append(bytes);
+void record_file_name(std::string_view key, char* name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const uint64_t halves[2] = {fnv1a64(key), fnv1a64(key, 0x84222325cbf29ce4ULL)};
+  for (int half = 0; half < 2; ++half)
+    for (int i = 0; i < 16; ++i) name[half * 16 + i] = kHex[(halves[half] >> (60 - 4 * i)) & 15];
+  memcpy(name + 32, ".lxr", 5);
 }
-
-void key_append_flag(std::string& key, bool flag) { key.push_back(flag ? '\1' : '\0'); }
 
 }  // namespace lodex::impl

@@ -19,8 +19,9 @@
 //                i32 exit status.
 // A record is whole or it is nothing: any byte out of place makes a miss.
 //
-// This file and answer_cache_dir.h use nothing but libc and the C++ library
-// compiled in: the program's front end answers hits with them alone.
+// Reading a record (answer_record.cc) needs no library at all, not even
+// libc: the program's front end finds and replays records with it. Writing
+// one is answer_record_encode.cc.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +36,25 @@ namespace lodex::impl {
 
 constexpr uint32_t kRecordVersion = 1;
 constexpr size_t kRecordHeaderSize = 32;
+constexpr char kRecordMagic[8] = {'L', 'X', 'C', 'A', 'C', 'H', 'E', '1'};
+// Path length, error, dev, ino, mode, uid, gid, size, mtime, ctime.
+constexpr size_t kRecordInputFixedSize = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8 + 8 + 8;
 
 enum class RecordStream : uint8_t { out = 1, err = 2 };
 
-struct RecordInput {
-  std::string path;
-  FileStamp stamp;
+// The inputs of a record, encoded as the record holds them as they are
+// added: a run notes many, and each costs an append, not a string of its
+// own.
+class RecordInputs {
+ public:
+  void add(std::string_view path, const FileStamp& stamp);
+  uint32_t count() const { return count_; }
+  const std::string& bytes() const { return bytes_; }
+  void reserve(size_t inputs, size_t path_bytes) { bytes_.reserve(inputs * kRecordInputFixedSize + path_bytes); }
+
+ private:
+  std::string bytes_;
+  uint32_t count_ = 0;
 };
 
 struct RecordPiece {
@@ -50,7 +64,7 @@ struct RecordPiece {
 
 struct AnswerRecord {
   std::string key;
-  std::vector<RecordInput> inputs;
+  RecordInputs inputs;
   std::vector<RecordPiece> pieces;
   int32_t status = 0;
 };
@@ -85,11 +99,14 @@ std::string_view next_input(std::string_view& inputs, FileStamp& stamp);
 RecordStream next_piece(std::string_view& pieces, std::string_view& bytes);
 
 // Whether stat of the path says today what the record says of it: the same
-// error, or the same device, inode, mode, owner, size and times.
-bool input_unchanged(std::string_view path, const FileStamp& recorded);
+// error, or the same device, inode, mode, owner, size and times. stat_path
+// follows links, and gives 0 or an error number.
+using StatPath = int (*)(const char* path, struct stat* info);
+bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path);
 
-// Appends to a key: a length-prefixed run of bytes, or a flag byte.
-void key_append(std::string& key, std::string_view bytes);
-void key_append_flag(std::string& key, bool flag);
+// The file name of the record of a key in the cache directory: 32 hex
+// digits and ".lxr", written with its terminating zero.
+constexpr size_t kRecordNameSize = 37;
+void record_file_name(std::string_view key, char* name);
 
 }  // namespace lodex::impl

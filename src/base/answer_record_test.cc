@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 
@@ -13,11 +14,13 @@
 namespace lodex::impl {
 namespace {
 
+int stat_or_error(const char* path, struct stat* info) { return ::stat(path, info) == 0 ? 0 : errno; }
+
 AnswerRecord sample_record(const std::string& input) {
   AnswerRecord record;
   record.key = std::string("key\0with zero", 13);
-  record.inputs.push_back({input, stamp_of(system_io(), input)});
-  record.inputs.push_back({input + ".missing", FileStamp::failed(ENOENT)});
+  record.inputs.add(input, stamp_of(system_io(), input));
+  record.inputs.add(input + ".missing", FileStamp::failed(ENOENT));
   record.pieces.push_back({RecordStream::err, "warning\n"});
   record.pieces.push_back({RecordStream::out, std::string("-I/x \0\n", 7)});
   record.pieces.push_back({RecordStream::err, ""});
@@ -36,11 +39,13 @@ TEST(AnswerRecordTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(view.status, 7);
   ASSERT_EQ(view.input_count, 2u);
   std::string_view inputs = view.inputs;
-  for (const RecordInput& input : record.inputs) {
+  const std::pair<std::string, FileStamp> added[] = {{file, stamp_of(system_io(), file)},
+                                                      {file + ".missing", FileStamp::failed(ENOENT)}};
+  for (const auto& [path, added_stamp] : added) {
     FileStamp stamp;
-    EXPECT_EQ(next_input(inputs, stamp), input.path);
-    EXPECT_EQ(stamp, input.stamp);
-    EXPECT_TRUE(input_unchanged(input.path, stamp)) << input.path;
+    EXPECT_EQ(next_input(inputs, stamp), path);
+    EXPECT_EQ(stamp, added_stamp);
+    EXPECT_TRUE(input_unchanged(path, stamp, stat_or_error)) << path;
   }
   EXPECT_TRUE(inputs.empty());
   ASSERT_EQ(view.piece_count, 3u);
@@ -97,19 +102,19 @@ TEST(AnswerRecordTest, AnInputChangesWithItsFile) {
   TempDir dir;
   const std::string file = dir.write("a.lx", "Name: a\n");
   const FileStamp before = stamp_of(system_io(), file);
-  ASSERT_TRUE(input_unchanged(file, before));
+  ASSERT_TRUE(input_unchanged(file, before, stat_or_error));
   // Edited, its modification time put back (within one tick of the clock
   // only the size could tell: the rule that keeps such stamps out of
   // records is the writer's).
   dir.write("a.lx", "Name: bb\n");
   struct timespec times[2] = {{0, UTIME_OMIT}, {before.mtime_ns / 1000000000, before.mtime_ns % 1000000000}};
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  EXPECT_FALSE(input_unchanged(file, before));
+  EXPECT_FALSE(input_unchanged(file, before, stat_or_error));
   ASSERT_EQ(unlink(file.c_str()), 0);
-  EXPECT_FALSE(input_unchanged(file, before));
-  EXPECT_TRUE(input_unchanged(file, FileStamp::failed(ENOENT)));
+  EXPECT_FALSE(input_unchanged(file, before, stat_or_error));
+  EXPECT_TRUE(input_unchanged(file, FileStamp::failed(ENOENT), stat_or_error));
   dir.write("a.lx", "");
-  EXPECT_FALSE(input_unchanged(file, FileStamp::failed(ENOENT)));
+  EXPECT_FALSE(input_unchanged(file, FileStamp::failed(ENOENT), stat_or_error));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct AnswerStamps {
   // False when the run's output does not come from the inputs alone (a
   // trace, a log file, a failed write).
   bool reproducible = true;
-  std::vector<RecordInput> inputs;
+  RecordInputs inputs;
 
   // Notes a path with what stat says of it.
   void note(const std::string& path, const FileStamp& stamp);

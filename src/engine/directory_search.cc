@@ -48,10 +48,11 @@ class OpenDir {
 // Opens the search directory of that index as the scan does. A directory
 // that cannot be opened is left out; one the system fails to open ends the
 // run.
-DIR* open_search_dir(Engine& engine, const PackageSet& set, size_t index) {
+DIR* open_search_dir(Engine& engine, const PackageSet& set, size_t index, int* why = nullptr) {
   DIR* handle = open_dir(engine.io, set.dir_names[index]);
   if (handle == nullptr) {
     const int error = errno;
+    if (why) *why = error;
     if (!is_absence(error)) {
       engine.diagnostics.error("Cannot open directory '%s' in package search path: %s\n",
                                engine.search_dirs[index].c_str(), error_text(error).c_str());
@@ -67,18 +68,25 @@ DIR* open_search_dir(Engine& engine, const PackageSet& set, size_t index) {
 const SearchDir& examine_dir(Engine& engine, PackageSet& set, size_t index) {
   while (set.examined_dirs <= index) {
     const size_t k = set.examined_dirs;
-    if (DIR* handle = open_search_dir(engine, set, k)) {
+    int error = 0;
+    FileStamp stamp = FileStamp::failed(-1);
+    if (DIR* handle = open_search_dir(engine, set, k, &error)) {
       set.dirs[k].state = SearchDir::State::open;
       set.dirs[k].position = ++set.opened_dirs;
       set.dirs[k].handle = handle;
       struct stat info;
-      if (engine.io.fstat(dirfd(handle), &info) == 0)
+      if (engine.io.fstat(dirfd(handle), &info) == 0) {
         set.dirs[k].probes_before_listing = probes_before_listing(info.st_size);
+        stamp = FileStamp::of(info);
+      }
     } else {
       set.dirs[k].state = SearchDir::State::closed;
       set.dirs[k].position = 0;
+      // Nothing there at all (a link that leads nowhere too); another error
+      // may hide an entry that is there.
+      if (error == ENOENT) stamp = FileStamp::failed(ENOENT);
     }
-    engine.observers.dir_examined(k, set.dir_names[k], set.dirs[k].state == SearchDir::State::open);
+    engine.observers.dir_examined(k, set.dir_names[k], set.dirs[k].state == SearchDir::State::open, stamp);
     set.examined_dirs++;
   }
   return set.dirs[index];
@@ -174,7 +182,7 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
 
   close_search_dir(engine, set.dirs[index]);
   const OpenDir handle(engine.io, open_search_dir(engine, set, index));
-  observers.dir_examined(index, dirname, handle.get() != nullptr);
+  observers.dir_examined(index, dirname, handle.get() != nullptr, FileStamp::failed(-1));
   if (handle.get() != nullptr) observers.dir_listed(index);
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};
@@ -305,6 +313,7 @@ bool dir_holds_file(Engine& engine, PackageSet& set, size_t i, std::string_view 
                            stat_path(engine.io, path.c_str(), &info) == 0);
   }
   if (exists && S_ISREG(info.st_mode)) {
+    if (observers.take_probe_stamps()) set.probed_stamp = FileStamp::of(info);
     observers.probed(i, entry, InputLog::Found::file);
     return true;
   }
@@ -350,9 +359,11 @@ KnownName* locate(Engine& engine, PackageSet& set, std::string_view name, bool k
       examine_dir(engine, set, i);
       if (set.dirs[i].state != SearchDir::State::open) continue;
       if (KnownName* known = list_when_asked_much(engine, set, i, name)) return known;
-      if (set.dirs[i].listing ? listing_holds_file(engine, set, i, name, entry.view())
-                              : dir_holds_file(engine, set, i, name, entry.view())) {
+      const bool listed = set.dirs[i].listing != nullptr;
+      if (listed ? listing_holds_file(engine, set, i, name, entry.view())
+                 : dir_holds_file(engine, set, i, name, entry.view())) {
         KnownName& known = set.find_or_add(name);
+        set.probed_name = listed ? UINT32_MAX : static_cast<uint32_t>(&known - set.names.data());
         known.where = KnownName::Where::found;
         known.dir = static_cast<uint32_t>(i);
         known.position = set.dirs[i].position;

@@ -20,7 +20,7 @@ namespace {
 // The record of a package file: the cache's while the file is unchanged,
 // otherwise read now. Null when the file cannot be read.
 const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string& path,
-                             bool by_file_name, const NameInDir* in_dir) {
+                             bool by_file_name, const NameInDir* in_dir, const FileStamp* probed) {
   PackageStore* store = engine.store();
   const SearchObservers& observers = engine.observers;
   if (store) {
@@ -31,14 +31,16 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
     }
   }
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
-  // Until the reader says what fstat said.
-  FileStamp stamp = FileStamp::failed(-1);
+  // Until the reader says what fstat said (or what the probe saw, when the
+  // observers take that).
+  const bool from_probe = !store && probed && observers.take_probe_stamps();
+  FileStamp stamp = from_probe ? *probed : FileStamp::failed(-1);
   // Without a store, the record lives and goes with the set.
   Arena* arena = store ? nullptr : &set.arena;
   PackageFilePtr file;
   try {
     file = parse_package_file(engine.reader, path.c_str(), engine.switches, by_file_name,
-                              store || observers.any() ? &stamp : nullptr, arena, in_dir);
+                              store || (observers.any() && !from_probe) ? &stamp : nullptr, arena, in_dir);
   } catch (const RunEnded&) {
     observers.file_read(path, stamp, false);
     if (engine.failure) {
@@ -268,7 +270,9 @@ class Lookups {
     const std::string& dir_name = known ? set_.dir_names[known->dir] : location_;
     const NameInDir in_dir{handle ? dirfd(handle) : -1, dir_name,
                            handle ? location_.c_str() + dir_name.size() + 1 : location_.c_str()};
-    const PackageFile* file = load_file(engine_, set_, location_, lookup.by_file_name, handle ? &in_dir : nullptr);
+    const bool probed = known && set_.probed_name == static_cast<uint32_t>(known - set_.names.data());
+    const PackageFile* file = load_file(engine_, set_, location_, lookup.by_file_name, handle ? &in_dir : nullptr,
+                                        probed ? &set_.probed_stamp : nullptr);
     if (!file) {
       observers_.file_unread(location_);
       finish(nullptr);

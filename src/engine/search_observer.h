@@ -45,10 +45,18 @@ class SearchObserver {
   // lookups (the calls from dir_unopened on): only those that want them are,
   // so that they cost the others nothing.
   virtual bool wants_steps() const { return false; }
+  // Whether the observer takes, for the stamp file_read gives of a file a
+  // probe found, what stat said of it when the probe found it: then, when
+  // every observer does, the reader makes no fstat of its own. (A change
+  // between the two shows as a stamp that is no longer the file's.)
+  virtual bool takes_probe_stamps() const { return false; }
 
   // The search directory of that index (path, shortened) was reached;
-  // opened: it could be opened.
-  virtual void dir_examined(size_t /*dir*/, const std::string& /*path*/, bool /*opened*/) {}
+  // opened: it could be opened. stamp: what fstat said of it once opened,
+  // or the error of a directory not there; an error of -1 when the search
+  // cannot tell (stat of the path then says).
+  virtual void dir_examined(size_t /*dir*/, const std::string& /*path*/, bool /*opened*/,
+                            const FileStamp& /*stamp*/) {}
   // The entries of the directory were read, and answer names looked for.
   virtual void dir_listed(size_t /*dir*/) {}
   // What the name (NAME.lx) was in the directory.
@@ -108,6 +116,7 @@ class SearchObservers {
     if (observer->wants_each_probe()) each_probe_ = true;
     if (observer->wants_links_told()) links_told_ = true;
     if (observer->wants_whole_search()) whole_search_ = true;
+    probe_stamps_ = (observers_.empty() || probe_stamps_) && observer->takes_probe_stamps();
     if (observer->wants_steps()) {
       steps_.push_back(observer.get());
       stepping_ = true;
@@ -121,15 +130,17 @@ class SearchObservers {
     each_probe_ = false;
     links_told_ = false;
     whole_search_ = false;
+    probe_stamps_ = false;
   }
 
   bool any() const { return !observers_.empty(); }
   bool want_each_probe() const { return each_probe_; }
   bool want_links_told() const { return each_probe_ || links_told_; }
   bool want_whole_search() const { return whole_search_; }
+  bool take_probe_stamps() const { return probe_stamps_; }
 
-  void dir_examined(size_t dir, const std::string& path, bool opened) const {
-    for (const auto& o : observers_) o->dir_examined(dir, path, opened);
+  void dir_examined(size_t dir, const std::string& path, bool opened, const FileStamp& stamp) const {
+    for (const auto& o : observers_) o->dir_examined(dir, path, opened, stamp);
   }
   void dir_listed(size_t dir) const {
     for (const auto& o : observers_) o->dir_listed(dir);
@@ -203,6 +214,7 @@ class SearchObservers {
   bool each_probe_ = false;
   bool links_told_ = false;
   bool whole_search_ = false;
+  bool probe_stamps_ = false;  // every observer takes_probe_stamps()
   bool stepping_ = false;  // steps_ holds one
 };
 

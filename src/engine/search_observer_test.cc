@@ -18,7 +18,7 @@ class Notes final : public SearchObserver {
  public:
   Notes(std::vector<std::string>& lines, bool each_probe) : lines_(lines), each_probe_(each_probe) {}
   bool wants_each_probe() const override { return each_probe_; }
-  void dir_examined(size_t dir, const std::string&, bool opened) override {
+  void dir_examined(size_t dir, const std::string&, bool opened, const FileStamp&) override {
     add("examined " + std::to_string(dir) + (opened ? " open" : " closed"));
   }
   void probed(size_t dir, std::string_view entry, InputLog::Found result) override {

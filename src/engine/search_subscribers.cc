@@ -17,7 +17,7 @@ class CacheObservation final : public SearchObserver {
  public:
   CacheObservation(Engine& engine, PackageSet& set) : engine_(engine), set_(set) {}
 
-  void dir_examined(size_t, const std::string& path, bool) override {
+  void dir_examined(size_t, const std::string& path, bool, const FileStamp&) override {
     engine_.observe(set_, path, stamp_of(engine_.io, path));
   }
   void stat_seen(const std::string& path, const FileStamp& stamp) override { engine_.observe(set_, path, stamp); }
@@ -42,7 +42,7 @@ class InputRecorder final : public SearchObserver {
   InputRecorder(InputLog& log, const Io& io) : log_(log), io_(io) {}
 
   bool wants_each_probe() const override { return true; }
-  void dir_examined(size_t dir, const std::string&, bool opened) override {
+  void dir_examined(size_t dir, const std::string&, bool opened, const FileStamp&) override {
     log_.dirs[dir].consulted = true;
     log_.dirs[dir].opened = opened;
   }
@@ -81,7 +81,10 @@ class StampNotes final : public SearchObserver {
   StampNotes(AnswerStamps& stamps, const Io& io) : stamps_(stamps), io_(io) {}
 
   bool wants_links_told() const override { return true; }
-  void dir_examined(size_t, const std::string& path, bool) override { stamps_.note(path, stamp_of(io_, path)); }
+  bool takes_probe_stamps() const override { return true; }
+  void dir_examined(size_t, const std::string& path, bool, const FileStamp& stamp) override {
+    stamps_.note(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
+  }
   void stat_seen(const std::string& path, const FileStamp& stamp) override { stamps_.note(path, stamp); }
   // A name that is not there at all shows in the directory's stamp; a link
   // that leads nowhere (or to no regular file) is told here, and stat says

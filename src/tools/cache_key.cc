@@ -6,30 +6,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/answer_record.h"
 
 namespace lodex::impl {
 
-const char* const kKeyEnvironment[] = {
-    "LODEX_DEBUG_SPEW",          "LODEX_PATH",       "LODEX_LIBDIR",      "LODEX_SYSROOT_DIR",
-    "LODEX_TOP_BUILD_DIR",       "LODEX_DISABLE_UNINSTALLED", "LODEX_LOG", "LODEX_SYSTEM_INCLUDE_PATH",
-    "C_INCLUDE_PATH",            "CPLUS_INCLUDE_PATH", "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
-    "LODEX_ALLOW_SYSTEM_LIBS",   "LODEX_TARGET",     "LODEX_TARGET_PATH", "CHARSET",
+namespace {
+
+struct StringSink {
+  std::string& key;
+  void append(const char* data, size_t size) { key.append(data, size); }
 };
-const size_t kKeyEnvironmentCount = sizeof kKeyEnvironment / sizeof kKeyEnvironment[0];
+
+}  // namespace
 
 std::string run_key(std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
-                    VariableLookup lookup, void* context) {
-  std::string key("lodex-key-1", 12);  // with its terminating zero
-  key_append(key, build_id);
-  key_append(key, cwd);
-  key_append(key, std::to_string(argc));
-  for (int i = 0; i < argc; ++i) key_append(key, argv[i]);
-  for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
-    const char* value = lookup(kKeyEnvironment[i], context);
-    key_append_flag(key, value != nullptr);
-    if (value) key_append(key, value);
-  }
+                    const char* const values[kKeyEnvironmentCount]) {
+  std::string key;
+  StringSink sink{key};
+  write_run_key(sink, build_id, cwd, argc, argv, values);
   return key;
 }
 

@@ -1,8 +1,11 @@
 // The key of a run of the lodex program in the answer cache: the raw bytes
 // of everything that can change its answer, made without parsing a single
-// option.
+// option. The program makes it to write a record, and the front end, which
+// has no C library, to find one: both make it here.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,15 +13,73 @@ namespace lodex::impl {
 
 // Every environment variable a run of the program reads: lodex's own, and
 // CHARSET, by which GLib chooses the character set of the help text.
-extern const char* const kKeyEnvironment[];
-extern const size_t kKeyEnvironmentCount;
+inline constexpr const char* kKeyEnvironment[] = {
+    "LODEX_DEBUG_SPEW",          "LODEX_PATH",       "LODEX_LIBDIR",      "LODEX_SYSROOT_DIR",
+    "LODEX_TOP_BUILD_DIR",       "LODEX_DISABLE_UNINSTALLED", "LODEX_LOG", "LODEX_SYSTEM_INCLUDE_PATH",
+    "C_INCLUDE_PATH",            "CPLUS_INCLUDE_PATH", "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
+    "LODEX_ALLOW_SYSTEM_LIBS",   "LODEX_TARGET",     "LODEX_TARGET_PATH", "CHARSET",
+};
+inline constexpr size_t kKeyEnvironmentCount = sizeof kKeyEnvironment / sizeof kKeyEnvironment[0];
 
-// The build's identity, the working directory, every argument (the
+// The values of the variables above in the environment, in their order
+// (null for one that is unset): each as getenv finds it, the first entry of
+// its name. One pass over the environment.
+inline void key_environment_values(const char* const* envp, const char* values[kKeyEnvironmentCount]) {
+  for (size_t i = 0; i < kKeyEnvironmentCount; ++i) values[i] = nullptr;
+  for (; *envp != nullptr; ++envp) {
+    const char* entry = *envp;
+    if (entry[0] != 'L' && entry[0] != 'C') continue;
+    for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
+      const char* name = kKeyEnvironment[i];
+      const char* p = entry;
+      while (*name != '\0' && *p == *name) ++p, ++name;
+      if (*name != '\0' || *p != '=') continue;
+      if (values[i] == nullptr) values[i] = p + 1;
+      break;
+    }
+  }
+}
+
+// Writes the key to the sink (anything with append(const char*, size_t)):
+// the build's identity, the working directory, every argument (the
 // program's name first, whole) and, for each variable above, whether it is
-// set and its value, as lookup (given the name and context) tells it.
-using VariableLookup = const char* (*)(const char* name, void* context);
+// set and its value (values as key_environment_values gives them). Each run
+// of bytes goes with its length (four bytes, little-endian) before it.
+template <typename Sink>
+void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
+                   const char* const values[kKeyEnvironmentCount]) {
+  const auto bytes = [&sink](const char* data, size_t size) {
+    char length[4];
+    for (int i = 0; i < 4; ++i) length[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    sink.append(length, 4);
+    sink.append(data, size);
+  };
+  const auto text = [&bytes](const char* value) {
+    size_t size = 0;
+    while (value[size] != '\0') ++size;
+    bytes(value, size);
+  };
+  sink.append("lodex-key-1", 12);  // with its terminating zero
+  bytes(build_id.data(), build_id.size());
+  bytes(cwd.data(), cwd.size());
+  char digits[12];
+  size_t start = sizeof digits;
+  for (unsigned count = argc > 0 ? static_cast<unsigned>(argc) : 0;;) {
+    digits[--start] = static_cast<char>('0' + count % 10);
+    count /= 10;
+    if (count == 0) break;
+  }
+  bytes(digits + start, sizeof digits - start);
+  for (int i = 0; i < argc; ++i) text(argv[i]);
+  for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
+    sink.append(values[i] != nullptr ? "\1" : "\0", 1);
+    if (values[i] != nullptr) text(values[i]);
+  }
+}
+
+// The key as a string.
 std::string run_key(std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
-                    VariableLookup lookup, void* context);
+                    const char* const values[kKeyEnvironmentCount]);
 
 // The GNU build id of the program this process runs (the linker's note);
 // empty when it has none.

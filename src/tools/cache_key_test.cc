@@ -22,14 +22,32 @@ TEST(CacheKeyTest, HoldsEveryVariableARunReads) {
 
 using Variables = std::map<std::string, std::string>;
 
-const char* lookup_in(const char* name, void* context) {
-  const Variables& variables = *static_cast<const Variables*>(context);
-  const auto found = variables.find(name);
-  return found == variables.end() ? nullptr : found->second.c_str();
+std::string key_of(std::vector<const char*> argv, Variables env, const char* cwd = "/w", const char* id = "id") {
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+  std::vector<const char*> envp;
+  for (const std::string& entry : entries) envp.push_back(entry.c_str());
+  envp.push_back(nullptr);
+  const char* values[kKeyEnvironmentCount];
+  key_environment_values(envp.data(), values);
+  return run_key(id, cwd, static_cast<int>(argv.size()), argv.data(), values);
 }
 
-std::string key_of(std::vector<const char*> argv, Variables env, const char* cwd = "/w", const char* id = "id") {
-  return run_key(id, cwd, static_cast<int>(argv.size()), argv.data(), lookup_in, &env);
+// Each variable's value is the one getenv gives: the first of its name,
+// and none for a name that only begins as one.
+TEST(CacheKeyTest, FindsVariablesAsGetenvDoes) {
+  const char* envp[] = {"LODEX_PATHS=/no", "LODEX_PATH=/first", "CHARSET", "LODEX_PATH=/second",
+                        "C_INCLUDE_PATH=", "X_LODEX_LIBDIR=/no", nullptr};
+  const char* values[kKeyEnvironmentCount];
+  key_environment_values(envp, values);
+  for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
+    const std::string name = kKeyEnvironment[i];
+    const char* expected = name == "LODEX_PATH" ? "/first" : name == "C_INCLUDE_PATH" ? "" : nullptr;
+    if (expected == nullptr)
+      EXPECT_EQ(values[i], nullptr) << name;
+    else
+      EXPECT_STREQ(values[i], expected) << name;
+  }
 }
 
 TEST(CacheKeyTest, TellsApartWhatCanChangeAnAnswer) {

@@ -1,144 +1,271 @@
 // The lodex program's front end. With LODEX_CACHE_DIR naming a directory it
 // may trust, it answers a run that a record there holds, if every input the
-// record rests on is as it was, by printing what the run printed: libc is
-// all it loads for that. Any other run it hands to the program proper, the
-// module beside it (lodex_program.cc), which answers and, where it can,
-// leaves a record for the next time.
-#include <dlfcn.h>
+// record rests on is as it was, by printing what the run printed. It has no
+// library at all where it makes its own system calls (front_end_system.h),
+// so that a hit costs a process, the key, one read and a stat per input.
+// Any other run it hands to the program proper (lodex_program.cc) by exec,
+// with the arguments and environment it was given: the program answers
+// and, where it can, leaves a record for the next time.
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "base/answer_cache_dir.h"
 #include "base/answer_record.h"
-#include "base/io.h"
 #include "cache_key.h"
-#include "program_entry.h"
+#include "front_end.h"
+#include "front_end_program_id.h"
+#include "front_end_system.h"
+
+namespace lodex::front_end {
 
 namespace {
 
-using lodex::impl::CacheDir;
 using lodex::impl::FileStamp;
+
+constexpr size_t kPathSize = 4096;
+// A key up to this size is made on the stack; a longer one (a run with
+// very many arguments) in fresh memory.
+constexpr size_t kKeyOnStack = 16 * 1024;
+// As the cache directory reads records (answer_cache_dir.cc).
+constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
+
+constexpr char kProgramBuildId[] = LODEX_PROGRAM_BUILD_ID;
+
+// The program proper's build id, as the build wrote it into the front end:
+// read from those bytes wherever it is used, never copied into code, so
+// that the file holds it in one place.
+std::string_view program_build_id() {
+  const char* id = kProgramBuildId;
+  __asm__("" : "+r"(id));
+  return std::string_view(id, sizeof kProgramBuildId - 1);
+}
+
+size_t length_of(const char* text) {
+  size_t length = 0;
+  while (text[length] != '\0') ++length;
+  return length;
+}
+
+// The environment variable's value, as getenv would give it.
+const char* variable(char** envp, const char* name) {
+  for (char** entry = envp; *entry != nullptr; ++entry) {
+    const char* p = *entry;
+    const char* n = name;
+    while (*n != '\0' && *p == *n) ++p, ++n;
+    if (*n == '\0' && *p == '=') return p + 1;
+  }
+  return nullptr;
+}
 
 // 0, or the error of a write that failed (ENOSPC for one that made no
 // progress).
-int write_fully(int fd, std::string_view data) {
-  return lodex::impl::write_all(lodex::impl::system_io(), fd, data) ? 0 : errno;
-}
-
-void say(std::string_view text) { write_fully(2, text); }
-
-bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
-
-// The module's file: where the build put it from the front end's own
-// directory, so that a moved installation works; else where the build or
-// the installation put it (for a copy of the program elsewhere).
-std::string module_path() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    const std::string_view path(self, static_cast<size_t>(length));
-    std::string beside = std::string(path.substr(0, path.rfind('/') + 1)) + LODEX_PROGRAM_MODULE;
-    if (access(beside.c_str(), F_OK) == 0) return beside;
+int write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const long written = sys_write(fd, data, size);
+    if (written == -EINTR) continue;
+    if (written < 0) return static_cast<int>(-written);
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= static_cast<size_t>(written);
   }
-  return LODEX_PROGRAM_MODULE_FALLBACK;
+  return 0;
+}
+void say(const char* text) { write_all(2, text, length_of(text)); }
+
+bool is_open(int fd) { return sys_fcntl_getfd(fd) != -EBADF; }
+
+int stat_path(const char* path, struct stat* info) {
+  const long result = sys_fstatat(AT_FDCWD, path, info, 0);
+  return result < 0 ? static_cast<int>(-result) : 0;
 }
 
-const char* process_getenv(const char* name, void*) { return getenv(name); }
+// The cache directory when it may be trusted, as the program's CacheDir
+// tells it; -1 otherwise (or when it is missing: the program makes it).
+int open_cache_dir(const char* given) {
+  char path[kPathSize];
+  size_t length = length_of(given);
+  if (length >= sizeof path) return -1;
+  memcpy(path, given, length);
+  // A trailing slash would make open follow a link in the last place.
+  while (length > 1 && path[length - 1] == '/') --length;
+  path[length] = '\0';
+  const long fd = sys_openat(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) != 0 ||
+      lodex::impl::cache_dir_fault(info, static_cast<uid_t>(sys_geteuid())) != nullptr) {
+    sys_close(static_cast<int>(fd));
+    return -1;
+  }
+  return static_cast<int>(fd);
+}
+
+// The key: its length counted first (bytes null), then made.
+struct KeyBuffer {
+  char* bytes = nullptr;
+  size_t size = 0;
+  void append(const char* data, size_t length) {
+    if (bytes != nullptr) memcpy(bytes + size, data, length);
+    size += length;
+  }
+};
+
+// The whole file of the record in fresh memory; its size, or -1 when there
+// is none (or it is no regular file, or cannot be read).
+long read_record(int dir, const char* name, const char** bytes) {
+  const long fd = sys_openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  long size = -1;
+  if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size <= kMaxRecordSize) {
+    const size_t wanted = static_cast<size_t>(info.st_size);
+    const long memory = sys_map_memory(wanted + 1);
+    if (memory > 0) {
+      char* data = reinterpret_cast<char*>(memory);
+      size_t got = 0;
+      while (got < wanted) {
+        const long n = sys_read(static_cast<int>(fd), data + got, wanted - got);
+        if (n == -EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      if (got == wanted) {
+        *bytes = data;
+        size = static_cast<long>(wanted);
+      }
+    }
+  }
+  sys_close(static_cast<int>(fd));
+  return size;
+}
+
+// Whether the record is the run's and all it rests on is unchanged.
+bool holds(const lodex::impl::RecordView& view, std::string_view key) {
+  if (view.key != key) return false;
+  std::string_view inputs = view.inputs;
+  for (uint32_t i = 0; i < view.input_count; ++i) {
+    FileStamp stamp;
+    const std::string_view path = lodex::impl::next_input(inputs, stamp);
+    if (!lodex::impl::input_unchanged(path, stamp, stat_path)) return false;
+  }
+  return true;
+}
+
+// The program proper's file: where the build put it from the front end's
+// own directory, so that a moved installation works; else where the build
+// or the installation put it (for a copy of the front end elsewhere).
+void run_program(char** argv, char** envp) {
+  char path[kPathSize];
+  const long length = sys_readlink("/proc/self/exe", path, sizeof path);
+  const size_t relative = length_of(LODEX_PROGRAM_FROM_FRONT_END);
+  if (length > 0 && static_cast<size_t>(length) < sizeof path) {
+    size_t dir = static_cast<size_t>(length);
+    while (dir > 0 && path[dir - 1] != '/') --dir;
+    if (dir + relative < sizeof path) {
+      memcpy(path + dir, LODEX_PROGRAM_FROM_FRONT_END, relative + 1);
+      sys_execve(path, argv, envp);
+    }
+  }
+  sys_execve(LODEX_PROGRAM_INSTALLED, argv, envp);
+}
+
+// The program proper tells what the front end cannot: the text of an
+// error. It is told by arguments no run of lodex is given (its own build's
+// identity among them).
+[[noreturn]] void report_by_program(const char* what, int error, char** envp) {
+  const std::string_view build_id = program_build_id();
+  char id[2 * sizeof kProgramBuildId];
+  static constexpr char kHex[] = "0123456789abcdef";
+  size_t at = 0;
+  for (const char c : build_id) {
+    const auto byte = static_cast<unsigned char>(c);
+    id[at++] = kHex[byte >> 4];
+    id[at++] = kHex[byte & 15];
+  }
+  id[at] = '\0';
+  char number[12];
+  size_t start = sizeof number - 1;
+  number[start] = '\0';
+  for (unsigned value = static_cast<unsigned>(error);;) {
+    number[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+    if (value == 0) break;
+  }
+  char* arguments[] = {const_cast<char*>(kFrontEndReport), id, const_cast<char*>(what), number + start, nullptr};
+  run_program(arguments, envp);
+  say("Failed to write standard output\n");
+  sys_exit(1);
+}
 
 // Prints what the record holds, as the run printed it, and gives its
 // status: a write that fails ends that stream, and is told at the end as
 // the run tells it.
-int replay(const lodex::impl::RecordView& view) {
+int replay(const lodex::impl::RecordView& view, char** envp) {
   std::string_view pieces = view.pieces;
   int out_error = 0;
   int err_error = 0;
   for (uint32_t i = 0; i < view.piece_count; ++i) {
     std::string_view bytes;
     if (lodex::impl::next_piece(pieces, bytes) == lodex::impl::RecordStream::out) {
-      if (out_error == 0) out_error = write_fully(1, bytes);
+      if (out_error == 0) out_error = write_all(1, bytes.data(), bytes.size());
     } else if (err_error == 0) {
-      err_error = write_fully(2, bytes);
+      err_error = write_all(2, bytes.data(), bytes.size());
     }
   }
+  if (out_error != 0) report_by_program("write", out_error, envp);
+  const long closed = sys_close(1);
+  if (closed != 0 && closed != -EINTR) report_by_program("close", static_cast<int>(-closed), envp);
   // A message that did not reach standard error fails the run, as it fails
   // the run that recorded it.
-  int status = err_error != 0 ? 1 : view.status;
-  if (out_error != 0) {
-    say("Failed to write standard output: ");
-    say(strerror(out_error));
-    say("\n");
-    return 1;
-  }
-  if (close(1) != 0 && errno != EINTR) {
-    const int error = errno;
-    say("Failed to close standard output: ");
-    say(strerror(error));
-    say("\n");
-    status = 1;
-  }
-  return status;
-}
-
-// Whether the record is the run's and all it rests on is unchanged.
-bool holds(const lodex::impl::RecordView& view, const std::string& key) {
-  if (view.key != key) return false;
-  std::string_view inputs = view.inputs;
-  for (uint32_t i = 0; i < view.input_count; ++i) {
-    FileStamp stamp;
-    const std::string_view path = lodex::impl::next_input(inputs, stamp);
-    if (!lodex::impl::input_unchanged(path, stamp)) return false;
-  }
-  return true;
+  return err_error != 0 ? 1 : view.status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  lodex_program_cache cache = {-1, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr};
-  CacheDir dir;
-  std::string key, name;
-  const char* dir_path = getenv("LODEX_CACHE_DIR");
-  // A run with a closed standard descriptor is the module's: it knows what
+int run(int argc, char** argv, char** envp) {
+  const char* dir_path = variable(envp, "LODEX_CACHE_DIR");
+  // A run with a closed standard descriptor is the program's: it knows what
   // such a run prints (and the cache's files would take the descriptor).
   if (dir_path != nullptr && *dir_path != '\0' && is_open(0) && is_open(1) && is_open(2)) {
-    dir = CacheDir::open(dir_path);
-    const std::string build_id = lodex::impl::program_build_id();
-    char cwd[4096];
-    if (dir.usable() && !build_id.empty() && getcwd(cwd, sizeof cwd) != nullptr) {
-      key = lodex::impl::run_key(build_id, cwd, argc, argv, process_getenv, nullptr);
-      name = lodex::impl::record_name(key);
-      CacheDir::Bytes bytes;
+    const int dir = open_cache_dir(dir_path);
+    char cwd[kPathSize];
+    const long cwd_size = dir >= 0 ? sys_getcwd(cwd, sizeof cwd) : -1;
+    if (cwd_size > 0) {
+      const char* values[lodex::impl::kKeyEnvironmentCount];
+      lodex::impl::key_environment_values(envp, values);
+      const std::string_view wd(cwd, static_cast<size_t>(cwd_size - 1));
+      KeyBuffer key;
+      lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+      char on_stack[kKeyOnStack];
+      const long memory = key.size <= sizeof on_stack ? 0 : sys_map_memory(key.size);
+      key.bytes = key.size <= sizeof on_stack ? on_stack : memory > 0 ? reinterpret_cast<char*>(memory) : nullptr;
+      char name[lodex::impl::kRecordNameSize];
+      const char* bytes = nullptr;
       lodex::impl::RecordView view;
-      if (dir.read(name, bytes) && lodex::impl::decode_record(bytes.view(), view) && holds(view, key))
-        return replay(view);
-      cache.dir_fd = dir.fd();
-      cache.key = key.data();
-      cache.key_length = key.size();
-      cache.record_name = name.c_str();
-      cache.max_bytes = lodex::impl::cache_max_bytes(getenv("LODEX_CACHE_MAX"));
-    } else if (!dir.usable()) {
-      cache.dir_path = dir_path;
-      cache.refusal = dir.refusal().c_str();
+      if (key.bytes != nullptr) {
+        key.size = 0;
+        lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+        const std::string_view key_bytes(key.bytes, key.size);
+        lodex::impl::record_file_name(key_bytes, name);
+        const long size = read_record(dir, name, &bytes);
+        if (size >= 0 && lodex::impl::decode_record(std::string_view(bytes, static_cast<size_t>(size)), view) &&
+            holds(view, key_bytes))
+          return replay(view, envp);
+      }
     }
+    if (dir >= 0) sys_close(dir);
   }
-
-  const std::string module = module_path();
-  cache.module_path = module.c_str();
-  void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  lodex_program_main_fn run =
-      handle ? reinterpret_cast<lodex_program_main_fn>(dlsym(handle, LODEX_PROGRAM_ENTRY)) : nullptr;
-  if (run == nullptr) {
-    const char* error = dlerror();
-    say("lodex: cannot load the program: ");
-    say(error ? error : module);
-    say("\n");
-    return 1;
-  }
-  return run(argc, argv, &cache);
+  run_program(argv, envp);
+  say("lodex: cannot run the program: ");
+  say(LODEX_PROGRAM_INSTALLED);
+  say("\n");
+  return 1;
 }
+
+}  // namespace lodex::front_end

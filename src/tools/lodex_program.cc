@@ -1,15 +1,17 @@
 // The lodex program proper: one run of the library, written to the
 // process's standard output and standard error. Named TRIPLET-lodex (a
 // link), it answers for that target, unless LODEX_TARGET names another.
-// The front end (lodex.cc) loads it for every run it cannot answer from the
-// answer cache; with a cache directory, a run whose output its inputs alone
-// make leaves a record of it there.
+// The front end (lodex.cc) runs it, with the arguments and environment it
+// was given, for every run it cannot answer from the answer cache; with a
+// cache directory, a run whose output its inputs alone make leaves a record
+// of it there.
 #include <fcntl.h>
 #include <link.h>
 #include <lodex/lodex.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,8 +23,9 @@
 #include "base/answer_cache_dir.h"
 #include "base/answer_record.h"
 #include "base/io.h"
+#include "cache_key.h"
 #include "client/program_name.h"
-#include "program_entry.h"
+#include "front_end.h"
 
 namespace {
 
@@ -88,26 +91,81 @@ int note_text_library(struct dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+// The answer cache as a run finds it: the directory, when it may be used,
+// and the run's key there.
+struct Cache {
+  const char* given = nullptr;  // LODEX_CACHE_DIR
+  lodex::impl::CacheDir dir;
+  std::string key;
+  std::string record_name;
+  uint64_t max_bytes = 0;
+  bool recording() const { return dir.usable() && !key.empty(); }
+};
+
+// A run with a closed standard descriptor keeps no record (the cache's
+// files would take the descriptor).
+Cache open_cache(int argc, char** argv, const Streams& streams) {
+  Cache cache;
+  const char* path = getenv("LODEX_CACHE_DIR");
+  if (path == nullptr || *path == '\0' || streams.closed[0] || streams.closed[1] || streams.closed[2]) return cache;
+  cache.given = path;
+  cache.dir = lodex::impl::CacheDir::open(path);
+  const std::string build_id = lodex::impl::program_build_id();
+  char cwd[4096];
+  if (!cache.dir.usable() || build_id.empty() || getcwd(cwd, sizeof cwd) == nullptr) return cache;
+  const char* values[lodex::impl::kKeyEnvironmentCount];
+  lodex::impl::key_environment_values(environ, values);
+  cache.key = lodex::impl::run_key(build_id, cwd, argc, argv, values);
+  cache.record_name = lodex::impl::record_name(cache.key);
+  cache.max_bytes = lodex::impl::cache_max_bytes(getenv("LODEX_CACHE_MAX"));
+  return cache;
+}
+
 // Keeps the record of a run that completed, when every stamp it rests on
 // is old enough to prove a later change. A record that cannot be written is
 // no failure of the run.
-void keep_record(const lodex_program_cache& cache, lodex::impl::AnswerStamps& stamps,
-                 lodex::impl::AnswerRecord& record, int status) {
+void keep_record(const Cache& cache, lodex::impl::AnswerStamps& stamps, lodex::impl::AnswerRecord& record,
+                 int status) {
   using namespace lodex::impl;
-  stamps.note(cache.module_path, stamp_of(system_io(), cache.module_path));
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof self) return;
+  const std::string program(self, static_cast<size_t>(length));
+  stamps.note(program, stamp_of(system_io(), program));
   dl_iterate_phdr(note_text_library, &stamps);
   if (!stamps.trusted || !stamps.reproducible) return;
-  record.key.assign(cache.key, cache.key_length);
+  record.key = cache.key;
   record.inputs = std::move(stamps.inputs);
   record.status = status;
-  CacheDir dir = CacheDir::adopt(dup(cache.dir_fd), "");
-  if (dir.usable()) dir.write(cache.record_name, encode_record(record), cache.max_bytes);
+  cache.dir.write(cache.record_name, encode_record(record), cache.max_bytes);
+}
+
+// The text of an error that ended a run the front end answered from the
+// cache, as the run itself tells it.
+int report_for_front_end(char** argv) {
+  const int error = atoi(argv[3]);
+  say(strcmp(argv[2], "close") == 0 ? "Failed to close standard output: " : "Failed to write standard output: ");
+  say(strerror(error));
+  say("\n");
+  return 1;
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex.push_back(kHex[byte >> 4]);
+    hex.push_back(kHex[byte & 15]);
+  }
+  return hex;
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int lodex_program_main(int argc, char** argv,
-                                                                         const lodex_program_cache* cache) {
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[0], lodex::front_end::kFrontEndReport) == 0 &&
+      argv[1] == hex_of(lodex::impl::program_build_id()))
+    return report_for_front_end(argv);
   Streams streams;
   hold_standard_descriptors(streams);
   lodex_client* client = lodex_client_new();
@@ -121,16 +179,18 @@ extern "C" __attribute__((visibility("default"))) int lodex_program_main(int arg
   if (const std::optional<std::string> target = lodex::impl::target_of_program_run(argc, argv, "lodex"))
     lodex_client_set_target(client, target->c_str());
 
-  const bool recording = cache != nullptr && cache->dir_fd >= 0;
+  const Cache cache = open_cache(argc, argv, streams);
+  const bool recording = cache.recording();
   lodex::impl::AnswerStamps stamps;
   lodex::impl::AnswerRecord record;
   if (recording) {
+    stamps.inputs.reserve(64, 64 * 64);  // room enough for most questions at once
     lodex::impl::set_client_answer_stamps(client, &stamps);
     streams.record = &record;
   }
-  if (cache != nullptr && cache->refusal != nullptr)
+  if (!cache.dir.refusal().empty())
     lodex::impl::set_client_trace_note(
-        client, std::string("LODEX_CACHE_DIR '") + cache->dir_path + "' is not used: " + cache->refusal + "\n");
+        client, std::string("LODEX_CACHE_DIR '") + cache.given + "' is not used: " + cache.dir.refusal() + "\n");
 
   int status = lodex_run_to(client, argc, argv, write_stream, &streams);
   lodex_client_free(client);
@@ -157,7 +217,7 @@ extern "C" __attribute__((visibility("default"))) int lodex_program_main(int arg
   }
   if (keep) {
     try {
-      keep_record(*cache, stamps, record, status);
+      keep_record(cache, stamps, record, status);
     } catch (const std::bad_alloc&) {
       // No record, then; the answer stands.
     }

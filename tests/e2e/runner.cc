@@ -14,7 +14,7 @@
 // as a case wants it is left alone), left to age past the cache's racy
 // window, then each case runs twice with LODEX_CACHE_DIR set; the second
 // run must give the same answer as a hit (the loader's trace, LD_DEBUG,
-// shows no load of the program's module), except for the runs that are not
+// shows that the program proper did not run), except for the runs that are not
 // recorded (--debug, LODEX_DEBUG_SPEW, LODEX_LOG, a stream to a full disk),
 // which must write no record and be misses, and are listed at the end. A
 // case's closed stream is a descriptor open for reading here: its run is a
@@ -58,9 +58,12 @@ namespace {
 std::string lodex_binary;
 // A copy of the program that an unprivileged user can run wherever the
 // build directory is (a checkout in a directory only root may enter): the
-// front end, and beside it the module it loads.
+// front end, and beside it the program proper it runs.
 std::string shared_lodex_binary;
-constexpr char kProgramModule[] = "liblodex-program.so";
+constexpr char kProgram[] = "lodex-program";
+// In the loader's trace of the program proper, which it names by the name
+// it was run as (the front end's): the library the front end never loads.
+constexpr char kProgramMark[] = "libglib-2.0";
 std::string expected_version;
 std::string lodex_default_path;
 std::string lodex_target_dir;
@@ -349,11 +352,11 @@ const std::string& shared_binary() {
   char templ[] = "/tmp/lodex-e2e-bin-XXXXXX";
   if (mkdtemp(templ) == nullptr || chmod(templ, 0755) != 0) return lodex_binary;
   const std::string copy = std::string(templ) + "/lodex";
-  const std::string module = std::string(templ) + "/" + kProgramModule;
+  const std::string program = std::string(templ) + "/" + kProgram;
   const std::string built_dir = lodex_binary.substr(0, lodex_binary.rfind('/') + 1);
   write_file(copy, read_file(lodex_binary));
-  write_file(module, read_file(built_dir + kProgramModule));
-  if (chmod(copy.c_str(), 0755) != 0 || chmod(module.c_str(), 0755) != 0) return lodex_binary;
+  write_file(program, read_file(built_dir + kProgram));
+  if (chmod(copy.c_str(), 0755) != 0 || chmod(program.c_str(), 0755) != 0) return lodex_binary;
   shared_lodex_binary = copy;
   return shared_lodex_binary;
 }
@@ -457,7 +460,7 @@ Result run_process(const std::vector<std::string>& argv, const std::vector<std::
 // The pass of the answer cache (--cache): each case runs twice in a case
 // directory made once and left to age, through one cache directory; the
 // first run writes the record, the second must be a hit (the loader's
-// trace shows no load of the program's module) with the same answer.
+// trace shows that the program proper did not run) with the same answer.
 struct CachePass {
   std::string root;           // holds all below
   std::string cache;          // LODEX_CACHE_DIR of the runs
@@ -563,15 +566,14 @@ class CaseRunner {
     const std::string second_report = run_in(c, Mode::program, dir, traced(".second"), &second);
     if (!second_report.empty()) report += "the second run (a hit):\n" + second_report;
 
-    const int first_loaded = module_loaded(trace + ".first");
-    const int second_loaded = module_loaded(trace + ".second");
-    if (first_loaded < 0 || second_loaded < 0) return report + "a run left no loader trace " + trace + ".*\n";
+    const bool first_loaded = program_ran(trace + ".first");
+    const bool second_loaded = program_ran(trace + ".second");
     // (the first run too may be a hit, in a case directory kept from before)
-    const bool recorded = wrote || first_loaded == 0;
-    const bool hit = second_loaded == 0;
+    const bool recorded = wrote || !first_loaded;
+    const bool hit = !second_loaded;
     const auto [recording, why] = expected_recording(c);
     if (recording == Recording::expected && !hit) {
-      report += std::string("the second run was no hit: it loaded ") + kProgramModule +
+      report += std::string("the second run was no hit: it ran ") + kProgram +
                 (recorded ? "" : "; the first run wrote no record") + "\n";
     } else if (recording == Recording::not_expected && (wrote || hit)) {
       report += "a run with " + why + " is not to be recorded, but " +
@@ -650,19 +652,19 @@ class CaseRunner {
     return report;
   }
 
-  // Whether the loader's trace PREFIX.PID names the program's module: 1
-  // yes, 0 no, -1 there is no trace. The traces are removed.
-  static int module_loaded(const std::string& prefix) {
+  // Whether a loader's trace PREFIX.PID is the program proper's (the front
+  // end, a program without the dynamic loader, leaves none of its own). The
+  // traces are removed.
+  static bool program_ran(const std::string& prefix) {
     const std::string folder = prefix.substr(0, prefix.rfind('/'));
     const std::string start = prefix.substr(folder.size() + 1) + ".";
-    int loaded = -1;
+    bool loaded = false;
     if (DIR* listing = opendir(folder.c_str())) {
       while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         if (name.rfind(start, 0) != 0) continue;
         const std::string path = folder + "/" + name;
-        if (loaded < 0) loaded = 0;
-        if (read_file(path).find(kProgramModule) != std::string::npos) loaded = 1;
+        if (read_file(path).find(kProgramMark) != std::string::npos) loaded = true;
         unlink(path.c_str());
       }
       closedir(listing);
@@ -940,7 +942,7 @@ int main(int argc, char** argv) {
   if (!shared_lodex_binary.empty()) {
     const std::string dir = shared_lodex_binary.substr(0, shared_lodex_binary.rfind('/'));
     unlink(shared_lodex_binary.c_str());
-    unlink((dir + "/" + kProgramModule).c_str());
+    unlink((dir + "/" + kProgram).c_str());
     rmdir(dir.c_str());
   }
   return status;

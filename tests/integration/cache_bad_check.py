@@ -431,20 +431,22 @@ def case_forged(c):
 
 
 def case_other_build(c):
-    """A front end of another build at the same place, with the same
-    module: its record, its output changed, under this build's name is a
-    miss (the key holds the build id)."""
+    """The program of another build at the same place: its record, its
+    output changed, under this build's name is a miss (the key holds the
+    build id)."""
     prog = os.path.join(c.work, "prog")
-    cs.copy_program(c.lodex, os.path.join(c.work, "other-build"), build_id_changed=True)
+    other = os.path.dirname(cs.copy_program(c.lodex, os.path.join(c.work, "other-build"), build_id_changed=True))
+    mine = os.path.dirname(cs.copy_program(c.lodex, os.path.join(c.work, "this-build")))
     front = cs.copy_program(c.lodex, prog)
-    other = os.path.join(c.work, "other-build", "lodex")
-    mine = os.path.join(c.work, "this-build")
-    shutil.copy2(front, mine)
-    cs.age()
+
+    def put(build):  # (a program put in place is an input too new to trust at first)
+        for name in ("lodex", cs.PROGRAM_NAME):
+            shutil.copy2(os.path.join(build, name), os.path.join(prog, name))
+        cs.age()
     question = ["--modversion", "alpha"]
-    shutil.copy2(other, front)
+    put(other)
     name_other, forged = c.planted(question, argv0=front)
-    shutil.copy2(mine, front)
+    put(mine)
     name_mine, _ = c.record_of(question, argv0=front)
     if name_mine == name_other:
         c.fail("two builds give the same record name: the build id is not in the key")
@@ -601,14 +603,7 @@ def shell_run(c, script, question, cache, probe=None):
         env.update(LD_DEBUG="files", LD_DEBUG_OUTPUT=probe)
     done = subprocess.run(["bash", "-c", script, "bash", c.lodex] + question, env=env, cwd=c.work,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-    hit = None
-    if probe is not None:
-        hit = True
-        for name in os.listdir(c.work):
-            if name.startswith(os.path.basename(probe) + "."):
-                with open(os.path.join(c.work, name), "rb") as f:
-                    hit = hit and cs.MODULE_NAME.encode() not in f.read()
-                os.unlink(os.path.join(c.work, name))
+    hit = None if probe is None else not cs.program_ran(probe)
     return cs.Result(done.returncode, done.stdout, done.stderr, hit)
 
 
@@ -623,14 +618,17 @@ def case_broken_streams(c):
               "longer description\n" % (i, i))
     cs.age()
     c.env["LODEX_PATH"] += ":" + many
-    setups = {"standard output to a full disk": ('"$@" >/dev/full', True),
+    # A hit whose standard output fails has the program proper tell the
+    # error (its text is the C library's): the answer is the same, but the
+    # program ran.
+    setups = {"standard output to a full disk": ('"$@" >/dev/full', False),
               "standard error to a full disk": ('"$@" 2>/dev/full', True),
               "standard output closed": ('"$@" >&-', False),
               "standard error closed": ('"$@" 2>&-', False),
               "standard input closed": ('"$@" <&-', False),
               "a pipe closed early": ('"$@" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}', True),
               "a pipe closed early, SIGPIPE ignored":
-                  ('trap "" PIPE; "$@" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}', True)}
+                  ('trap "" PIPE; "$@" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}', False)}
     questions = c.questions + [["--list-all"], ["--print-errors", "--modversion", "nosuch", "alpha"],
                                ["--modversion", "--cflags", "alpha"]]
     d = c.fresh_dir("streams")

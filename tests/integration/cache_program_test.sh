@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program with the answer cache, as a user meets it: a hit prints the
-# same bytes in the same order and loads nothing but libc; a directory that
+# same bytes in the same order and loads nothing but libc (nothing at all
+# where the front end makes its own system calls); a directory that
 # may not be used is told under --debug only, and nothing is written there;
 # a program named for a target keeps its own record.
 #   cache_program_test.sh LODEX SOURCE-DIR BUILD-DIR
@@ -33,12 +34,17 @@ check "one record written" 1 "$records"
 hit="$(LODEX_CACHE_DIR="$cache" LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" both --print-errors --cflags base top)"
 check "a miss prints what lodex prints" "$plain" "$first"
 check "a hit prints what lodex prints" "$plain" "$hit"
-if readelf -d "$lodex" | grep -q 'NEEDED.*libasan\|NEEDED.*libtsan'; then
-  echo "skip: a sanitizer's front end loads its runtime"
-else
-  loaded="$(sed -n 's/.*file=\([^ ]*\) .*needed by.*/\1/p;s/.*file=\([^ ]*\) .*dynamically loaded.*/\1/p' "$work"/ld.* | sort -u | tr '\n' ' ')"
-  check "a hit loads libc alone" "libc.so.6 " "$loaded"
-fi
+expected=""
+if readelf -l "$lodex" | grep -q 'program interpreter'; then expected="libc.so.6 "; fi
+loaded="$({ cat "$work"/ld.* 2>/dev/null || true; } |
+  sed -n 's/.*file=\([^ ]*\) .*needed by.*/\1/p;s/.*file=\([^ ]*\) .*dynamically loaded.*/\1/p' | sort -u | tr '\n' ' ')"
+check "a hit loads nothing but libc" "$expected" "$loaded"
+# A hit whose standard output fails says so as the program does.
+to_full_disk() { "$lodex" "$@" 2>&1 >/dev/full; echo "status $?"; }
+told="$(to_full_disk --cflags base)"
+check "a failed write is told" "Failed to write standard output: No space left on device
+status 1" "$told"
+check "a failed write on a hit is told as lodex tells it" "$told" "$(LODEX_CACHE_DIR="$cache" to_full_disk --cflags base)"
 check "the directory is the user's alone" "700" "$(stat -c %a "$cache")"
 check "records are the user's alone" "600" "$(stat -c %a "$cache"/*.lxr)"
 

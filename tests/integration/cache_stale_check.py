@@ -197,17 +197,17 @@ class Trial:
         else:
             self.env["LODEX_LIBDIR"] = base + "d2"
         # One trial in fifty has a program of its own to replace: each holds
-        # four copies of the program (a sanitizer's module is tens of MB),
+        # four copies of the program (a sanitizer's program is tens of MB),
         # which a small file system image must hold.
         self.own_program = (not self.fresh) and self.index % 50 == 7 and self.patched is not None
         if self.own_program:
             bin_dir = os.path.join(root, "prog")
             self.argv0 = cs.copy_program(self.program, bin_dir)
             # Aged replacements, their times the same as the originals'.
-            module = os.path.join(bin_dir, cs.MODULE_NAME)
+            module = os.path.join(bin_dir, cs.PROGRAM_NAME)
             shutil.copy2(self.patched["module"], os.path.join(bin_dir, "module-new"))
             shutil.copy2(self.patched["front"], os.path.join(bin_dir, "front-new"))
-            for new, old in (("module-new", cs.MODULE_NAME), ("front-new", "lodex")):
+            for new, old in (("module-new", cs.PROGRAM_NAME), ("front-new", "lodex")):
                 st = os.stat(os.path.join(bin_dir, old))
                 os.utime(os.path.join(bin_dir, new), ns=(st.st_atime_ns, st.st_mtime_ns))
             self.module = module
@@ -691,8 +691,8 @@ def main():
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
     lodex = os.path.realpath(args.lodex)
-    if not os.path.exists(cs.module_beside(lodex)):
-        print("FAIL: no %s beside %s" % (cs.MODULE_NAME, lodex))
+    if not os.path.exists(cs.program_beside(lodex)):
+        print("FAIL: no %s beside %s" % (cs.PROGRAM_NAME, lodex))
         return 1
     os.makedirs(args.work, exist_ok=True)
     work = os.path.realpath(tempfile.mkdtemp(prefix="lodex-cache-stale-", dir=args.work))
@@ -701,7 +701,7 @@ def main():
     try:
         version = cs.run([lodex, "--version"], {}, work).out.decode().strip()
         patched = {}
-        patched["version"] = cs.module_of_another_version(cs.module_beside(lodex), version,
+        patched["version"] = cs.module_of_another_version(cs.program_beside(lodex), version,
                                                           os.path.join(work, "module-other"))
         patched["module"] = os.path.join(work, "module-other")
         patched["front"] = cs.copy_program(lodex, os.path.join(work, "front-other"), build_id_changed=True)

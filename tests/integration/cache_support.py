@@ -2,9 +2,11 @@
 and without LODEX_CACHE_DIR, telling a hit from a miss, reading and writing
 records, and making changed copies of the program.
 
-A hit is a run that did not load the program module: the dynamic loader's
-list of the files it loaded (LD_DEBUG=files, written to LD_DEBUG_OUTPUT)
-does not name liblodex-program.so.
+A hit is a run in which the program proper did not run: no dynamic
+loader's list of the files it loaded (LD_DEBUG=files, written to
+LD_DEBUG_OUTPUT) names GLib, which the program loads and the front end
+never does. (The front end, where it has no C library, runs without the
+dynamic loader and leaves no list at all.)
 """
 
 import glob
@@ -14,7 +16,10 @@ import struct
 import subprocess
 import time
 
-MODULE_NAME = "liblodex-program.so"
+PROGRAM_NAME = "lodex-program"
+# In a loader's list of the program proper (which names the program by the
+# name it was run as, the front end's).
+PROGRAM_MARK = b"libglib-2.0"
 RECORD_SUFFIX = ".lxr"
 # Records rest only on inputs at least this much older than the run.
 RACY_SECONDS = 2.0
@@ -38,8 +43,20 @@ class Result:
             self.status, self.out, self.err, "" if self.log is None else "\n    log lines %r" % self.log)
 
 
-def module_beside(program):
-    return os.path.join(os.path.dirname(os.path.realpath(program)), MODULE_NAME)
+def program_beside(front_end):
+    return os.path.join(os.path.dirname(os.path.realpath(front_end)), PROGRAM_NAME)
+
+
+def program_ran(probe):
+    """Whether a loader's list PROBE.PID is the program proper's; the lists
+    are removed."""
+    ran = False
+    for name in glob.glob(glob.escape(probe) + ".*"):
+        with open(name, "rb") as f:
+            if PROGRAM_MARK in f.read():
+                ran = True
+        os.unlink(name)
+    return ran
 
 
 def run(argv, env, cwd, cache=None, probe=None, stdin=subprocess.DEVNULL, timeout=60):
@@ -57,14 +74,7 @@ def run(argv, env, cwd, cache=None, probe=None, stdin=subprocess.DEVNULL, timeou
         full["LD_DEBUG_OUTPUT"] = probe
     done = subprocess.run(argv, env=full, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=timeout)
-    hit = None
-    if probe is not None:
-        hit = True
-        for name in glob.glob(glob.escape(probe) + ".*"):
-            with open(name, "rb") as f:
-                if MODULE_NAME.encode() in f.read():
-                    hit = False
-            os.unlink(name)
+    hit = None if probe is None else not program_ran(probe)
     return Result(done.returncode, done.stdout, done.stderr, hit)
 
 
@@ -253,19 +263,28 @@ def build_id_span(path):
 
 
 def copy_program(program, into, build_id_changed=False):
-    """Copies the front end and its module into the directory INTO; the
-    copy of the front end can be given another build id."""
+    """Copies the front end and the program proper into the directory INTO;
+    the copies can be made those of another build: the program's build id
+    changed, and the front end's copy of it (by which it makes keys) with
+    it."""
     os.makedirs(into, exist_ok=True)
     front = os.path.join(into, "lodex")
+    proper = os.path.join(into, PROGRAM_NAME)
     shutil.copy2(os.path.realpath(program), front)
-    shutil.copy2(module_beside(program), os.path.join(into, MODULE_NAME))
+    shutil.copy2(program_beside(program), proper)
     if build_id_changed:
-        offset, length = build_id_span(front)
-        with open(front, "r+b") as f:
+        offset, length = build_id_span(proper)
+        with open(proper, "r+b") as f:
             f.seek(offset)
             old = f.read(length)
             f.seek(offset)
             f.write(bytes(b ^ 0x5a for b in old))
+        with open(front, "rb") as f:
+            data = f.read()
+        if old not in data:
+            raise ValueError("%s holds no copy of the build id of %s" % (front, proper))
+        with open(front, "wb") as f:
+            f.write(data.replace(old, bytes(b ^ 0x5a for b in old)))
     return front
 
 

@@ -35,7 +35,7 @@ while IFS= read -r -d '' file; do
   done < <(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(api/[^"]*\)".*|\1|p' "$file" | sort -u)
 done < <(find "$src/tools" -type f \( -name '*.cc' -o -name '*.h' \) ! -name '*_test.cc' -print0)
 # The lodex program's front end answers from the answer cache with libc
-# alone: its files (LODEX_FRONT_END_SOURCES) include of src/ only the
+# alone (or no library at all): its files (LODEX_FRONT_END_SOURCES) include of src/ only the
 # record, the cache directory and the I/O of base/ and the front end's own headers
 # in tools/, and nothing they include reaches GLib or the library's API;
 # the program links neither.
@@ -47,6 +47,8 @@ while [ "${#pending[@]}" -gt 0 ]; do
   file="${pending[0]}" pending=("${pending[@]:1}")
   [[ $seen == *" $file "* ]] && continue
   seen+="$file "
+  # (A header the build makes is only data.)
+  [[ $file == tools/front_end_program_id.h && -f "$3/generated/front_end_program_id.h" ]] && continue
   [ -f "$src/$file" ] || { echo "FAIL: the front end's $file is missing"; failures=$((failures + 1)); continue; }
   if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(glib|gio|gobject|lodex/)' "$src/$file"; then
     echo "FAIL: $file (front end) includes GLib or the library's API"; failures=$((failures + 1))
@@ -67,6 +69,10 @@ done
 for program in "$1" "$3/installed-front-end/lodex"; do
   command -v readelf >/dev/null && [ -x "$program" ] || continue
   needed="$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+  if [ -n "$needed" ] && grep -qvE '^(libc\.so|ld-linux)' <<<"$needed"; then
+    echo "FAIL: the front end $program links $(grep -vE '^(libc\.so|ld-linux)' <<<"$needed" | tr '\n' ' ')"
+    failures=$((failures + 1))
+  fi
   if grep -qE '^lib(glib|gio|gobject|pcre|lodex)' <<<"$needed"; then
     echo "FAIL: the front end $program links $(grep -E '^lib(glib|gio|gobject|pcre|lodex)' <<<"$needed" | tr '\n' ' ')"
     failures=$((failures + 1))

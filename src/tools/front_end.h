@@ -1,0 +1,18 @@
+// The lodex program's front end (lodex.cc): what bin/lodex runs.
+#pragma once
+
+namespace lodex::front_end {
+
+// With LODEX_CACHE_DIR naming a directory it may trust, answers the run
+// from the record there when every input the record rests on is as it was;
+// any other run it hands to the program proper by exec. Returns the exit
+// status of a run it answered, or of a program it could not start.
+int run(int argc, char** argv, char** envp);
+
+// The program's name when the front end has it tell the text of an error
+// that ended a run answered from the cache: then its arguments are the
+// program's build id (in hex), "write" or "close" (standard output's), and
+// the error number.
+inline constexpr char kFrontEndReport[] = "lodex-front-end-report";
+
+}  // namespace lodex::front_end
