@@ -9,7 +9,8 @@ set -euo pipefail
 
 build_packages=(g++ make cmake libglib2.0-dev)
 test_packages=(libgtest-dev python3-license-expression autoconf automake groff-base zsh fish build-essential debhelper dpkg-dev lintian man-db abigail-tools
-               python3-jsonschema graphviz gcc-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ninja-build)
+               python3-jsonschema graphviz gcc-aarch64-linux-gnu g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user
+               ninja-build)
 bench_packages=(libbenchmark-dev valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
 

@@ -72,6 +72,7 @@ int memcmp(const void* a, const void* b, size_t size) {
     if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
   return 0;
 }
+int bcmp(const void* a, const void* b, size_t size) { return memcmp(a, b, size); }
 void* memchr(const void* data, int byte, size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < size; ++i)

@@ -704,7 +704,7 @@ def main():
         patched["version"] = cs.module_of_another_version(cs.program_beside(lodex), version,
                                                           os.path.join(work, "module-other"))
         patched["module"] = os.path.join(work, "module-other")
-        patched["front"] = cs.copy_program(lodex, os.path.join(work, "front-other"), build_id_changed=True)
+        patched["front"] = cs.copy_program(lodex, os.path.join(work, "front-other"), front_end_changed=True)
         if patched["version"] is None:
             print("note: the module holds no version string %r to change; a replaced program answers the same"
                   % version)

@@ -262,23 +262,35 @@ def build_id_span(path):
     raise ValueError("%s has no GNU build id" % path)
 
 
-def copy_program(program, into, build_id_changed=False):
-    """Copies the front end and the program proper into the directory INTO;
-    the copies can be made those of another build: the program's build id
-    changed, and the front end's copy of it (by which it makes keys) with
-    it."""
+def _flip_build_id(path):
+    offset, length = build_id_span(path)
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        old = f.read(length)
+        f.seek(offset)
+        f.write(bytes(b ^ 0x5a for b in old))
+
+
+def copy_program(program, into, build_id_changed=False, front_end_changed=False):
+    """Copies the front end and the program proper into the directory INTO.
+    The copies can be made those of another build (build_id_changed): the
+    program's build id changed, and the front end's copy of it (by which it
+    makes keys) with it. Or the front end alone can be another build of the
+    front end for the same program (front_end_changed): its own build id
+    changed."""
     os.makedirs(into, exist_ok=True)
     front = os.path.join(into, "lodex")
     proper = os.path.join(into, PROGRAM_NAME)
     shutil.copy2(os.path.realpath(program), front)
     shutil.copy2(program_beside(program), proper)
+    if front_end_changed:
+        _flip_build_id(front)
     if build_id_changed:
         offset, length = build_id_span(proper)
-        with open(proper, "r+b") as f:
+        with open(proper, "rb") as f:
             f.seek(offset)
             old = f.read(length)
-            f.seek(offset)
-            f.write(bytes(b ^ 0x5a for b in old))
+        _flip_build_id(proper)
         with open(front, "rb") as f:
             data = f.read()
         if old not in data:
