@@ -135,9 +135,12 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Instructions counted by callgrind for one run.
+// Instructions counted by callgrind for one run. A program that runs
+// another by exec (lodex's front end) is counted as the program it became:
+// callgrind keeps no count of the image before the exec.
 long long instructions(const std::vector<std::string>& argv, const std::vector<std::string>& envp) {
-  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--trace-children=yes",
+                                      "--callgrind-out-file=/dev/null"};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   std::string err;
   run(wrapped, envp, &err);
@@ -345,7 +348,8 @@ std::vector<std::string> records_in(const std::string& dir) {
 // valgrind's own.
 long long instructions_and_objects(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
                                    const std::string& out_file, std::set<std::string>& objects) {
-  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file};
+  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--trace-children=yes",
+                                      "--callgrind-out-file=" + out_file};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   std::string err;
   run(wrapped, envp, &err);
@@ -370,8 +374,8 @@ long long instructions_and_objects(const std::vector<std::string>& argv, const s
   return at == std::string::npos ? -1 : atoll(err.c_str() + at + 12);
 }
 
-// The libraries the dynamic loader maps for a run (LD_DEBUG=files), libc's
-// own aside.
+// The libraries the dynamic loader maps for a run (LD_DEBUG=files); none
+// for a program without the loader.
 std::set<std::string> libraries_loaded(const std::vector<std::string>& argv, std::vector<std::string> envp) {
   envp.push_back("LD_DEBUG=files");
   const Captured run = capture(argv, envp);
@@ -383,7 +387,7 @@ std::set<std::string> libraries_loaded(const std::vector<std::string>& argv, std
     const std::string name = run.err.substr(at, end - at);
     const size_t slash = name.rfind('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (base.compare(0, 7, "libc.so") != 0) loaded.insert(base);
+    loaded.insert(base);
   }
   return loaded;
 }
@@ -608,7 +612,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
              double(hit_ir) / double(floor_ir), double(plain_ir) / n, double(miss_ir) / n,
              double(miss_ir) / double(plain_ir));
     }
-    printf(" %s |\n", loads.empty() ? "libc only" : loads.c_str());
+    printf(" %s |\n", loads.empty() ? "nothing" : loads == "libc.so.6" ? "libc only" : loads.c_str());
     fflush(stdout);
   }
 }

@@ -2,7 +2,13 @@
 // it takes its arguments and environment from the stack the kernel made and
 // brings the few memory functions the compiler may call; built with libc,
 // this is its main().
+#include <elf.h>
+
 #include <cstddef>
+
+#if !defined(LODEX_FRONT_END_FREESTANDING)
+#include <sys/auxv.h>
+#endif
 
 #include "front_end.h"
 #include "front_end_system.h"
@@ -10,12 +16,18 @@
 #if defined(LODEX_FRONT_END_FREESTANDING)
 
 // The kernel leaves argc, then argv and its null, then the environment and
-// its null on the stack.
+// its null, then the auxiliary vector (pairs of a type and a value, ended
+// by AT_NULL) on the stack.
 extern "C" [[noreturn]] __attribute__((used)) void lodex_front_end_start(long* stack) {
   const int argc = static_cast<int>(stack[0]);
   char** argv = reinterpret_cast<char**>(stack + 1);
   char** envp = argv + argc + 1;
-  lodex::front_end::sys_exit(lodex::front_end::run(argc, argv, envp));
+  char** end = envp;
+  while (*end != nullptr) ++end;
+  const char* exec_name = nullptr;
+  for (const long* aux = reinterpret_cast<const long*>(end + 1); aux[0] != AT_NULL; aux += 2)
+    if (aux[0] == AT_EXECFN) exec_name = reinterpret_cast<const char*>(aux[1]);
+  lodex::front_end::sys_exit(lodex::front_end::run(argc, argv, envp, exec_name));
 }
 
 #if defined(__x86_64__)
@@ -88,6 +100,8 @@ size_t strlen(const char* text) {
 
 #else
 
-int main(int argc, char** argv, char** envp) { return lodex::front_end::run(argc, argv, envp); }
+int main(int argc, char** argv, char** envp) {
+  return lodex::front_end::run(argc, argv, envp, reinterpret_cast<const char*>(getauxval(AT_EXECFN)));
+}
 
 #endif

@@ -157,20 +157,35 @@ bool holds(const lodex::impl::RecordView& view, std::string_view key) {
   return true;
 }
 
-// The program proper's file: where the build put it from the front end's
-// own directory, so that a moved installation works; else where the build
-// or the installation put it (for a copy of the front end elsewhere).
-void run_program(char** argv, char** envp) {
-  char path[kPathSize];
-  const long length = sys_readlink("/proc/self/exe", path, sizeof path);
+// Runs the program proper from the front end's file at path (length
+// bytes): where the build put it from the front end's own directory.
+void run_program_beside(char* path, size_t length, size_t size, char** argv, char** envp) {
   const size_t relative = length_of(LODEX_PROGRAM_FROM_FRONT_END);
-  if (length > 0 && static_cast<size_t>(length) < sizeof path) {
-    size_t dir = static_cast<size_t>(length);
-    while (dir > 0 && path[dir - 1] != '/') --dir;
-    if (dir + relative < sizeof path) {
-      memcpy(path + dir, LODEX_PROGRAM_FROM_FRONT_END, relative + 1);
-      sys_execve(path, argv, envp);
-    }
+  size_t dir = length;
+  while (dir > 0 && path[dir - 1] != '/') --dir;
+  if (dir + relative >= size) return;
+  memcpy(path + dir, LODEX_PROGRAM_FROM_FRONT_END, relative + 1);
+  sys_execve(path, argv, envp);
+}
+
+// Runs the program proper beside the front end's file, so that a moved
+// installation works; else where the build or the installation put it
+// (for a copy of the front end elsewhere). The front end's file is the
+// name it was run by when that is no link (a directory on the way may be
+// one: the kernel takes ".." of where a link leads); otherwise what
+// /proc/self/exe leads to, which costs far more to ask.
+void run_program(char** argv, char** envp, const char* exec_name) {
+  char path[kPathSize];
+  struct stat info;
+  const size_t named = exec_name ? length_of(exec_name) : 0;
+  if (named > 0 && named < sizeof path && sys_fstatat(AT_FDCWD, exec_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode)) {
+    memcpy(path, exec_name, named + 1);
+    run_program_beside(path, named, sizeof path, argv, envp);
+  } else {
+    const long length = sys_readlink("/proc/self/exe", path, sizeof path);
+    if (length > 0 && static_cast<size_t>(length) < sizeof path)
+      run_program_beside(path, static_cast<size_t>(length), sizeof path, argv, envp);
   }
   sys_execve(LODEX_PROGRAM_INSTALLED, argv, envp);
 }
@@ -178,7 +193,7 @@ void run_program(char** argv, char** envp) {
 // The program proper tells what the front end cannot: the text of an
 // error. It is told by arguments no run of lodex is given (its own build's
 // identity among them).
-[[noreturn]] void report_by_program(const char* what, int error, char** envp) {
+[[noreturn]] void report_by_program(const char* what, int error, char** envp, const char* exec_name) {
   const std::string_view build_id = program_build_id();
   char id[2 * sizeof kProgramBuildId];
   static constexpr char kHex[] = "0123456789abcdef";
@@ -198,15 +213,18 @@ void run_program(char** argv, char** envp) {
     if (value == 0) break;
   }
   char* arguments[] = {const_cast<char*>(kFrontEndReport), id, const_cast<char*>(what), number + start, nullptr};
-  run_program(arguments, envp);
-  say("Failed to write standard output\n");
+  run_program(arguments, envp, exec_name);
+  // Without the program, the error as a number.
+  say(what[0] == 'c' ? "Failed to close standard output: error " : "Failed to write standard output: error ");
+  say(number + start);
+  say("\n");
   sys_exit(1);
 }
 
 // Prints what the record holds, as the run printed it, and gives its
 // status: a write that fails ends that stream, and is told at the end as
 // the run tells it.
-int replay(const lodex::impl::RecordView& view, char** envp) {
+int replay(const lodex::impl::RecordView& view, char** envp, const char* exec_name) {
   std::string_view pieces = view.pieces;
   int out_error = 0;
   int err_error = 0;
@@ -218,9 +236,9 @@ int replay(const lodex::impl::RecordView& view, char** envp) {
       err_error = write_all(2, bytes.data(), bytes.size());
     }
   }
-  if (out_error != 0) report_by_program("write", out_error, envp);
+  if (out_error != 0) report_by_program("write", out_error, envp, exec_name);
   const long closed = sys_close(1);
-  if (closed != 0 && closed != -EINTR) report_by_program("close", static_cast<int>(-closed), envp);
+  if (closed != 0 && closed != -EINTR) report_by_program("close", static_cast<int>(-closed), envp, exec_name);
   // A message that did not reach standard error fails the run, as it fails
   // the run that recorded it.
   return err_error != 0 ? 1 : view.status;
@@ -228,7 +246,7 @@ int replay(const lodex::impl::RecordView& view, char** envp) {
 
 }  // namespace
 
-int run(int argc, char** argv, char** envp) {
+int run(int argc, char** argv, char** envp, const char* exec_name) {
   const char* dir_path = variable(envp, "LODEX_CACHE_DIR");
   // A run with a closed standard descriptor is the program's: it knows what
   // such a run prints (and the cache's files would take the descriptor).
@@ -256,12 +274,12 @@ int run(int argc, char** argv, char** envp) {
         const long size = read_record(dir, name, &bytes);
         if (size >= 0 && lodex::impl::decode_record(std::string_view(bytes, static_cast<size_t>(size)), view) &&
             holds(view, key_bytes))
-          return replay(view, envp);
+          return replay(view, envp, exec_name);
       }
     }
     if (dir >= 0) sys_close(dir);
   }
-  run_program(argv, envp);
+  run_program(argv, envp, exec_name);
   say("lodex: cannot run the program: ");
   say(LODEX_PROGRAM_INSTALLED);
   say("\n");

@@ -7,6 +7,7 @@
 // of it there.
 #include <fcntl.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <lodex/lodex.h>
 #include <unistd.h>
 
@@ -127,10 +128,11 @@ Cache open_cache(int argc, char** argv, const Streams& streams) {
 void keep_record(const Cache& cache, lodex::impl::AnswerStamps& stamps, lodex::impl::AnswerRecord& record,
                  int status) {
   using namespace lodex::impl;
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof self) return;
-  const std::string program(self, static_cast<size_t>(length));
+  // The program's file, by the name it was run as (stat follows a link; a
+  // relative name is the working directory's, which is in the key).
+  const char* self = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (self == nullptr || *self == '\0') return;
+  const std::string program(self);
   stamps.note(program, stamp_of(system_io(), program));
   dl_iterate_phdr(note_text_library, &stamps);
   if (!stamps.trusted || !stamps.reproducible) return;

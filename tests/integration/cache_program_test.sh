@@ -62,6 +62,17 @@ traced="${traced%%$'\n'*}"
 check "--debug tells why" "LODEX_CACHE_DIR '$work/open' is not used: it is writable by users other than its owner" "$traced"
 check "nothing written there" "" "$(ls -A "$work/open")"
 
+# The program proper is found however the front end is run: by a relative
+# name, through a link, or as a lone copy (where the build put it).
+expected="$(both --modversion base)"
+check "run by a relative name" "$expected" "$(cd "$(dirname "$lodex")" && both() { ./lodex "$@" 2>&1; echo "status $?"; } &&
+  both --modversion base)"
+ln -s "$lodex" "$work/lodex-link"
+check "run through a link" "$expected" "$("$work/lodex-link" --modversion base 2>&1; echo "status $?")"
+mkdir "$work/copy"
+cp "$lodex" "$work/copy/lodex"
+check "a lone copy runs the build's program" "$expected" "$("$work/copy/lodex" --modversion base 2>&1; echo "status $?")"
+
 # TRIPLET-lodex answers for a target: its own key.
 ln -s "$lodex" "$work/aarch64-linux-gnu-lodex"
 LODEX_CACHE_DIR="$work/t" "$lodex" --modversion base >/dev/null
