@@ -6,16 +6,13 @@ namespace lodex::impl {
 
 namespace {
 
-// Fills a record's bytes, sized beforehand, front to back.
+// Fills a record's bytes, sized beforehand, front to back: numbers
+// little-endian, each stored at once.
 class Filler {
  public:
   explicit Filler(char* at) : at_(at) {}
-  void u32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) *at_++ = static_cast<char>((value >> (8 * i)) & 0xff);
-  }
-  void u64(uint64_t value) {
-    for (int i = 0; i < 8; ++i) *at_++ = static_cast<char>((value >> (8 * i)) & 0xff);
-  }
+  void u32(uint32_t value) { number(value); }
+  void u64(uint64_t value) { number(value); }
   void bytes(std::string_view text) {
     memcpy(at_, text.data(), text.size());
     at_ += text.size();
@@ -26,6 +23,16 @@ class Filler {
   }
 
  private:
+  template <typename Number>
+  void number(Number value) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if constexpr (sizeof value == 4) value = __builtin_bswap32(value);
+    if constexpr (sizeof value == 8) value = __builtin_bswap64(value);
+#endif
+    memcpy(at_, &value, sizeof value);
+    at_ += sizeof value;
+  }
+
   char* at_;
 };
 
