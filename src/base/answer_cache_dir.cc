@@ -24,8 +24,6 @@ namespace {
 constexpr char kRecordSuffix[] = ".lxr";
 constexpr char kTemporaryPrefix[] = ".tmp-";
 constexpr char kLedger[] = "ledger";
-// A record larger than this is no record of a run.
-constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
 // Past the limit, records go until this share of it is left, so that the
 // next few writes need not count the directory again.
 constexpr uint64_t kKeepPercent = 75;
@@ -43,12 +41,8 @@ std::string random_suffix() {
                            (static_cast<uint64_t>(getpid()) << 32);
     memcpy(bytes, &mixed, sizeof bytes);
   }
-  static const char kHex[] = "0123456789abcdef";
-  std::string suffix;
-  for (unsigned char b : bytes) {
-    suffix.push_back(kHex[b >> 4]);
-    suffix.push_back(kHex[b & 15]);
-  }
+  std::string suffix(2 * sizeof bytes, '0');
+  write_hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), &suffix[0]);
   return suffix;
 }
 
@@ -171,13 +165,6 @@ CacheDir CacheDir::open(const char* given, bool create) {
     return dir;
   }
   ::close(fd);
-  return dir;
-}
-
-CacheDir CacheDir::adopt(int fd, std::string path) {
-  CacheDir dir;
-  dir.fd_ = fd;
-  dir.path_ = std::move(path);
   return dir;
 }
 

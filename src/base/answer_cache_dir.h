@@ -21,6 +21,8 @@
 namespace lodex::impl {
 
 constexpr uint64_t kDefaultCacheMaxBytes = 10 * 1024 * 1024;
+// A file larger than this is no record of a run.
+constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
 
 // The cache directory of a run. A directory that may not be used has fd -1
 // and says why in refusal (empty when no directory was named).
@@ -30,8 +32,6 @@ class CacheDir {
   // and create is set. It is used only when it is a directory, not a link,
   // owned by the user the process runs as, and writable by nobody else.
   static CacheDir open(const char* path, bool create = true);
-  // For a directory the caller holds open and checked; it closes it.
-  static CacheDir adopt(int fd, std::string path);
 
   CacheDir() = default;
   ~CacheDir();

@@ -124,6 +124,15 @@ bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath 
   return (error == 0 ? FileStamp::of(info) : FileStamp::failed(error)) == recorded;
 }
 
+void write_hex(std::string_view bytes, char* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    *out++ = kHex[byte >> 4];
+    *out++ = kHex[byte & 15];
+  }
+}
+
 void record_file_name(std::string_view key, char* name) {
   static constexpr char kHex[] = "0123456789abcdef";
   const uint64_t halves[2] = {fnv1a64(key), fnv1a64(key, 0x84222325cbf29ce4ULL)};

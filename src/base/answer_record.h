@@ -104,6 +104,9 @@ RecordStream next_piece(std::string_view& pieces, std::string_view& bytes);
 using StatPath = int (*)(const char* path, struct stat* info);
 bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path);
 
+// Writes two lowercase hex digits for each byte (no terminating zero).
+void write_hex(std::string_view bytes, char* out);
+
 // The file name of the record of a key in the cache directory: 32 hex
 // digits and ".lxr", written with its terminating zero.
 constexpr size_t kRecordNameSize = 37;

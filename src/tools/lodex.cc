@@ -31,8 +31,6 @@ constexpr size_t kPathSize = 4096;
 // A key up to this size is made on the stack; a longer one (a run with
 // very many arguments) in fresh memory.
 constexpr size_t kKeyOnStack = 16 * 1024;
-// As the cache directory reads records (answer_cache_dir.cc).
-constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
 
 constexpr char kProgramBuildId[] = LODEX_PROGRAM_BUILD_ID;
 
@@ -123,7 +121,7 @@ long read_record(int dir, const char* name, const char** bytes) {
   struct stat info;
   long size = -1;
   if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size <= kMaxRecordSize) {
+      info.st_size <= lodex::impl::kMaxRecordSize) {
     const size_t wanted = static_cast<size_t>(info.st_size);
     const long memory = sys_map_memory(wanted + 1);
     if (memory > 0) {
@@ -196,14 +194,8 @@ void run_program(char** argv, char** envp, const char* exec_name) {
 [[noreturn]] void report_by_program(const char* what, int error, char** envp, const char* exec_name) {
   const std::string_view build_id = program_build_id();
   char id[2 * sizeof kProgramBuildId];
-  static constexpr char kHex[] = "0123456789abcdef";
-  size_t at = 0;
-  for (const char c : build_id) {
-    const auto byte = static_cast<unsigned char>(c);
-    id[at++] = kHex[byte >> 4];
-    id[at++] = kHex[byte & 15];
-  }
-  id[at] = '\0';
+  lodex::impl::write_hex(build_id, id);
+  id[2 * build_id.size()] = '\0';
   char number[12];
   size_t start = sizeof number - 1;
   number[start] = '\0';

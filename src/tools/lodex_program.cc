@@ -153,12 +153,8 @@ int report_for_front_end(char** argv) {
 }
 
 std::string hex_of(const std::string& bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 15]);
-  }
+  std::string hex(2 * bytes.size(), '0');
+  lodex::impl::write_hex(bytes, &hex[0]);
   return hex;
 }
 
