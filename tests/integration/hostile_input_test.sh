@@ -12,7 +12,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # A sanitizer's runtime needs far more address space than the limits here.
 sanitized=0
-if ldd "$lodex" | grep -q libasan; then sanitized=1; fi
+# (lodex is a front end with no library; the program it runs tells.)
+if ldd "$3/lodex-program" | grep -q libasan; then sanitized=1; fi
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
