@@ -7,7 +7,8 @@ namespace lodex::front_end {
 // from the record there when every input the record rests on is as it was;
 // any other run it hands to the program proper by exec. exec_name: the
 // path the front end was run by (AT_EXECFN), or null. Returns the exit
-// status of a run it answered, or of a program it could not start.
+// status of a run it answered; a program it cannot start ends the run
+// with status 1.
 int run(int argc, char** argv, char** envp, const char* exec_name);
 
 // The program's name when the front end has it tell the text of an error

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstddef>
 
@@ -80,6 +82,9 @@ inline long sys_execve(const char* path, char* const* argv, char* const* envp) {
   return system_call(SYS_execve, reinterpret_cast<long>(path), reinterpret_cast<long>(argv),
                      reinterpret_cast<long>(envp));
 }
+inline long sys_nanosleep(const struct timespec* span) {
+  return system_call(SYS_nanosleep, reinterpret_cast<long>(span), 0);
+}
 // Fresh memory of that size, zero-filled.
 inline long sys_map_memory(size_t size) {
   return system_call(SYS_mmap, 0, static_cast<long>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -116,6 +121,7 @@ inline long sys_readlink(const char* path, char* buffer, size_t size) {
 inline long sys_execve(const char* path, char* const* argv, char* const* envp) {
   return kernel_result(::execve(path, argv, envp));
 }
+inline long sys_nanosleep(const struct timespec* span) { return kernel_result(::nanosleep(span, nullptr)); }
 inline long sys_map_memory(size_t size) {
   void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return memory == MAP_FAILED ? -errno : reinterpret_cast<long>(memory);

@@ -77,6 +77,27 @@ void say(const char* text) { write_all(2, text, length_of(text)); }
 
 bool is_open(int fd) { return sys_fcntl_getfd(fd) != -EBADF; }
 
+// A number as decimal digits, written backwards from the end of a buffer
+// of 12; gives the first digit.
+char* decimal(unsigned value, char* end) {
+  *--end = '\0';
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
+[[noreturn]] void cannot_run(const char* path, int error) {
+  char number[12];
+  say("lodex: cannot run the program: ");
+  say(path);
+  say(" (error ");
+  say(decimal(static_cast<unsigned>(error), number + sizeof number));
+  say(")\n");
+  sys_exit(1);
+}
+
 int stat_path(const char* path, struct stat* info) {
   const long result = sys_fstatat(AT_FDCWD, path, info, 0);
   return result < 0 ? static_cast<int>(-result) : 0;
@@ -155,15 +176,32 @@ bool holds(const lodex::impl::RecordView& view, std::string_view key) {
   return true;
 }
 
+// Runs the program at path; returns the error when it cannot. A file
+// that is busy being written (a writer's descriptor a fork elsewhere still
+// holds, for a moment) is tried again for a while.
+long run_program_at(const char* path, char** argv, char** envp) {
+  for (int attempt = 0;; ++attempt) {
+    const long error = sys_execve(path, argv, envp);
+    if (error != -ETXTBSY || attempt == 100) return error;
+    const struct timespec pause = {0, 1000 * 1000};
+    sys_nanosleep(&pause);
+  }
+}
+
 // Runs the program proper from the front end's file at path (length
 // bytes): where the build put it from the front end's own directory.
+// Returns only when there is no such file there; a program there that
+// cannot be run is told, and ends the run (another program is not run in
+// its place).
 void run_program_beside(char* path, size_t length, size_t size, char** argv, char** envp) {
   const size_t relative = length_of(LODEX_PROGRAM_FROM_FRONT_END);
   size_t dir = length;
   while (dir > 0 && path[dir - 1] != '/') --dir;
   if (dir + relative >= size) return;
   memcpy(path + dir, LODEX_PROGRAM_FROM_FRONT_END, relative + 1);
-  sys_execve(path, argv, envp);
+  const long error = run_program_at(path, argv, envp);
+  if (error == -ENOENT || error == -ENOTDIR) return;
+  cannot_run(path, -error);
 }
 
 // Runs the program proper beside the front end's file, so that a moved
@@ -172,7 +210,7 @@ void run_program_beside(char* path, size_t length, size_t size, char** argv, cha
 // name it was run by when that is no link (a directory on the way may be
 // one: the kernel takes ".." of where a link leads); otherwise what
 // /proc/self/exe leads to, which costs far more to ask.
-void run_program(char** argv, char** envp, const char* exec_name) {
+[[noreturn]] void run_program(char** argv, char** envp, const char* exec_name) {
   char path[kPathSize];
   struct stat info;
   const size_t named = exec_name ? length_of(exec_name) : 0;
@@ -185,7 +223,7 @@ void run_program(char** argv, char** envp, const char* exec_name) {
     if (length > 0 && static_cast<size_t>(length) < sizeof path)
       run_program_beside(path, static_cast<size_t>(length), sizeof path, argv, envp);
   }
-  sys_execve(LODEX_PROGRAM_INSTALLED, argv, envp);
+  cannot_run(LODEX_PROGRAM_INSTALLED, static_cast<int>(-run_program_at(LODEX_PROGRAM_INSTALLED, argv, envp)));
 }
 
 // The program proper tells what the front end cannot: the text of an
@@ -197,20 +235,9 @@ void run_program(char** argv, char** envp, const char* exec_name) {
   lodex::impl::write_hex(build_id, id);
   id[2 * build_id.size()] = '\0';
   char number[12];
-  size_t start = sizeof number - 1;
-  number[start] = '\0';
-  for (unsigned value = static_cast<unsigned>(error);;) {
-    number[--start] = static_cast<char>('0' + value % 10);
-    value /= 10;
-    if (value == 0) break;
-  }
-  char* arguments[] = {const_cast<char*>(kFrontEndReport), id, const_cast<char*>(what), number + start, nullptr};
+  char* digits = decimal(static_cast<unsigned>(error), number + sizeof number);
+  char* arguments[] = {const_cast<char*>(kFrontEndReport), id, const_cast<char*>(what), digits, nullptr};
   run_program(arguments, envp, exec_name);
-  // Without the program, the error as a number.
-  say(what[0] == 'c' ? "Failed to close standard output: error " : "Failed to write standard output: error ");
-  say(number + start);
-  say("\n");
-  sys_exit(1);
 }
 
 // Prints what the record holds, as the run printed it, and gives its
@@ -272,10 +299,6 @@ int run(int argc, char** argv, char** envp, const char* exec_name) {
     if (dir >= 0) sys_close(dir);
   }
   run_program(argv, envp, exec_name);
-  say("lodex: cannot run the program: ");
-  say(LODEX_PROGRAM_INSTALLED);
-  say("\n");
-  return 1;
 }
 
 }  // namespace lodex::front_end

@@ -72,6 +72,14 @@ check "run through a link" "$expected" "$("$work/lodex-link" --modversion base 2
 mkdir "$work/copy"
 cp "$lodex" "$work/copy/lodex"
 check "a lone copy runs the build's program" "$expected" "$("$work/copy/lodex" --modversion base 2>&1; echo "status $?")"
+# A program beside it that cannot be run is told; none other runs instead.
+mkdir "$work/broken"
+cp "$lodex" "$work/broken/lodex"
+printf 'not a program\n' >"$work/broken/lodex-program"
+chmod 755 "$work/broken/lodex-program"
+check "a program beside that cannot be run is told" \
+  "lodex: cannot run the program: $work/broken/lodex-program (error 8)
+status 1" "$("$work/broken/lodex" --modversion base 2>&1; echo "status $?")"
 
 # TRIPLET-lodex answers for a target: its own key.
 ln -s "$lodex" "$work/aarch64-linux-gnu-lodex"
