@@ -1,10 +1,11 @@
-"""The front end built for another machine (AArch64, run by qemu-user):
-it answers a hit from a record exactly, sees a changed input, and hands
-every other run to the program proper. The record is made here, in the
-format and with the key the program writes (cache_support.py and
-src/tools/cache_key.h), for the build id compiled into this front end.
+"""A front end built by the test (for AArch64 without the C library, run by
+qemu-user; or here, on libc): it answers a hit from a record exactly, sees
+a changed input, and hands every other run to the program proper. The
+record is made here, in the format and with the key the program writes
+(cache_support.py and src/tools/cache_key.h), for the build id compiled
+into this front end.
 
-    front_end_cross_check.py FRONT-END QEMU SOURCE-DIR WORK-DIR
+    front_end_cross_check.py FRONT-END QEMU|- SOURCE-DIR WORK-DIR
 """
 
 import os
@@ -81,7 +82,7 @@ def main():
         f.write(cs.encode_record(record))
 
     def ask():
-        done = subprocess.run([qemu] + argv, env=env, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        done = subprocess.run(([] if qemu == "-" else [qemu]) + argv, env=env, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=60)
         return done.returncode, done.stdout, done.stderr
 
