@@ -30,7 +30,7 @@ using lodex::impl::FileStamp;
 constexpr size_t kPathSize = 4096;
 // A key up to this size is made on the stack; a longer one (a run with
 // very many arguments) in fresh memory.
-constexpr size_t kKeyOnStack = 16 * 1024;
+constexpr size_t kKeyOnStack = 1024;
 
 constexpr char kProgramBuildId[] = LODEX_PROGRAM_BUILD_ID;
 
