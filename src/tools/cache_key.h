@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,13 @@ inline constexpr const char* kKeyEnvironment[] = {
 };
 inline constexpr size_t kKeyEnvironmentCount = sizeof kKeyEnvironment / sizeof kKeyEnvironment[0];
 
+// The value of an environment entry NAME=VALUE of that name; null for an
+// entry of another name.
+inline const char* value_if_named(const char* entry, const char* name) {
+  while (*name != '\0' && *entry == *name) ++entry, ++name;
+  return *name == '\0' && *entry == '=' ? entry + 1 : nullptr;
+}
+
 // The values of the variables above in the environment, in their order
 // (null for one that is unset): each as getenv finds it, the first entry of
 // its name. One pass over the environment.
@@ -30,11 +38,9 @@ inline void key_environment_values(const char* const* envp, const char* values[k
     const char* entry = *envp;
     if (entry[0] != 'L' && entry[0] != 'C') continue;
     for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
-      const char* name = kKeyEnvironment[i];
-      const char* p = entry;
-      while (*name != '\0' && *p == *name) ++p, ++name;
-      if (*name != '\0' || *p != '=') continue;
-      if (values[i] == nullptr) values[i] = p + 1;
+      const char* value = value_if_named(entry, kKeyEnvironment[i]);
+      if (value == nullptr) continue;
+      if (values[i] == nullptr) values[i] = value;
       break;
     }
   }
@@ -54,11 +60,7 @@ void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, 
     sink.append(length, 4);
     sink.append(data, size);
   };
-  const auto text = [&bytes](const char* value) {
-    size_t size = 0;
-    while (value[size] != '\0') ++size;
-    bytes(value, size);
-  };
+  const auto text = [&bytes](const char* value) { bytes(value, strlen(value)); };
   sink.append("lodex-key-1", 12);  // with its terminating zero
   bytes(build_id.data(), build_id.size());
   bytes(cwd.data(), cwd.size());

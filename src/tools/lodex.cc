@@ -43,20 +43,10 @@ std::string_view program_build_id() {
   return std::string_view(id, sizeof kProgramBuildId - 1);
 }
 
-size_t length_of(const char* text) {
-  size_t length = 0;
-  while (text[length] != '\0') ++length;
-  return length;
-}
-
 // The environment variable's value, as getenv would give it.
 const char* variable(char** envp, const char* name) {
-  for (char** entry = envp; *entry != nullptr; ++entry) {
-    const char* p = *entry;
-    const char* n = name;
-    while (*n != '\0' && *p == *n) ++p, ++n;
-    if (*n == '\0' && *p == '=') return p + 1;
-  }
+  for (char** entry = envp; *entry != nullptr; ++entry)
+    if (const char* value = lodex::impl::value_if_named(*entry, name)) return value;
   return nullptr;
 }
 
@@ -73,7 +63,7 @@ int write_all(int fd, const char* data, size_t size) {
   }
   return 0;
 }
-void say(const char* text) { write_all(2, text, length_of(text)); }
+void say(const char* text) { write_all(2, text, strlen(text)); }
 
 bool is_open(int fd) { return sys_fcntl_getfd(fd) != -EBADF; }
 
@@ -107,7 +97,7 @@ int stat_path(const char* path, struct stat* info) {
 // tells it; -1 otherwise (or when it is missing: the program makes it).
 int open_cache_dir(const char* given) {
   char path[kPathSize];
-  size_t length = length_of(given);
+  size_t length = strlen(given);
   if (length >= sizeof path) return -1;
   memcpy(path, given, length);
   // A trailing slash would make open follow a link in the last place.
@@ -124,14 +114,17 @@ int open_cache_dir(const char* given) {
   return static_cast<int>(fd);
 }
 
-// The key: its length counted first (bytes null), then made.
+// The key, made into room of the given capacity; one that does not fit is
+// only counted (size is then its whole length).
 struct KeyBuffer {
-  char* bytes = nullptr;
+  char* bytes;
+  size_t capacity;
   size_t size = 0;
   void append(const char* data, size_t length) {
-    if (bytes != nullptr) memcpy(bytes + size, data, length);
+    if (size + length <= capacity) memcpy(bytes + size, data, length);
     size += length;
   }
+  bool whole() const { return size <= capacity; }
 };
 
 // The whole file of the record in fresh memory; its size, or -1 when there
@@ -194,7 +187,7 @@ long run_program_at(const char* path, char** argv, char** envp) {
 // cannot be run is told, and ends the run (another program is not run in
 // its place).
 void run_program_beside(char* path, size_t length, size_t size, char** argv, char** envp) {
-  const size_t relative = length_of(LODEX_PROGRAM_FROM_FRONT_END);
+  const size_t relative = strlen(LODEX_PROGRAM_FROM_FRONT_END);
   size_t dir = length;
   while (dir > 0 && path[dir - 1] != '/') --dir;
   if (dir + relative >= size) return;
@@ -213,7 +206,7 @@ void run_program_beside(char* path, size_t length, size_t size, char** argv, cha
 [[noreturn]] void run_program(char** argv, char** envp, const char* exec_name) {
   char path[kPathSize];
   struct stat info;
-  const size_t named = exec_name ? length_of(exec_name) : 0;
+  const size_t named = exec_name ? strlen(exec_name) : 0;
   if (named > 0 && named < sizeof path && sys_fstatat(AT_FDCWD, exec_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(info.st_mode)) {
     memcpy(path, exec_name, named + 1);
@@ -277,17 +270,18 @@ int run(int argc, char** argv, char** envp, const char* exec_name) {
       const char* values[lodex::impl::kKeyEnvironmentCount];
       lodex::impl::key_environment_values(envp, values);
       const std::string_view wd(cwd, static_cast<size_t>(cwd_size - 1));
-      KeyBuffer key;
-      lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
       char on_stack[kKeyOnStack];
-      const long memory = key.size <= sizeof on_stack ? 0 : sys_map_memory(key.size);
-      key.bytes = key.size <= sizeof on_stack ? on_stack : memory > 0 ? reinterpret_cast<char*>(memory) : nullptr;
+      KeyBuffer key{on_stack, sizeof on_stack};
+      lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+      if (!key.whole()) {  // made again in fresh memory of its size
+        const long memory = sys_map_memory(key.size);
+        key = {memory > 0 ? reinterpret_cast<char*>(memory) : nullptr, memory > 0 ? key.size : 0};
+        if (key.bytes != nullptr) lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+      }
       char name[lodex::impl::kRecordNameSize];
       const char* bytes = nullptr;
       lodex::impl::RecordView view;
-      if (key.bytes != nullptr) {
-        key.size = 0;
-        lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+      if (key.bytes != nullptr && key.whole()) {
         const std::string_view key_bytes(key.bytes, key.size);
         lodex::impl::record_file_name(key_bytes, name);
         const long size = read_record(dir, name, &bytes);
