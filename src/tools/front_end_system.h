@@ -69,7 +69,6 @@ inline long sys_write(int fd, const void* data, size_t size) {
 inline long sys_fstatat(int dir, const char* path, struct stat* info, int flags) {
   return system_call(SYS_newfstatat, dir, reinterpret_cast<long>(path), reinterpret_cast<long>(info), flags);
 }
-inline long sys_fcntl_getfd(int fd) { return system_call(SYS_fcntl, fd, F_GETFD); }
 inline long sys_getcwd(char* buffer, size_t size) {
   return system_call(SYS_getcwd, reinterpret_cast<long>(buffer), static_cast<long>(size));
 }
@@ -106,7 +105,6 @@ inline long sys_write(int fd, const void* data, size_t size) { return kernel_res
 inline long sys_fstatat(int dir, const char* path, struct stat* info, int flags) {
   return kernel_result(::fstatat(dir, path, info, flags));
 }
-inline long sys_fcntl_getfd(int fd) { return kernel_result(::fcntl(fd, F_GETFD)); }
 // As the kernel's call: the length with the terminating zero.
 inline long sys_getcwd(char* buffer, size_t size) {
   if (::getcwd(buffer, size) == nullptr) return -errno;

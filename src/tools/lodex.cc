@@ -31,6 +31,8 @@ constexpr size_t kPathSize = 4096;
 // A key up to this size is made on the stack; a longer one (a run with
 // very many arguments) in fresh memory.
 constexpr size_t kKeyOnStack = 1024;
+// So is a record up to this size read there.
+constexpr size_t kRecordOnStack = 16 * 1024;
 
 constexpr char kProgramBuildId[] = LODEX_PROGRAM_BUILD_ID;
 
@@ -65,8 +67,6 @@ int write_all(int fd, const char* data, size_t size) {
 }
 void say(const char* text) { write_all(2, text, strlen(text)); }
 
-bool is_open(int fd) { return sys_fcntl_getfd(fd) != -EBADF; }
-
 // A number as decimal digits, written backwards from the end of a buffer
 // of 12; gives the first digit.
 char* decimal(unsigned value, char* end) {
@@ -94,7 +94,11 @@ int stat_path(const char* path, struct stat* info) {
 }
 
 // The cache directory when it may be trusted, as the program's CacheDir
-// tells it; -1 otherwise (or when it is missing: the program makes it).
+// tells it; -1 otherwise (or when it is missing: the program makes it). It
+// is the front end's first descriptor, so it is 3 or more only when 0 to 2
+// are all open: a run with one of them closed is the program's, which
+// knows what such a run prints (and a record's file would take the
+// descriptor).
 int open_cache_dir(const char* given) {
   char path[kPathSize];
   size_t length = strlen(given);
@@ -106,7 +110,7 @@ int open_cache_dir(const char* given) {
   const long fd = sys_openat(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
-  if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) != 0 ||
+  if (fd <= 2 || sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) != 0 ||
       lodex::impl::cache_dir_fault(info, static_cast<uid_t>(sys_geteuid())) != nullptr) {
     sys_close(static_cast<int>(fd));
     return -1;
@@ -127,9 +131,10 @@ struct KeyBuffer {
   bool whole() const { return size <= capacity; }
 };
 
-// The whole file of the record in fresh memory; its size, or -1 when there
-// is none (or it is no regular file, or cannot be read).
-long read_record(int dir, const char* name, const char** bytes) {
+// The whole file of the record, in the room given when it fits there and
+// in fresh memory otherwise; its size, or -1 when there is none (or it is
+// no regular file, or cannot be read).
+long read_record(int dir, const char* name, char* room, size_t room_size, const char** bytes) {
   const long fd = sys_openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
@@ -137,7 +142,7 @@ long read_record(int dir, const char* name, const char** bytes) {
   if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) == 0 && S_ISREG(info.st_mode) &&
       info.st_size <= lodex::impl::kMaxRecordSize) {
     const size_t wanted = static_cast<size_t>(info.st_size);
-    const long memory = sys_map_memory(wanted + 1);
+    const long memory = wanted <= room_size ? reinterpret_cast<long>(room) : sys_map_memory(wanted + 1);
     if (memory > 0) {
       char* data = reinterpret_cast<char*>(memory);
       size_t got = 0;
@@ -260,9 +265,7 @@ int replay(const lodex::impl::RecordView& view, char** envp, const char* exec_na
 
 int run(int argc, char** argv, char** envp, const char* exec_name) {
   const char* dir_path = variable(envp, "LODEX_CACHE_DIR");
-  // A run with a closed standard descriptor is the program's: it knows what
-  // such a run prints (and the cache's files would take the descriptor).
-  if (dir_path != nullptr && *dir_path != '\0' && is_open(0) && is_open(1) && is_open(2)) {
+  if (dir_path != nullptr && *dir_path != '\0') {
     const int dir = open_cache_dir(dir_path);
     char cwd[kPathSize];
     const long cwd_size = dir >= 0 ? sys_getcwd(cwd, sizeof cwd) : -1;
@@ -279,12 +282,13 @@ int run(int argc, char** argv, char** envp, const char* exec_name) {
         if (key.bytes != nullptr) lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
       }
       char name[lodex::impl::kRecordNameSize];
+      char record_room[kRecordOnStack];
       const char* bytes = nullptr;
       lodex::impl::RecordView view;
       if (key.bytes != nullptr && key.whole()) {
         const std::string_view key_bytes(key.bytes, key.size);
         lodex::impl::record_file_name(key_bytes, name);
-        const long size = read_record(dir, name, &bytes);
+        const long size = read_record(dir, name, record_room, sizeof record_room, &bytes);
         if (size >= 0 && lodex::impl::decode_record(std::string_view(bytes, static_cast<size_t>(size)), view) &&
             holds(view, key_bytes))
           return replay(view, envp, exec_name);
