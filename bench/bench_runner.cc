@@ -3,7 +3,8 @@
 //
 //   bench_runner --lodex=PATH --floor=PATH --trees=DIR [--pairs=N]
 //                [--callgrind] [--only=TREE,...] [--tsv=FILE] [--baseline=PATH]
-//                [--series=FILE] [--hit-floor=PATH] [--cache-only]
+//                [--series=FILE] [--hit-floor=PATH --write-floor=PATH]
+//                [--cache-dirs=DIR] [--cache-only]
 //
 // The probe floor stats and reads exactly the package files the query
 // reads (those lodex opens, recorded by running the query through the
@@ -24,9 +25,14 @@
 // hit (LODEX_CACHE_DIR set, the record there) and a miss (the cache
 // directory emptied before each one, the record written), alternated with
 // the start of a static program that does nothing (the hit floor without a
-// record: what any process costs here); with
+// record: what any process costs here) and with the write floor (PATH:
+// writing a file of the record's size as a record is written, in a static
+// program), so that the table gives what a record's file costs a miss;
+// with
 // --callgrind, the instructions of a hit and of the hit floor, and of lodex
-// without the cache and of a miss. --cache-only prints that table alone.
+// without the cache and of a miss. The cache's directories are made in
+// --cache-dirs=DIR (another file system, say), by default in the trees'
+// directory. --cache-only prints that table alone.
 #include <fcntl.h>
 #include <lodex/lodex.h>
 #include <poll.h>
@@ -394,7 +400,7 @@ std::set<std::string> libraries_loaded(const std::vector<std::string>& argv, std
 
 // One question asked every way the cache table compares.
 struct CacheCase {
-  std::vector<std::string> plain_argv, probe_argv, hit_floor_argv;
+  std::vector<std::string> plain_argv, probe_argv, hit_floor_argv, write_floor_argv;
   std::vector<std::string> plain_env, hit_env, miss_env;
   size_t files = 0, bytes = 0;  // the package files the question reads
   size_t inputs = 0, record_bytes = 0;
@@ -407,7 +413,7 @@ struct CacheDirs {
 };
 
 CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor, const std::string& hit_floor,
-                             const CacheDirs& dirs, const std::vector<std::string>& args, const std::string& path,
+                             const std::string& write_floor, const CacheDirs& dirs, const std::vector<std::string>& args, const std::string& path,
                              const std::string& list, const std::string& label) {
   CacheCase c;
   c.plain_env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
@@ -449,6 +455,7 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
   c.record_bytes = bytes.size();
   c.hit_floor_argv = {hit_floor, record};
   c.hit_floor_argv.insert(c.hit_floor_argv.end(), args.begin(), args.end());
+  c.write_floor_argv = {write_floor, dirs.scratch, std::to_string(bytes.size())};
 
   // A hit and the hit floor print what lodex prints without the cache.
   const Captured plain = capture(c.plain_argv, c.plain_env);
@@ -464,13 +471,13 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
 }
 
 struct CacheTimes {
-  double start, plain, probe, hit_floor, hit, miss;  // ms per question, medians
+  double start, plain, probe, hit_floor, hit, miss, write_floor;  // ms per question, medians
 };
 
 // Each way in turn, every question of the cases once per round, two rounds
 // to warm up; a miss finds the directory emptied.
 CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs& dirs, int pairs) {
-  enum { start, plain, probe, hit_floor, hit, miss, ways };
+  enum { start, plain, probe, hit_floor, hit, miss, write_floor, ways };
   size_t unwritten = 0;
   auto round = [&](int way) {
     double seconds = 0;
@@ -481,6 +488,13 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
         case probe: seconds += run(c.probe_argv, c.plain_env).seconds; break;
         case hit_floor: seconds += run(c.hit_floor_argv, c.hit_env).seconds; break;
         case hit: seconds += run(c.plain_argv, c.hit_env).seconds; break;
+        case write_floor: {
+          empty_dir(dirs.scratch);
+          const Run ran = run(c.write_floor_argv, c.plain_env);
+          if (ran.status != 0) unwritten++;
+          seconds += ran.seconds;
+          break;
+        }
         default:
           empty_dir(dirs.miss);
           seconds += run(c.plain_argv, c.miss_env).seconds;
@@ -495,10 +509,10 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
       const double seconds = round(way);
       if (i >= 2) times[way].push_back(seconds);
     }
-  if (unwritten) fprintf(stderr, "warning: %zu misses wrote no record\n", unwritten);
+  if (unwritten) fprintf(stderr, "warning: %zu misses (or write floors) wrote no record\n", unwritten);
   const double scale = 1000.0 / static_cast<double>(cases.size());
   return {median(times[start]) * scale, median(times[plain]) * scale, median(times[probe]) * scale, median(times[hit_floor]) * scale,
-          median(times[hit]) * scale, median(times[miss]) * scale};
+          median(times[hit]) * scale, median(times[miss]) * scale, median(times[write_floor]) * scale};
 }
 
 // A ratio against its bound: the bound shown, the ratio in bold when over
@@ -516,9 +530,9 @@ std::string against(double ratio, double bound) {
 }
 
 void run_cache_table(const std::string& lodex, const std::string& floor, const std::string& hit_floor,
-                     const std::string& dir, const std::string& series_path, const std::string& only, int pairs,
-                     bool callgrind) {
-  const CacheDirs dirs = {dir + "/cache-hit", dir + "/cache-miss", dir + "/cache-scratch"};
+                     const std::string& write_floor, const std::string& dir, const std::string& cache_base,
+                     const std::string& series_path, const std::string& only, int pairs, bool callgrind) {
+  const CacheDirs dirs = {cache_base + "/cache-hit", cache_base + "/cache-miss", cache_base + "/cache-scratch"};
   for (const std::string& d : {dirs.hit, dirs.miss, dirs.scratch}) mkdir(d.c_str(), 0700);
 
   struct Line {
@@ -541,7 +555,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
       label += (label.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "'" + a + "'" : a);
     const std::string list = dir + "/cache-files-" + std::to_string(listed++) + ".txt";
     Line line = {row.tree, label, {}, real ? 0.5 : 0.3, real ? 1.5 : 0.0};
-    line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, dirs, row.args, path, list, row.tree + " " + label));
+    line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, write_floor, dirs, row.args, path, list, row.tree + " " + label));
     lines.push_back(std::move(line));
   }
   if (!series_path.empty() && wanted("realworld") && std::filesystem::is_directory(dir + "/realworld")) {
@@ -549,7 +563,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
     Line line = {"realworld", "", {}, 0.5, 1.5};
     const std::vector<std::vector<std::string>> questions = read_series(series_path);
     for (size_t i = 0; i < questions.size(); ++i)
-      line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, dirs, questions[i], path,
+      line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, write_floor, dirs, questions[i], path,
                                               dir + "/cache-series-" + std::to_string(i) + ".txt",
                                               "series question " + std::to_string(i + 1)));
     line.label = "configure-like series, " + std::to_string(questions.size()) + " questions (per question)";
@@ -565,9 +579,10 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
     return;
   }
   printf("| tree | query | files read | inputs | record B | static start ms | no cache ms | probe floor ms | "
-         "hit floor ms | hit ms | miss ms | hit × probe floor | hit × hit floor | miss × no cache |%s hit loads |\n",
+         "hit floor ms | hit ms | miss ms | record write ms | hit × probe floor | hit × hit floor | miss × no cache | "
+         "miss × (no cache + record write) |%s hit loads |\n",
          callgrind ? " hit Ir | hit floor Ir | Ir × hit floor | no cache Ir | miss Ir | Ir × no cache |" : "");
-  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s---|\n",
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s---|\n",
          callgrind ? "---:|---:|---:|---:|---:|---:|" : "");
   fflush(stdout);
   for (const Line& line : lines) {
@@ -582,7 +597,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
       cached = cached && c.cached;
     }
     if (!cached) {
-      printf("| %s | %s | %.0f | | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(),
+      printf("| %s | %s | %.0f | | | | | | | | | | | | | |%s not cached |\n", line.tree.c_str(), line.label.c_str(),
              double(files) / static_cast<double>(line.cases.size()), callgrind ? " | | | | | |" : "");
       continue;
     }
@@ -590,11 +605,13 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
     const CacheTimes t = time_cache_cases(line.cases, dirs, pairs);
     std::string loads;
     for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;
-    printf("| %s | %s | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s |",
+    // What a record's file costs a new process, beyond starting one.
+    const double record_write = std::max(0.0, t.write_floor - t.start);
+    printf("| %s | %s | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %s | %s | %s | %s |",
            line.tree.c_str(), line.label.c_str(), double(files) / n, double(inputs) / n, double(record_bytes) / n,
-           t.start, t.plain, t.probe,
-           t.hit_floor, t.hit, t.miss, against(t.hit / t.probe, line.probe_goal).c_str(),
-           against(t.hit / t.hit_floor, line.hit_floor_goal).c_str(), against(t.miss / t.plain, 1.05).c_str());
+           t.start, t.plain, t.probe, t.hit_floor, t.hit, t.miss, record_write,
+           against(t.hit / t.probe, line.probe_goal).c_str(), against(t.hit / t.hit_floor, line.hit_floor_goal).c_str(),
+           against(t.miss / t.plain, 1.05).c_str(), against(t.miss / (t.plain + record_write), 1.05).c_str());
     if (callgrind) {
       long long hit_ir = 0, floor_ir = 0, plain_ir = 0, miss_ir = 0;
       const std::string out = dir + "/callgrind.out";
@@ -629,17 +646,20 @@ int main(int argc, char** argv) {
   const std::string baseline = option(argc, argv, "--baseline", "");
   const bool callgrind = flag(argc, argv, "--callgrind");
   const bool cache_only = flag(argc, argv, "--cache-only");
-  if (lodex.empty() || floor.empty() || dir.empty()) {
+  const std::string series_path = option(argc, argv, "--series", "");
+  const std::string hit_floor = option(argc, argv, "--hit-floor", "");
+  const std::string write_floor = option(argc, argv, "--write-floor", "");
+  const std::string cache_base = option(argc, argv, "--cache-dirs", dir.c_str());
+  if (lodex.empty() || floor.empty() || dir.empty() || hit_floor.empty() != write_floor.empty()) {
     fprintf(stderr,
             "usage: %s --lodex=PATH --floor=PATH --trees=DIR [--pairs=N] [--callgrind] [--only=TREE,...] "
-            "[--tsv=FILE] [--baseline=PATH] [--series=FILE] [--hit-floor=PATH] [--cache-only]\n",
+            "[--tsv=FILE] [--baseline=PATH] [--series=FILE] [--hit-floor=PATH --write-floor=PATH] [--cache-dirs=DIR] "
+            "[--cache-only]\n",
             argv[0]);
     return 2;
   }
-  const std::string series_path = option(argc, argv, "--series", "");
-  const std::string hit_floor = option(argc, argv, "--hit-floor", "");
   if (cache_only) {
-    if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, dir, series_path, only, pairs, callgrind);
+    if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, write_floor, dir, cache_base, series_path, only, pairs, callgrind);
     return 0;
   }
   FILE* tsv = tsv_path.empty() ? nullptr : fopen(tsv_path.c_str(), "w");
@@ -718,6 +738,6 @@ int main(int argc, char** argv) {
   if (tsv) fclose(tsv);
 
   if (!series_path.empty()) run_series(lodex, floor, dir, series_path, pairs);
-  if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, dir, series_path, only, pairs, callgrind);
+  if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, write_floor, dir, cache_base, series_path, only, pairs, callgrind);
   return 0;
 }

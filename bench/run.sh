@@ -21,7 +21,8 @@
 # micro-benchmarks are in build-bench/lodex_micro_bench. After the series,
 # the answer cache's table times a hit and a miss (LODEX_CACHE_DIR) against
 # lodex without the cache, the probe floor and the hit floor
-# (bench/hit_floor.c); at the end, the granularity of the file systems'
+# (bench/hit_floor.c), and gives what writing a record's file costs a new
+# process (bench/write_floor.c); at the end, the granularity of the file systems'
 # stamps (bench/timestamp_granularity.c).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,7 +58,8 @@ echo "## lodex and its floors"
 series=()
 [ -d "$trees/realworld" ] && series=(--series="$root/bench/configure_questions.txt")
 "$build/lodex_bench_runner" --lodex="$build/lodex" --floor="$build/lodex_floor" --trees="$trees" \
-  --tsv="$build/ratios.tsv" "${series[@]}" --hit-floor="$build/lodex_hit_floor" "$@"
+  --tsv="$build/ratios.tsv" "${series[@]}" --hit-floor="$build/lodex_hit_floor" \
+  --write-floor="$build/lodex_write_floor" "$@"
 python3 "$root/bench/plot.py" "$build/ratios.tsv" "$build/ratios.svg"
 
 echo
