@@ -114,9 +114,9 @@ RecordStream next_piece(std::string_view& pieces, std::string_view& bytes) {
   return stream;
 }
 
-bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path) {
-  char name[4096];
-  if (path.size() >= sizeof name || memchr(path.data(), '\0', path.size()) != nullptr) return false;
+bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path, char* name,
+                     size_t name_size) {
+  if (path.size() >= name_size || memchr(path.data(), '\0', path.size()) != nullptr) return false;
   memcpy(name, path.data(), path.size());
   name[path.size()] = '\0';
   struct stat info;

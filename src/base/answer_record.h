@@ -100,9 +100,12 @@ RecordStream next_piece(std::string_view& pieces, std::string_view& bytes);
 
 // Whether stat of the path says today what the record says of it: the same
 // error, or the same device, inode, mode, owner, size and times. stat_path
-// follows links, and gives 0 or an error number.
+// follows links, and gives 0 or an error number. The path is made a C
+// string in name (name_size bytes); one that does not fit there, or holds
+// a zero byte, is no match.
 using StatPath = int (*)(const char* path, struct stat* info);
-bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path);
+bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path, char* name,
+                     size_t name_size);
 
 // Writes two lowercase hex digits for each byte (no terminating zero).
 void write_hex(std::string_view bytes, char* out);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "test_support/temp_dir.h"
 
@@ -15,6 +16,11 @@ namespace lodex::impl {
 namespace {
 
 int stat_or_error(const char* path, struct stat* info) { return ::stat(path, info) == 0 ? 0 : errno; }
+
+bool unchanged(const std::string& path, const FileStamp& stamp) {
+  char name[4096];
+  return input_unchanged(path, stamp, stat_or_error, name, sizeof name);
+}
 
 AnswerRecord sample_record(const std::string& input) {
   AnswerRecord record;
@@ -45,7 +51,7 @@ TEST(AnswerRecordTest, ReadsBackWhatWasWritten) {
     FileStamp stamp;
     EXPECT_EQ(next_input(inputs, stamp), path);
     EXPECT_EQ(stamp, added_stamp);
-    EXPECT_TRUE(input_unchanged(path, stamp, stat_or_error)) << path;
+    EXPECT_TRUE(unchanged(path, stamp)) << path;
   }
   EXPECT_TRUE(inputs.empty());
   ASSERT_EQ(view.piece_count, 3u);
@@ -102,19 +108,27 @@ TEST(AnswerRecordTest, AnInputChangesWithItsFile) {
   TempDir dir;
   const std::string file = dir.write("a.lx", "Name: a\n");
   const FileStamp before = stamp_of(system_io(), file);
-  ASSERT_TRUE(input_unchanged(file, before, stat_or_error));
+  ASSERT_TRUE(unchanged(file, before));
   // Edited, its modification time put back (within one tick of the clock
   // only the size could tell: the rule that keeps such stamps out of
   // records is the writer's).
   dir.write("a.lx", "Name: bb\n");
   struct timespec times[2] = {{0, UTIME_OMIT}, {before.mtime_ns / 1000000000, before.mtime_ns % 1000000000}};
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  EXPECT_FALSE(input_unchanged(file, before, stat_or_error));
+  EXPECT_FALSE(unchanged(file, before));
   ASSERT_EQ(unlink(file.c_str()), 0);
-  EXPECT_FALSE(input_unchanged(file, before, stat_or_error));
-  EXPECT_TRUE(input_unchanged(file, FileStamp::failed(ENOENT), stat_or_error));
+  EXPECT_FALSE(unchanged(file, before));
+  EXPECT_TRUE(unchanged(file, FileStamp::failed(ENOENT)));
   dir.write("a.lx", "");
-  EXPECT_FALSE(input_unchanged(file, FileStamp::failed(ENOENT), stat_or_error));
+  EXPECT_FALSE(unchanged(file, FileStamp::failed(ENOENT)));
+
+  // A name with no room for its terminating zero, or with a zero inside,
+  // is no match (never a name cut short).
+  const FileStamp now = stamp_of(system_io(), file);
+  std::vector<char> room(file.size() + 1);
+  EXPECT_TRUE(input_unchanged(file, now, stat_or_error, room.data(), room.size()));
+  EXPECT_FALSE(input_unchanged(file, now, stat_or_error, room.data(), file.size()));
+  EXPECT_FALSE(unchanged(file + std::string(1, '\0') + "x", now));
 }
 
 }  // namespace

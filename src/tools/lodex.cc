@@ -33,6 +33,12 @@ constexpr size_t kPathSize = 4096;
 constexpr size_t kKeyOnStack = 1024;
 // So is a record up to this size read there.
 constexpr size_t kRecordOnStack = 16 * 1024;
+// What a hit writes goes into one room on the stack, each thing right after
+// the one before, so that it touches as few of the stack's pages as it can
+// (each new one is a page fault): the cache directory's name (or the working
+// directory, which takes its place), the key, the record, and the name of
+// each input as it is looked at.
+constexpr size_t kRoomSize = kPathSize + kKeyOnStack + kRecordOnStack + kPathSize;
 
 constexpr char kProgramBuildId[] = LODEX_PROGRAM_BUILD_ID;
 
@@ -99,10 +105,9 @@ int stat_path(const char* path, struct stat* info) {
 // are all open: a run with one of them closed is the program's, which
 // knows what such a run prints (and a record's file would take the
 // descriptor).
-int open_cache_dir(const char* given) {
-  char path[kPathSize];
+int open_cache_dir(const char* given, char (&path)[kRoomSize]) {
   size_t length = strlen(given);
-  if (length >= sizeof path) return -1;
+  if (length >= kPathSize) return -1;
   memcpy(path, given, length);
   // A trailing slash would make open follow a link in the last place.
   while (length > 1 && path[length - 1] == '/') --length;
@@ -162,14 +167,15 @@ long read_record(int dir, const char* name, char* room, size_t room_size, const 
   return size;
 }
 
-// Whether the record is the run's and all it rests on is unchanged.
-bool holds(const lodex::impl::RecordView& view, std::string_view key) {
+// Whether the record is the run's and all it rests on is unchanged (each
+// input's name made a C string in the room given).
+bool holds(const lodex::impl::RecordView& view, std::string_view key, char* room, size_t room_size) {
   if (view.key != key) return false;
   std::string_view inputs = view.inputs;
   for (uint32_t i = 0; i < view.input_count; ++i) {
     FileStamp stamp;
     const std::string_view path = lodex::impl::next_input(inputs, stamp);
-    if (!lodex::impl::input_unchanged(path, stamp, stat_path)) return false;
+    if (!lodex::impl::input_unchanged(path, stamp, stat_path, room, room_size)) return false;
   }
   return true;
 }
@@ -266,31 +272,33 @@ int replay(const lodex::impl::RecordView& view, char** envp, const char* exec_na
 int run(int argc, char** argv, char** envp, const char* exec_name) {
   const char* dir_path = variable(envp, "LODEX_CACHE_DIR");
   if (dir_path != nullptr && *dir_path != '\0') {
-    const int dir = open_cache_dir(dir_path);
-    char cwd[kPathSize];
-    const long cwd_size = dir >= 0 ? sys_getcwd(cwd, sizeof cwd) : -1;
+    char room[kRoomSize];
+    const int dir = open_cache_dir(dir_path, room);
+    const long cwd_size = dir >= 0 ? sys_getcwd(room, kPathSize) : -1;
     if (cwd_size > 0) {
       const char* values[lodex::impl::kKeyEnvironmentCount];
       lodex::impl::key_environment_values(envp, values);
-      const std::string_view wd(cwd, static_cast<size_t>(cwd_size - 1));
-      char on_stack[kKeyOnStack];
-      KeyBuffer key{on_stack, sizeof on_stack};
+      const std::string_view wd(room, static_cast<size_t>(cwd_size - 1));
+      char* next = room + cwd_size;
+      KeyBuffer key{next, kKeyOnStack};
       lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
-      if (!key.whole()) {  // made again in fresh memory of its size
+      if (key.whole()) {
+        next += key.size;
+      } else {  // made again in fresh memory of its size
         const long memory = sys_map_memory(key.size);
         key = {memory > 0 ? reinterpret_cast<char*>(memory) : nullptr, memory > 0 ? key.size : 0};
         if (key.bytes != nullptr) lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
       }
       char name[lodex::impl::kRecordNameSize];
-      char record_room[kRecordOnStack];
       const char* bytes = nullptr;
       lodex::impl::RecordView view;
       if (key.bytes != nullptr && key.whole()) {
         const std::string_view key_bytes(key.bytes, key.size);
         lodex::impl::record_file_name(key_bytes, name);
-        const long size = read_record(dir, name, record_room, sizeof record_room, &bytes);
+        const long size = read_record(dir, name, next, kRecordOnStack, &bytes);
+        if (bytes == next) next += size;
         if (size >= 0 && lodex::impl::decode_record(std::string_view(bytes, static_cast<size_t>(size)), view) &&
-            holds(view, key_bytes))
+            holds(view, key_bytes, next, static_cast<size_t>(room + sizeof room - next)))
           return replay(view, envp, exec_name);
       }
     }
