@@ -23,7 +23,8 @@
 // the series and the dense tree's rows, lodex without a cache, the probe
 // floor, the hit floor (PATH: the calls a hit makes, in a static program), a
 // hit (LODEX_CACHE_DIR set, the record there) and a miss (the cache
-// directory emptied before each one, the record written), alternated with
+// directory's records removed before each one, its ledger kept as in a
+// cache in use; the record written), alternated with
 // the start of a static program that does nothing (the hit floor without a
 // record: what any process costs here) and with the write floor (PATH:
 // writing a file of the record's size as a record is written, in a static
@@ -339,6 +340,14 @@ void empty_dir(const std::string& dir) {
     std::filesystem::remove_all(entry.path(), error);
 }
 
+// Removes a cache directory's records (and files being written), keeping
+// its ledger, as a question new to a cache in use finds it.
+void remove_records(const std::string& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+    if (entry.path().filename() != "ledger") std::filesystem::remove_all(entry.path(), error);
+}
+
 std::vector<std::string> records_in(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code error;
@@ -475,7 +484,7 @@ struct CacheTimes {
 };
 
 // Each way in turn, every question of the cases once per round, two rounds
-// to warm up; a miss finds the directory emptied.
+// to warm up; a miss finds no record in the directory, but its ledger.
 CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs& dirs, int pairs) {
   enum { start, plain, probe, hit_floor, hit, miss, write_floor, ways };
   size_t unwritten = 0;
@@ -489,14 +498,14 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
         case hit_floor: seconds += run(c.hit_floor_argv, c.hit_env).seconds; break;
         case hit: seconds += run(c.plain_argv, c.hit_env).seconds; break;
         case write_floor: {
-          empty_dir(dirs.scratch);
+          remove_records(dirs.scratch);
           const Run ran = run(c.write_floor_argv, c.plain_env);
           if (ran.status != 0) unwritten++;
           seconds += ran.seconds;
           break;
         }
         default:
-          empty_dir(dirs.miss);
+          remove_records(dirs.miss);
           seconds += run(c.plain_argv, c.miss_env).seconds;
           if (records_in(dirs.miss).size() != 1) unwritten++;
       }
@@ -620,7 +629,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
         std::set<std::string> ignored;
         floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, out, ignored);
         plain_ir += instructions_and_objects(c.plain_argv, c.plain_env, out, ignored);
-        empty_dir(dirs.miss);
+        remove_records(dirs.miss);
         miss_ir += instructions_and_objects(c.plain_argv, c.miss_env, out, ignored);
       }
       loads.clear();
