@@ -3,13 +3,19 @@
 
 namespace lodex::front_end {
 
+// What the kernel told the front end as it started it (the auxiliary
+// vector).
+struct StartFacts {
+  const char* exec_name = nullptr;  // the path it was run by (AT_EXECFN), or null
+  long user = -1;                   // its effective user (AT_EUID); -1 when not told
+};
+
 // With LODEX_CACHE_DIR naming a directory it may trust, answers the run
 // from the record there when every input the record rests on is as it was;
-// any other run it hands to the program proper by exec. exec_name: the
-// path the front end was run by (AT_EXECFN), or null. Returns the exit
+// any other run it hands to the program proper by exec. Returns the exit
 // status of a run it answered; a program it cannot start ends the run
 // with status 1.
-int run(int argc, char** argv, char** envp, const char* exec_name);
+int run(int argc, char** argv, char** envp, const StartFacts& facts);
 
 // The program's name when the front end has it tell the text of an error
 // that ended a run answered from the cache: then its arguments are the

@@ -8,6 +8,7 @@
 
 #if !defined(LODEX_FRONT_END_FREESTANDING)
 #include <sys/auxv.h>
+#include <unistd.h>
 #endif
 
 #include "front_end.h"
@@ -24,10 +25,12 @@ extern "C" [[noreturn]] __attribute__((used)) void lodex_front_end_start(long* s
   char** envp = argv + argc + 1;
   char** end = envp;
   while (*end != nullptr) ++end;
-  const char* exec_name = nullptr;
-  for (const long* aux = reinterpret_cast<const long*>(end + 1); aux[0] != AT_NULL; aux += 2)
-    if (aux[0] == AT_EXECFN) exec_name = reinterpret_cast<const char*>(aux[1]);
-  lodex::front_end::sys_exit(lodex::front_end::run(argc, argv, envp, exec_name));
+  lodex::front_end::StartFacts facts;
+  for (const long* aux = reinterpret_cast<const long*>(end + 1); aux[0] != AT_NULL; aux += 2) {
+    if (aux[0] == AT_EXECFN) facts.exec_name = reinterpret_cast<const char*>(aux[1]);
+    if (aux[0] == AT_EUID) facts.user = aux[1];
+  }
+  lodex::front_end::sys_exit(lodex::front_end::run(argc, argv, envp, facts));
 }
 
 #if defined(__x86_64__)
@@ -101,7 +104,10 @@ size_t strlen(const char* text) {
 #else
 
 int main(int argc, char** argv, char** envp) {
-  return lodex::front_end::run(argc, argv, envp, reinterpret_cast<const char*>(getauxval(AT_EXECFN)));
+  lodex::front_end::StartFacts facts;
+  facts.exec_name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  facts.user = static_cast<long>(geteuid());
+  return lodex::front_end::run(argc, argv, envp, facts);
 }
 
 #endif

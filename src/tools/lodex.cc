@@ -105,7 +105,7 @@ int stat_path(const char* path, struct stat* info) {
 // are all open: a run with one of them closed is the program's, which
 // knows what such a run prints (and a record's file would take the
 // descriptor).
-int open_cache_dir(const char* given, char (&path)[kRoomSize]) {
+int open_cache_dir(const char* given, uid_t user, char (&path)[kRoomSize]) {
   size_t length = strlen(given);
   if (length >= kPathSize) return -1;
   memcpy(path, given, length);
@@ -116,7 +116,7 @@ int open_cache_dir(const char* given, char (&path)[kRoomSize]) {
   if (fd < 0) return -1;
   struct stat info;
   if (fd <= 2 || sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) != 0 ||
-      lodex::impl::cache_dir_fault(info, static_cast<uid_t>(sys_geteuid())) != nullptr) {
+      lodex::impl::cache_dir_fault(info, user) != nullptr) {
     sys_close(static_cast<int>(fd));
     return -1;
   }
@@ -163,7 +163,8 @@ long read_record(int dir, const char* name, char* room, size_t room_size, const 
       }
     }
   }
-  sys_close(static_cast<int>(fd));
+  // The descriptor is not closed: the front end exits, or execs the
+  // program, which closes it (O_CLOEXEC), right after.
   return size;
 }
 
@@ -269,11 +270,13 @@ int replay(const lodex::impl::RecordView& view, char** envp, const char* exec_na
 
 }  // namespace
 
-int run(int argc, char** argv, char** envp, const char* exec_name) {
+int run(int argc, char** argv, char** envp, const StartFacts& facts) {
+  const char* exec_name = facts.exec_name;
   const char* dir_path = variable(envp, "LODEX_CACHE_DIR");
   if (dir_path != nullptr && *dir_path != '\0') {
     char room[kRoomSize];
-    const int dir = open_cache_dir(dir_path, room);
+    const uid_t user = static_cast<uid_t>(facts.user >= 0 ? facts.user : sys_geteuid());
+    const int dir = open_cache_dir(dir_path, user, room);
     const long cwd_size = dir >= 0 ? sys_getcwd(room, kPathSize) : -1;
     if (cwd_size > 0) {
       const char* values[lodex::impl::kKeyEnvironmentCount];
