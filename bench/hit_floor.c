@@ -3,14 +3,17 @@
  *
  *   hit_floor RECORD [ARG...]
  *
- * It checks that the standard descriptors are open, builds a key as a hit
- * does (its build id, the working directory, its arguments and the
- * variables a key holds), opens RECORD's directory and checks it, opens the
- * record in it and reads it in one read of its size, checks its header and
- * the checksum of its body (as the records compute it), compares the recorded key with its own, stats
- * every input the record lists and compares the stamps, then writes the
- * recorded chunks to standard output and standard error, closes standard
- * output and exits with the recorded status. What a hit compares is
+ * It builds a key as a hit does (its build id, the working directory, its
+ * arguments and the variables a key holds), opens RECORD's directory and
+ * checks it (its descriptor, 3 or more, tells that the standard ones are
+ * open; its owner is compared with the user the kernel told at the start),
+ * opens the record in it and reads it in one read of its size (on the stack
+ * when it is small, as a hit does), checks its header and the checksum of
+ * its body (as the records compute it), compares the recorded key with its
+ * own, stats every input the record lists and compares the stamps, then
+ * writes the recorded chunks to standard output and standard error, closes
+ * standard output and exits with the recorded status (leaving the other
+ * descriptors to the exit, as a hit does). What a hit compares is
  * compared, but a difference changes nothing (its key is not lodex's:
  * another build id, other arguments); a record it cannot read ends it with
  * status 125. */
@@ -22,6 +25,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,16 +37,22 @@ static const char *const key_variables[] = {
     "CPLUS_INCLUDE_PATH", "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
     "LODEX_ALLOW_SYSTEM_LIBS", "LODEX_TARGET", "LODEX_TARGET_PATH", "CHARSET"};
 
+/* A key starts in room on the stack and moves to the heap when it outgrows
+ * it. */
 struct key {
   char *bytes;
   size_t length, capacity;
+  int on_heap;
 };
 
 static void put(struct key *key, const void *data, size_t length) {
   if (key->length + length > key->capacity) {
     key->capacity = (key->length + length) * 2;
-    key->bytes = realloc(key->bytes, key->capacity);
-    if (!key->bytes) _exit(125);
+    char *grown = key->on_heap ? realloc(key->bytes, key->capacity) : malloc(key->capacity);
+    if (!grown) _exit(125);
+    if (!key->on_heap) memcpy(grown, key->bytes, key->length);
+    key->bytes = grown;
+    key->on_heap = 1;
   }
   memcpy(key->bytes + key->length, data, length);
   key->length += length;
@@ -139,10 +149,8 @@ static int write_all(int fd, const unsigned char *data, size_t length) {
 
 int main(int argc, char **argv) {
   if (argc < 2) return 125;
-  /* A hit is only for a run whose standard descriptors are open. */
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) return 125;
-  struct key key = {NULL, 0, 0};
+  char key_room[1024];
+  struct key key = {key_room, 0, sizeof key_room, 0};
   build_key(&key, argc - 1, argv + 1);
 
   /* The directory, as a hit opens and checks it, then the record in it. */
@@ -152,15 +160,15 @@ int main(int argc, char **argv) {
   *slash = '\0';
   const int dir = open(path[0] ? path : "/", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
-  if (dir < 0 || fstat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return 125;
-  unsigned same = info.st_uid == geteuid() && (info.st_mode & 022) == 0;
+  /* A hit is only for a run whose standard descriptors are open. */
+  if (dir <= 2 || fstat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return 125;
+  unsigned same = info.st_uid == (uid_t)getauxval(AT_EUID) && (info.st_mode & 022) == 0;
   const int fd = openat(dir, slash + 1, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < HEADER) return 125;
   const size_t size = (size_t)info.st_size;
-  unsigned char *record = malloc(size);
+  unsigned char record_room[16384];
+  unsigned char *record = size <= sizeof record_room ? record_room : malloc(size);
   if (!record || read(fd, record, size) != (ssize_t)size) return 125;
-  close(fd);
-  close(dir);
 
   uint32_t version;
   uint64_t body_length, checksum;
