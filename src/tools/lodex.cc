@@ -142,30 +142,28 @@ struct KeyBuffer {
 long read_record(int dir, const char* name, char* room, size_t room_size, const char** bytes) {
   const long fd = sys_openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat info;
-  long size = -1;
-  if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size <= lodex::impl::kMaxRecordSize) {
-    const size_t wanted = static_cast<size_t>(info.st_size);
-    const long memory = wanted <= room_size ? reinterpret_cast<long>(room) : sys_map_memory(wanted + 1);
-    if (memory > 0) {
-      char* data = reinterpret_cast<char*>(memory);
-      size_t got = 0;
-      while (got < wanted) {
-        const long n = sys_read(static_cast<int>(fd), data + got, wanted - got);
-        if (n == -EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      if (got == wanted) {
-        *bytes = data;
-        size = static_cast<long>(wanted);
-      }
-    }
-  }
   // The descriptor is not closed: the front end exits, or execs the
   // program, which closes it (O_CLOEXEC), right after.
-  return size;
+  struct stat info;
+  if (sys_fstatat(static_cast<int>(fd), "", &info, AT_EMPTY_PATH) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size > lodex::impl::kMaxRecordSize)
+    return -1;
+  const size_t wanted = static_cast<size_t>(info.st_size);
+  char* data = room;
+  if (wanted > room_size) {
+    const long memory = sys_map_memory(wanted + 1);
+    if (memory <= 0) return -1;
+    data = reinterpret_cast<char*>(memory);
+  }
+  size_t got = 0;
+  while (got < wanted) {
+    const long n = sys_read(static_cast<int>(fd), data + got, wanted - got);
+    if (n == -EINTR) continue;
+    if (n <= 0) return -1;
+    got += static_cast<size_t>(n);
+  }
+  *bytes = data;
+  return static_cast<long>(wanted);
 }
 
 // Whether the record is the run's and all it rests on is unchanged (each
