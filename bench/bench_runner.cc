@@ -333,19 +333,15 @@ Captured capture(const std::vector<std::string>& argv, const std::vector<std::st
   return result;
 }
 
-// Empties a cache directory (records, the ledger, files being written).
-void empty_dir(const std::string& dir) {
+// Empties a cache directory of its records and files being written, and
+// of its ledger unless that is kept (as a question new to a cache in use
+// finds it).
+enum class Ledger { removed, kept };
+void empty_dir(const std::string& dir, Ledger ledger) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-    std::filesystem::remove_all(entry.path(), error);
-}
-
-// Removes a cache directory's records (and files being written), keeping
-// its ledger, as a question new to a cache in use finds it.
-void remove_records(const std::string& dir) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-    if (entry.path().filename() != "ledger") std::filesystem::remove_all(entry.path(), error);
+    if (ledger == Ledger::removed || entry.path().filename() != "ledger")
+      std::filesystem::remove_all(entry.path(), error);
 }
 
 std::vector<std::string> records_in(const std::string& dir) {
@@ -436,7 +432,7 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
   c.probe_argv = {floor, "--files=" + list};
 
   // The record's name: the one file a run writes into an empty directory.
-  empty_dir(dirs.scratch);
+  empty_dir(dirs.scratch, Ledger::removed);
   std::vector<std::string> scratch_env = c.plain_env;
   scratch_env.push_back("LODEX_CACHE_DIR=" + dirs.scratch);
   run(c.plain_argv, scratch_env);
@@ -498,14 +494,14 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
         case hit_floor: seconds += run(c.hit_floor_argv, c.hit_env).seconds; break;
         case hit: seconds += run(c.plain_argv, c.hit_env).seconds; break;
         case write_floor: {
-          remove_records(dirs.scratch);
+          empty_dir(dirs.scratch, Ledger::kept);
           const Run ran = run(c.write_floor_argv, c.plain_env);
           if (ran.status != 0) unwritten++;
           seconds += ran.seconds;
           break;
         }
         default:
-          remove_records(dirs.miss);
+          empty_dir(dirs.miss, Ledger::kept);
           seconds += run(c.plain_argv, c.miss_env).seconds;
           if (records_in(dirs.miss).size() != 1) unwritten++;
       }
@@ -629,7 +625,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
         std::set<std::string> ignored;
         floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, out, ignored);
         plain_ir += instructions_and_objects(c.plain_argv, c.plain_env, out, ignored);
-        remove_records(dirs.miss);
+        empty_dir(dirs.miss, Ledger::kept);
         miss_ir += instructions_and_objects(c.plain_argv, c.miss_env, out, ignored);
       }
       loads.clear();

@@ -13,12 +13,18 @@ namespace lodex::impl {
 
 namespace {
 
+// The stamp an event gave, or what stat says of the path where it could
+// not tell (an error of -1).
+FileStamp given_or_stat(const Io& io, const std::string& path, const FileStamp& stamp) {
+  return stamp.error == -1 ? stamp_of(io, path) : stamp;
+}
+
 class CacheObservation final : public SearchObserver {
  public:
   CacheObservation(Engine& engine, PackageSet& set) : engine_(engine), set_(set) {}
 
-  void dir_examined(size_t, const std::string& path, bool, const FileStamp&) override {
-    engine_.observe(set_, path, stamp_of(engine_.io, path));
+  void dir_examined(size_t, const std::string& path, bool, const FileStamp& stamp) override {
+    engine_.observe(set_, path, given_or_stat(engine_.io, path, stamp));
   }
   void stat_seen(const std::string& path, const FileStamp& stamp) override { engine_.observe(set_, path, stamp); }
   // A name that is not there at all shows in the directory's stamp; a link
@@ -66,7 +72,7 @@ class InputRecorder final : public SearchObserver {
   // The file is an input however reading it ends: read, refused, or not
   // readable at all (then stat tells what is there).
   void file_read(const std::string& path, const FileStamp& stamp, bool) override {
-    log_.add_file(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
+    log_.add_file(path, given_or_stat(io_, path, stamp));
   }
 
  private:
@@ -83,7 +89,7 @@ class StampNotes final : public SearchObserver {
   bool wants_links_told() const override { return true; }
   bool takes_probe_stamps() const override { return true; }
   void dir_examined(size_t, const std::string& path, bool, const FileStamp& stamp) override {
-    stamps_.note(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
+    stamps_.note(path, given_or_stat(io_, path, stamp));
   }
   void stat_seen(const std::string& path, const FileStamp& stamp) override { stamps_.note(path, stamp); }
   // A name that is not there at all shows in the directory's stamp; a link
@@ -94,7 +100,7 @@ class StampNotes final : public SearchObserver {
     if (error != ENOENT) stamps_.note(path, FileStamp::failed(error));
   }
   void file_read(const std::string& path, const FileStamp& stamp, bool) override {
-    stamps_.note(path, stamp.error == -1 ? stamp_of(io_, path) : stamp);
+    stamps_.note(path, given_or_stat(io_, path, stamp));
   }
 
  private:

@@ -29,6 +29,16 @@ inline const char* value_if_named(const char* entry, const char* name) {
   return *name == '\0' && *entry == '=' ? entry + 1 : nullptr;
 }
 
+// The decimal digits of value, written backwards so that they end at end;
+// gives the first.
+inline char* decimal_digits(unsigned value, char* end) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
 // The values of the variables above in the environment, in their order
 // (null for one that is unset): each as getenv finds it, the first entry of
 // its name. One pass over the environment.
@@ -65,13 +75,9 @@ void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, 
   bytes(build_id.data(), build_id.size());
   bytes(cwd.data(), cwd.size());
   char digits[12];
-  size_t start = sizeof digits;
-  for (unsigned count = argc > 0 ? static_cast<unsigned>(argc) : 0;;) {
-    digits[--start] = static_cast<char>('0' + count % 10);
-    count /= 10;
-    if (count == 0) break;
-  }
-  bytes(digits + start, sizeof digits - start);
+  char* const end = digits + sizeof digits;
+  const char* first = decimal_digits(argc > 0 ? static_cast<unsigned>(argc) : 0, end);
+  bytes(first, static_cast<size_t>(end - first));
   for (int i = 0; i < argc; ++i) text(argv[i]);
   for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
     sink.append(values[i] != nullptr ? "\1" : "\0", 1);

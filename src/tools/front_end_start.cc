@@ -8,7 +8,6 @@
 
 #if !defined(LODEX_FRONT_END_FREESTANDING)
 #include <sys/auxv.h>
-#include <unistd.h>
 #endif
 
 #include "front_end.h"
@@ -106,7 +105,6 @@ size_t strlen(const char* text) {
 int main(int argc, char** argv, char** envp) {
   lodex::front_end::StartFacts facts;
   facts.exec_name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  facts.user = static_cast<long>(geteuid());
   return lodex::front_end::run(argc, argv, envp, facts);
 }
 

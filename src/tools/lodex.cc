@@ -73,15 +73,11 @@ int write_all(int fd, const char* data, size_t size) {
 }
 void say(const char* text) { write_all(2, text, strlen(text)); }
 
-// A number as decimal digits, written backwards from the end of a buffer
-// of 12; gives the first digit.
+// A number as a C string of decimal digits, written backwards from the end
+// of a buffer of 12; gives the first digit.
 char* decimal(unsigned value, char* end) {
   *--end = '\0';
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  return end;
+  return lodex::impl::decimal_digits(value, end);
 }
 
 [[noreturn]] void cannot_run(const char* path, int error) {
