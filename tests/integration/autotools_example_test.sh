@@ -63,7 +63,7 @@ else
   fail "the installed file: $(cat "$file")"
 fi
 # --help names the option.
-if "$work/chime/configure" --help | grep -q -- '--with-lodexdir=DIR'; then
+if grep -q -- '--with-lodexdir=DIR' <<<"$("$work/chime/configure" --help)"; then
   echo "ok: configure --help names --with-lodexdir"
 else
   fail "configure --help does not name --with-lodexdir"

@@ -35,7 +35,7 @@ hit="$(LODEX_CACHE_DIR="$cache" LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" both -
 check "a miss prints what lodex prints" "$plain" "$first"
 check "a hit prints what lodex prints" "$plain" "$hit"
 expected=""
-if readelf -l "$lodex" | grep -q 'program interpreter'; then expected="libc.so.6 "; fi
+if grep -q 'program interpreter' <<<"$(readelf -l "$lodex")"; then expected="libc.so.6 "; fi
 loaded="$({ cat "$work"/ld.* 2>/dev/null || true; } |
   sed -n 's/.*file=\([^ ]*\) .*needed by.*/\1/p;s/.*file=\([^ ]*\) .*dynamically loaded.*/\1/p' | sort -u | tr '\n' ' ')"
 check "a hit loads nothing but libc" "$expected" "$loaded"

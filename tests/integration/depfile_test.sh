@@ -47,7 +47,7 @@ status_of() {  # status_of COMMAND...: its exit status, its output dropped
 # as make and ninja read it.
 check_read_back() {
   local case="$1" module="$2" b="$work/$1/b" package
-  package="$("$inspect" inputs --paths "$module" | head -1)"
+  package="$("$inspect" inputs --paths "$module" | sed -n 1p)"
   (cd "$b" && cp flags.d flags.d.made && cp "$work/Makefile" "$work/build.ninja" .)
   # make: the recipe runs, then there is nothing to do until an input is
   # newer; a package file removed makes the target out of date, not an error.

@@ -13,7 +13,9 @@ trap 'rm -rf "$work"' EXIT
 # A sanitizer's runtime needs far more address space than the limits here.
 sanitized=0
 # (lodex is a front end with no library; the program it runs tells.)
-if ldd "$3/lodex-program" | grep -q libasan; then sanitized=1; fi
+# (Its whole list is read before it is searched: under pipefail, grep -q
+# leaving early could end ldd by SIGPIPE and fail the test.)
+case "$(ldd "$3/lodex-program")" in *libasan*) sanitized=1 ;; esac
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

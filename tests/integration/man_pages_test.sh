@@ -19,7 +19,7 @@ done
 # lodex(1) points at the other programs' pages, and they at it.
 for pair in lodex:lodex-lint lodex:lodex-inspect lodex-lint:lodex lodex-inspect:lodex; do
   page="${pair%%:*}" other="${pair#*:}"
-  if sed -n '/^\.SH "SEE ALSO"/,$p' "$3/doc/$page.1" | grep -qE "^\.BR ${other//-/\\\\-} \(1\),?\$"; then
+  if grep -qE "^\.BR ${other//-/\\\\-} \(1\),?\$" <<<"$(sed -n '/^\.SH "SEE ALSO"/,$p' "$3/doc/$page.1")"; then
     echo "ok: $page(1) names $other(1)"
   else
     echo "FAIL: $page(1) lacks $other(1) in SEE ALSO"; failures=$((failures + 1))

@@ -180,7 +180,7 @@ for format in cyclonedx-1.6 spdx-2.3; do
   [ "$c" = "$d" ] && [ "$c" != "$e" ] || fail "$format: names with SOURCE_DATE_EPOCH: $c $d $e"
 done
 # The default format is CycloneDX.
-"$inspect" sbom app | grep -q '"bomFormat": "CycloneDX"' || fail "the default format"
+grep -q '"bomFormat": "CycloneDX"' <<<"$("$inspect" sbom app)" || fail "the default format"
 
 # Errors: lodex's status and messages, and no document; a bad command line.
 status=0

@@ -112,7 +112,7 @@ if realworld_copy "$src" "$work"; then
     "$work/drawn" || fail "graphs of the real system's packages"
   # grpc++'s packages require each other at their own versions: no label is left.
   "$inspect" graph --static --labels=differing grpc++ >"$work/grpc.dot"
-  [ "$(grep -c ' -> ' "$work/grpc.dot")" -gt 400 ] && ! grep ' -> ' "$work/grpc.dot" | grep -q 'label=' ||
+  [ "$(grep -c ' -> ' "$work/grpc.dot")" -gt 400 ] && ! grep -q ' -> .*label=' "$work/grpc.dot" ||
     fail "grpc++ with --labels=differing: $(grep ' -> ' "$work/grpc.dot" | grep -m3 'label=')"
 
   # why: a module that exists, one with a failed constraint, misspelled ones.
