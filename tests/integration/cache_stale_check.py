@@ -256,14 +256,14 @@ class Trial:
             self.read_log(result, log, logged)
             return result
         before = cs.record_stamps(self.cache)
-        start = time.time_ns()
         result = cs.run(self.argv(), self.env, self.cwd(), cache=self.cache, probe=self.probe if probe else None)
+        end = time.time_ns()
         self.read_log(result, log, logged)
         after = cs.record_stamps(self.cache)
         self.wrote = after != before
         for name, stamp in after.items():
             if before.get(name) != stamp:
-                self.check_written(name, start)
+                self.check_written(name, end)
         return result
 
     @staticmethod
@@ -274,23 +274,25 @@ class Trial:
                 f.seek(logged)
                 result.log = f.read()
 
-    def check_written(self, name, start):
-        """The record NAME, just written by a run that started at START,
-        rests on no input younger than the racy window (with a margin for
-        the time the program takes to start)."""
+    def check_written(self, name, end):
+        """The record NAME, just written by a run that ended at END, rests
+        on no input younger than the racy window. The run read its inputs
+        before it ended: an input changed less than the window before END
+        was too young when it was read, however long the run took to start
+        (a loaded machine, a sanitizer's start)."""
         try:
             with open(os.path.join(self.cache, name), "rb") as f:
                 record = cs.parse_record(f.read())
         except (cs.Damaged, FileNotFoundError) as e:
             self.stats["racy"].append("the record %s does not read back (%s): %s" % (name, e, self.describe()))
             return
-        limit = start - int((cs.RACY_SECONDS - 0.2) * 1e9)
+        limit = end - int(cs.RACY_SECONDS * 1e9)
         for path, fields in record["inputs"]:
             newest = max(fields["mtime_ns"], fields["ctime_ns"])
             if fields["error"] == 0 and newest > limit:
                 self.stats["racy"].append(
-                    "a record rests on %s, changed %.3f s before the run that wrote it: %s"
-                    % (path.decode(errors="replace"), (start - newest) / 1e9, self.describe()))
+                    "a record rests on %s, changed %.3f s before the run that wrote it ended: %s"
+                    % (path.decode(errors="replace"), (end - newest) / 1e9, self.describe()))
 
     # --- changes ----------------------------------------------------------
     def package_files(self):
