@@ -417,9 +417,14 @@ struct CacheDirs {
   std::string hit, miss, scratch;
 };
 
-CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor, const std::string& hit_floor,
-                             const std::string& write_floor, const CacheDirs& dirs, const std::vector<std::string>& args, const std::string& path,
-                             const std::string& list, const std::string& label) {
+// The programs the cache table runs: lodex, the probe floor, the hit floor
+// and the write floor.
+struct CachePrograms {
+  std::string lodex, floor, hit_floor, write_floor;
+};
+
+CacheCase prepare_cache_case(const CachePrograms& programs, const CacheDirs& dirs, const std::vector<std::string>& args,
+                             const std::string& path, const std::string& list, const std::string& label) {
   CacheCase c;
   c.plain_env = {"LODEX_PATH=" + path, "LODEX_LIBDIR="};
   c.hit_env = c.plain_env;
@@ -427,9 +432,9 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
   c.miss_env = c.plain_env;
   c.miss_env.push_back("LODEX_CACHE_DIR=" + dirs.miss);
   list_files_read(args, path, list, c.files, c.bytes);
-  c.plain_argv = {lodex};
+  c.plain_argv = {programs.lodex};
   c.plain_argv.insert(c.plain_argv.end(), args.begin(), args.end());
-  c.probe_argv = {floor, "--files=" + list};
+  c.probe_argv = {programs.floor, "--files=" + list};
 
   // The record's name: the one file a run writes into an empty directory.
   empty_dir(dirs.scratch, Ledger::removed);
@@ -458,9 +463,9 @@ CacheCase prepare_cache_case(const std::string& lodex, const std::string& floor,
   if (bytes.size() >= 40 + size_t{key_length}) memcpy(&inputs, bytes.data() + 36 + key_length, 4);
   c.inputs = inputs;
   c.record_bytes = bytes.size();
-  c.hit_floor_argv = {hit_floor, record};
+  c.hit_floor_argv = {programs.hit_floor, record};
   c.hit_floor_argv.insert(c.hit_floor_argv.end(), args.begin(), args.end());
-  c.write_floor_argv = {write_floor, dirs.scratch, std::to_string(bytes.size())};
+  c.write_floor_argv = {programs.write_floor, dirs.scratch, std::to_string(bytes.size())};
 
   // A hit and the hit floor print what lodex prints without the cache.
   const Captured plain = capture(c.plain_argv, c.plain_env);
@@ -516,8 +521,9 @@ CacheTimes time_cache_cases(const std::vector<CacheCase>& cases, const CacheDirs
     }
   if (unwritten) fprintf(stderr, "warning: %zu misses (or write floors) wrote no record\n", unwritten);
   const double scale = 1000.0 / static_cast<double>(cases.size());
-  return {median(times[start]) * scale, median(times[plain]) * scale, median(times[probe]) * scale, median(times[hit_floor]) * scale,
-          median(times[hit]) * scale, median(times[miss]) * scale, median(times[write_floor]) * scale};
+  auto per_question = [&](int way) { return median(times[way]) * scale; };
+  return {per_question(start), per_question(plain), per_question(probe), per_question(hit_floor),
+          per_question(hit), per_question(miss), per_question(write_floor)};
 }
 
 // A ratio against its bound: the bound shown, the ratio in bold when over
@@ -534,8 +540,7 @@ std::string against(double ratio, double bound) {
   return text;
 }
 
-void run_cache_table(const std::string& lodex, const std::string& floor, const std::string& hit_floor,
-                     const std::string& write_floor, const std::string& dir, const std::string& cache_base,
+void run_cache_table(const CachePrograms& programs, const std::string& dir, const std::string& cache_base,
                      const std::string& series_path, const std::string& only, int pairs, bool callgrind) {
   const CacheDirs dirs = {cache_base + "/cache-hit", cache_base + "/cache-miss", cache_base + "/cache-scratch"};
   for (const std::string& d : {dirs.hit, dirs.miss, dirs.scratch}) mkdir(d.c_str(), 0700);
@@ -560,7 +565,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
       label += (label.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "'" + a + "'" : a);
     const std::string list = dir + "/cache-files-" + std::to_string(listed++) + ".txt";
     Line line = {row.tree, label, {}, real ? 0.5 : 0.3, real ? 1.5 : 0.0};
-    line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, write_floor, dirs, row.args, path, list, row.tree + " " + label));
+    line.cases.push_back(prepare_cache_case(programs, dirs, row.args, path, list, row.tree + " " + label));
     lines.push_back(std::move(line));
   }
   if (!series_path.empty() && wanted("realworld") && std::filesystem::is_directory(dir + "/realworld")) {
@@ -568,7 +573,7 @@ void run_cache_table(const std::string& lodex, const std::string& floor, const s
     Line line = {"realworld", "", {}, 0.5, 1.5};
     const std::vector<std::vector<std::string>> questions = read_series(series_path);
     for (size_t i = 0; i < questions.size(); ++i)
-      line.cases.push_back(prepare_cache_case(lodex, floor, hit_floor, write_floor, dirs, questions[i], path,
+      line.cases.push_back(prepare_cache_case(programs, dirs, questions[i], path,
                                               dir + "/cache-series-" + std::to_string(i) + ".txt",
                                               "series question " + std::to_string(i + 1)));
     line.label = "configure-like series, " + std::to_string(questions.size()) + " questions (per question)";
@@ -663,8 +668,9 @@ int main(int argc, char** argv) {
             argv[0]);
     return 2;
   }
+  const CachePrograms cache_programs = {lodex, floor, hit_floor, write_floor};
   if (cache_only) {
-    if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, write_floor, dir, cache_base, series_path, only, pairs, callgrind);
+    if (!hit_floor.empty()) run_cache_table(cache_programs, dir, cache_base, series_path, only, pairs, callgrind);
     return 0;
   }
   FILE* tsv = tsv_path.empty() ? nullptr : fopen(tsv_path.c_str(), "w");
@@ -743,6 +749,6 @@ int main(int argc, char** argv) {
   if (tsv) fclose(tsv);
 
   if (!series_path.empty()) run_series(lodex, floor, dir, series_path, pairs);
-  if (!hit_floor.empty()) run_cache_table(lodex, floor, hit_floor, write_floor, dir, cache_base, series_path, only, pairs, callgrind);
+  if (!hit_floor.empty()) run_cache_table(cache_programs, dir, cache_base, series_path, only, pairs, callgrind);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/answer_record.h"
+#include "base/hex.h"
 #include "base/io.h"
 #include "base/text.h"
 

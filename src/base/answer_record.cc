@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/hex.h"
+
 namespace lodex::impl {
 
 namespace {
@@ -21,8 +23,6 @@ Number get_le(const char* p) {
 }
 uint32_t get32(const char* p) { return get_le<uint32_t>(p); }
 uint64_t get64(const char* p) { return get_le<uint64_t>(p); }
-
-constexpr char kHex[] = "0123456789abcdef";
 
 // Takes n bytes from the front of the view; false when it holds fewer.
 bool take(std::string_view& from, size_t n, std::string_view& taken) {
@@ -126,18 +126,10 @@ bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath 
   return (error == 0 ? FileStamp::of(info) : FileStamp::failed(error)) == recorded;
 }
 
-void write_hex(std::string_view bytes, char* out) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    *out++ = kHex[byte >> 4];
-    *out++ = kHex[byte & 15];
-  }
-}
-
 void record_file_name(std::string_view key, char* name) {
   const uint64_t halves[2] = {fnv1a64(key), fnv1a64(key, 0x84222325cbf29ce4ULL)};
   for (int half = 0; half < 2; ++half)
-    for (int i = 0; i < 16; ++i) name[half * 16 + i] = kHex[(halves[half] >> (60 - 4 * i)) & 15];
+    for (int i = 0; i < 16; ++i) name[half * 16 + i] = kHexDigits[(halves[half] >> (60 - 4 * i)) & 15];
   memcpy(name + 32, ".lxr", 5);
 }
 

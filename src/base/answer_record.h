@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "base/file_stamp.h"
+#include "base/hex.h"  // a record's file name is hex digits
 
 namespace lodex::impl {
 
@@ -106,9 +107,6 @@ RecordStream next_piece(std::string_view& pieces, std::string_view& bytes);
 using StatPath = int (*)(const char* path, struct stat* info);
 bool input_unchanged(std::string_view path, const FileStamp& recorded, StatPath stat_path, char* name,
                      size_t name_size);
-
-// Writes two lowercase hex digits for each byte (no terminating zero).
-void write_hex(std::string_view bytes, char* out);
 
 // The file name of the record of a key in the cache directory: 32 hex
 // digits and ".lxr", written with its terminating zero.

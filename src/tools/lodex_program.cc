@@ -23,6 +23,7 @@
 #include "api/model_access.h"
 #include "base/answer_cache_dir.h"
 #include "base/answer_record.h"
+#include "base/hex.h"
 #include "base/io.h"
 #include "cache_key.h"
 #include "client/program_name.h"

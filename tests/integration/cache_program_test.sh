@@ -65,13 +65,16 @@ check "nothing written there" "" "$(ls -A "$work/open")"
 # The program proper is found however the front end is run: by a relative
 # name, through a link, or as a lone copy (where the build put it).
 expected="$(both --modversion base)"
-check "run by a relative name" "$expected" "$(cd "$(dirname "$lodex")" && both() { ./lodex "$@" 2>&1; echo "status $?"; } &&
-  both --modversion base)"
 ln -s "$lodex" "$work/lodex-link"
-check "run through a link" "$expected" "$("$work/lodex-link" --modversion base 2>&1; echo "status $?")"
 mkdir "$work/copy"
 cp "$lodex" "$work/copy/lodex"
-check "a lone copy runs the build's program" "$expected" "$("$work/copy/lodex" --modversion base 2>&1; echo "status $?")"
+# (each case: what it shows, the directory it is run from, the name)
+for case in "run by a relative name|$(dirname "$lodex")|./lodex" \
+            "run through a link|$work|$work/lodex-link" \
+            "a lone copy runs the build's program|$work|$work/copy/lodex"; do
+  IFS='|' read -r label from name <<<"$case"
+  check "$label" "$expected" "$(cd "$from" && "$name" --modversion base 2>&1; echo "status $?")"
+done
 # A program beside it that cannot be run is told; none other runs instead.
 mkdir "$work/broken"
 cp "$lodex" "$work/broken/lodex"

@@ -82,7 +82,8 @@ def main():
         f.write(cs.encode_record(record))
 
     def ask():
-        done = subprocess.run(([] if qemu == "-" else [qemu]) + argv, env=env, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        runner = [] if qemu == "-" else [qemu]
+        done = subprocess.run(runner + argv, env=env, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=60)
         return done.returncode, done.stdout, done.stderr
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/hex.h"
+
 namespace lodex::inspect {
 
 namespace {
@@ -75,10 +77,9 @@ std::string Sha1::finish_hex() {
   uint8_t length[8];
   for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
   update(length, 8);
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (uint32_t word : state_)
-    for (int shift = 28; shift >= 0; shift -= 4) hex.push_back(kHex[(word >> shift) & 15]);
+    for (int shift = 28; shift >= 0; shift -= 4) hex.push_back(lodex::impl::kHexDigits[(word >> shift) & 15]);
   return hex;
 }
 

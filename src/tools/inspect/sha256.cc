@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/hex.h"
 #include "tools/inspect/sha1.h"
 
 namespace lodex::inspect {
@@ -102,12 +103,9 @@ std::array<uint8_t, 32> Sha256::finish() {
 }
 
 std::string Sha256::finish_hex() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t byte : finish()) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 15]);
-  }
+  const std::array<uint8_t, 32> digest = finish();
+  std::string hex(2 * digest.size(), '0');
+  lodex::impl::write_hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), &hex[0]);
   return hex;
 }
 

@@ -1,0 +1,20 @@
+// Bytes written as lowercase hexadecimal digits.
+#pragma once
+
+#include <string_view>
+
+namespace lodex::impl {
+
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Writes two digits for each byte, the high half first (no terminating
+// zero).
+inline void write_hex(std::string_view bytes, char* out) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 15];
+  }
+}
+
+}  // namespace lodex::impl
