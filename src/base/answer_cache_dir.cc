@@ -47,11 +47,31 @@ std::string random_suffix() {
   return suffix;
 }
 
-// Whether the name in the directory is a regular file itself (not a link).
-bool is_regular_file(int dir_fd, const char* name) {
-  struct stat info;
-  return fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+// The names of the files this code writes: a record, 32 digits of its key's
+// hash and the suffix; an unfinished one, the prefix and 16 random digits;
+// each in lowercase hexadecimal. Nothing else in the directory is counted or
+// removed: a directory named by mistake (a home or a shared cache directory)
+// may hold files of other programs by like names.
+bool is_hex(std::string_view digits) {
+  for (const char c : digits)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
 }
+
+bool is_record_name(std::string_view name) {
+  return name.size() == kRecordNameSize - 1 && ends_with(name, kRecordSuffix) &&
+         is_hex(name.substr(0, name.size() - (sizeof kRecordSuffix - 1)));
+}
+
+bool is_temporary_name(std::string_view name) {
+  return name.size() == sizeof kTemporaryPrefix - 1 + 16 && starts_with(name, kTemporaryPrefix) &&
+         is_hex(name.substr(sizeof kTemporaryPrefix - 1));
+}
+
+// A ledger holds the 8 bytes of a total, or fewer when it is new or a write
+// of it failed (then the directory is counted again); a larger file by that
+// name is not one, and is neither written nor removed.
+bool is_ledger_size(off_t size) { return size >= 0 && size <= 8; }
 
 struct Entry {
   int64_t mtime_ns;
@@ -74,8 +94,8 @@ std::vector<Entry> list_records(int dir_fd, bool remove_stale) {
   clock_gettime(CLOCK_REALTIME, &now);
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    const bool record = ends_with(name, kRecordSuffix);
-    const bool temporary = starts_with(name, kTemporaryPrefix);
+    const bool record = is_record_name(name);
+    const bool temporary = is_temporary_name(name);
     if (!record && !temporary) continue;
     struct stat info;
     if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -116,6 +136,12 @@ void account(int dir_fd, int64_t change, uint64_t max_bytes) {
   if (fd < 0) return;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return;
+  }
+  if (!is_ledger_size(info.st_size)) {
+    // Another program's file: the directory is counted each time instead.
+    if (change > 0) shrink(dir_fd, max_bytes);
     ::close(fd);
     return;
   }
@@ -232,7 +258,7 @@ bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t m
 CacheDir::Stats CacheDir::stats() const {
   Stats stats;
   for (const Entry& entry : list_records(fd_, false)) {
-    if (!ends_with(entry.name, kRecordSuffix)) continue;
+    if (!is_record_name(entry.name)) continue;
     ++stats.records;
     stats.bytes += entry.size;
   }
@@ -243,7 +269,10 @@ bool CacheDir::clear() const {
   bool cleared = true;
   for (const Entry& entry : list_records(fd_, false))
     if (unlinkat(fd_, entry.name.c_str(), 0) != 0 && errno != ENOENT) cleared = false;
-  if (is_regular_file(fd_, kLedger) && unlinkat(fd_, kLedger, 0) != 0 && errno != ENOENT) cleared = false;
+  struct stat ledger;
+  if (fstatat(fd_, kLedger, &ledger, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(ledger.st_mode) &&
+      is_ledger_size(ledger.st_size) && unlinkat(fd_, kLedger, 0) != 0 && errno != ENOENT)
+    cleared = false;
   return cleared;
 }
 

@@ -5,7 +5,10 @@
 // In the directory: NAME.lxr, a record (see answer_record.h); .tmp-RANDOM, a
 // record being written, renamed to its name when whole; "ledger", the
 // running total of the records' bytes. Nothing in it is followed through a
-// link, and nothing that is not a regular file is read or replaced.
+// link, and nothing that is not a regular file is read or replaced. Only
+// files by exactly those names (NAME and RANDOM in lowercase hexadecimal, a
+// ledger of at most 8 bytes) are counted, removed or written over: other
+// files by like names stay as they are.
 #pragma once
 
 #include <sys/stat.h>

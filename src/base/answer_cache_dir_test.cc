@@ -58,14 +58,15 @@ TEST(AnswerCacheDirTest, WritesWholeRecordsOnlyOverRecords) {
   TempDir temp;
   const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
   ASSERT_TRUE(dir.usable());
+  const std::string a = record_name("a");
   CacheDir::Bytes bytes;
-  EXPECT_FALSE(dir.read("a.lxr", bytes));
-  ASSERT_TRUE(dir.write("a.lxr", "first", kDefaultCacheMaxBytes));
-  ASSERT_TRUE(dir.write("a.lxr", "second", kDefaultCacheMaxBytes));
-  ASSERT_TRUE(dir.read("a.lxr", bytes));
+  EXPECT_FALSE(dir.read(a, bytes));
+  ASSERT_TRUE(dir.write(a, "first", kDefaultCacheMaxBytes));
+  ASSERT_TRUE(dir.write(a, "second", kDefaultCacheMaxBytes));
+  ASSERT_TRUE(dir.read(a, bytes));
   EXPECT_EQ(bytes.view(), "second");
   struct stat info;
-  ASSERT_EQ(stat((dir.path() + "/a.lxr").c_str(), &info), 0);
+  ASSERT_EQ(stat((dir.path() + "/" + a).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // A link, a directory and a FIFO in a record's place stay; nothing is
@@ -85,7 +86,7 @@ TEST(AnswerCacheDirTest, WritesWholeRecordsOnlyOverRecords) {
   CacheDir::Bytes kept;
   ASSERT_TRUE(CacheDir::open(temp.path().c_str()).read("victim", kept));
   EXPECT_EQ(kept.view(), "kept");
-  EXPECT_EQ(dir.stats().records, 1u);  // a.lxr; what is no regular file is no record
+  EXPECT_EQ(dir.stats().records, 1u);  // a's; what is no regular file is no record
 }
 
 // The records' bytes stay under the limit, the newest kept.
@@ -94,7 +95,7 @@ TEST(AnswerCacheDirTest, RemovesTheOldestRecordsPastTheLimit) {
   const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
   const std::string record(1000, 'r');
   for (int i = 0; i < 60; ++i) {
-    const std::string name = "r" + std::to_string(i) + ".lxr";
+    const std::string name = record_name("r" + std::to_string(i));
     ASSERT_TRUE(dir.write(name, record, 20000));
     // Distinct times, oldest first, whatever the clock's tick.
     struct timespec times[2] = {{0, UTIME_OMIT}, {1000000 + i, 0}};
@@ -102,15 +103,48 @@ TEST(AnswerCacheDirTest, RemovesTheOldestRecordsPastTheLimit) {
     EXPECT_LE(dir.stats().bytes, 20000u) << i;
   }
   CacheDir::Bytes bytes;
-  EXPECT_TRUE(dir.read("r59.lxr", bytes));
-  EXPECT_FALSE(dir.read("r0.lxr", bytes));
+  EXPECT_TRUE(dir.read(record_name("r59"), bytes));
+  EXPECT_FALSE(dir.read(record_name("r0"), bytes));
   EXPECT_GE(dir.stats().records, 10u);
 
   EXPECT_TRUE(dir.clear());
   EXPECT_EQ(dir.stats().records, 0u);
   // The running total starts afresh.
-  ASSERT_TRUE(dir.write("after.lxr", record, 20000));
+  ASSERT_TRUE(dir.write(record_name("after"), record, 20000));
   EXPECT_EQ(dir.stats().bytes, 1000u);
+}
+
+// A directory named by mistake (a home, a shared cache directory) keeps the
+// files of other programs, by whatever names: only what lodex writes is
+// counted, removed by the limit or clear, or written over.
+TEST(AnswerCacheDirTest, LeavesOtherFilesAlone) {
+  TempDir temp;
+  const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
+  ASSERT_TRUE(dir.usable());
+  const std::string notes = "a ledger of someone's own, longer than eight bytes\n";
+  const std::string other(1000, 'o');
+  const char* const others[] = {"notes.lxr", ".tmp-download", ".tmp-0123456789ABCDEF",
+                                "0123456789abcdef0123456789abcdeg.lxr", "0123456789abcdef0123456789abcdef.lxr~"};
+  temp.write("cache/ledger", notes);
+  for (const char* name : others) temp.write(std::string("cache/") + name, other);
+  // Old enough to be taken for a run that died, were they unfinished records.
+  struct timespec long_ago[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+  for (const char* name : others) ASSERT_EQ(utimensat(dir.fd(), name, long_ago, 0), 0) << name;
+
+  const std::string record(1000, 'r');
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(dir.write(record_name("r" + std::to_string(i)), record, 8000));
+  EXPECT_LE(dir.stats().bytes, 8000u);
+  EXPECT_GE(dir.stats().records, 6u);  // the limit still holds, counted from the directory
+  EXPECT_TRUE(dir.clear());
+  EXPECT_EQ(dir.stats().records, 0u);
+
+  CacheDir::Bytes kept;
+  ASSERT_TRUE(dir.read("ledger", kept));
+  EXPECT_EQ(kept.view(), notes);
+  for (const char* name : others) {
+    ASSERT_TRUE(dir.read(name, kept)) << name;
+    EXPECT_EQ(kept.view(), other) << name;
+  }
 }
 
 TEST(AnswerCacheDirTest, ReadsTheLimit) {
