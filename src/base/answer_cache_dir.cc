@@ -25,6 +25,10 @@ namespace {
 constexpr char kRecordSuffix[] = ".lxr";
 constexpr char kTemporaryPrefix[] = ".tmp-";
 constexpr char kLedger[] = "ledger";
+// The bytes of randomness in an unfinished record's name, and of the
+// ledger's total.
+constexpr size_t kRandomBytes = 8;
+constexpr size_t kLedgerBytes = 8;
 // Past the limit, records go until this share of it is left, so that the
 // next few writes need not count the directory again.
 constexpr uint64_t kKeepPercent = 75;
@@ -32,7 +36,7 @@ constexpr uint64_t kKeepPercent = 75;
 constexpr time_t kStaleTemporarySeconds = 3600;
 
 std::string random_suffix() {
-  unsigned char bytes[8];
+  unsigned char bytes[kRandomBytes];
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
     // No entropy yet: the time and the process still make a name no other
     // writer takes (the file is created exclusively all the same).
@@ -52,26 +56,20 @@ std::string random_suffix() {
 // each in lowercase hexadecimal. Nothing else in the directory is counted or
 // removed: a directory named by mistake (a home or a shared cache directory)
 // may hold files of other programs by like names.
-bool is_hex(std::string_view digits) {
-  for (const char c : digits)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
 bool is_record_name(std::string_view name) {
   return name.size() == kRecordNameSize - 1 && ends_with(name, kRecordSuffix) &&
-         is_hex(name.substr(0, name.size() - (sizeof kRecordSuffix - 1)));
+         is_hex_digits(name.substr(0, name.size() - (sizeof kRecordSuffix - 1)));
 }
 
 bool is_temporary_name(std::string_view name) {
-  return name.size() == sizeof kTemporaryPrefix - 1 + 16 && starts_with(name, kTemporaryPrefix) &&
-         is_hex(name.substr(sizeof kTemporaryPrefix - 1));
+  return name.size() == sizeof kTemporaryPrefix - 1 + 2 * kRandomBytes && starts_with(name, kTemporaryPrefix) &&
+         is_hex_digits(name.substr(sizeof kTemporaryPrefix - 1));
 }
 
-// A ledger holds the 8 bytes of a total, or fewer when it is new or a write
+// A ledger holds the bytes of a total, or fewer when it is new or a write
 // of it failed (then the directory is counted again); a larger file by that
 // name is not one, and is neither written nor removed.
-bool is_ledger_size(off_t size) { return size >= 0 && size <= 8; }
+bool is_ledger_size(off_t size) { return size >= 0 && static_cast<size_t>(size) <= kLedgerBytes; }
 
 struct Entry {
   int64_t mtime_ns;
@@ -145,17 +143,17 @@ void account(int dir_fd, int64_t change, uint64_t max_bytes) {
     ::close(fd);
     return;
   }
-  unsigned char bytes[8] = {0};
+  unsigned char bytes[kLedgerBytes] = {0};
   uint64_t total = 0;
   bool known = pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
-  for (int i = 7; i >= 0; --i) total = (total << 8) | bytes[i];
+  for (size_t i = sizeof bytes; i-- > 0;) total = (total << 8) | bytes[i];
   if (!known) {
     total = shrink(dir_fd, max_bytes);  // counted afresh, the new record among them
   } else {
     total = change < 0 && static_cast<uint64_t>(-change) > total ? 0 : total + static_cast<uint64_t>(change);
     if (total > max_bytes) total = shrink(dir_fd, max_bytes);
   }
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>((total >> (8 * i)) & 0xff);
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>((total >> (8 * i)) & 0xff);
   if (pwrite(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) ftruncate(fd, 0);
   ::close(fd);
 }

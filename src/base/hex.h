@@ -17,4 +17,7 @@ inline void write_hex(std::string_view bytes, char* out) {
   }
 }
 
+// Whether the text is all digits write_hex writes (none is).
+inline bool is_hex_digits(std::string_view text) { return text.find_first_not_of(kHexDigits) == text.npos; }
+
 }  // namespace lodex::impl
