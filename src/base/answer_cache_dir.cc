@@ -213,28 +213,6 @@ CacheDir& CacheDir::operator=(CacheDir&& other) noexcept {
   return *this;
 }
 
-bool CacheDir::read(const std::string& name, Bytes& bytes) const {
-  const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxRecordSize;
-  if (ok) {
-    const size_t wanted = static_cast<size_t>(info.st_size);
-    bytes.data.reset(static_cast<char*>(malloc(wanted + 1)));
-    bytes.size = 0;
-    ok = bytes.data != nullptr;
-    while (ok && bytes.size < wanted) {
-      const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, wanted - bytes.size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      bytes.size += static_cast<size_t>(n);
-    }
-    ok = ok && bytes.size == wanted;
-  }
-  ::close(fd);
-  return ok;
-}
-
 bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t max_bytes) const {
   const std::string temporary = kTemporaryPrefix + random_suffix();
   const int fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

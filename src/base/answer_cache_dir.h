@@ -14,10 +14,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,15 +45,6 @@ class CacheDir {
   const std::string& path() const { return path_; }
   const std::string& refusal() const { return refusal_; }
 
-  // The whole file of a record, in memory no byte of which is written
-  // twice; false when there is none (or it is no regular file, or cannot be
-  // read).
-  struct Bytes {
-    std::unique_ptr<char, void (*)(void*)> data{nullptr, free};
-    size_t size = 0;
-    std::string_view view() const { return std::string_view(data.get(), size); }
-  };
-  bool read(const std::string& name, Bytes& bytes) const;
   // Writes a record under its name, whole or not at all, then removes the
   // oldest records while the records' bytes pass max_bytes. False when it
   // could not be written (a full disk, say); nothing half-written stays.

@@ -59,33 +59,27 @@ TEST(AnswerCacheDirTest, WritesWholeRecordsOnlyOverRecords) {
   const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
   ASSERT_TRUE(dir.usable());
   const std::string a = record_name("a");
-  CacheDir::Bytes bytes;
-  EXPECT_FALSE(dir.read(a, bytes));
   ASSERT_TRUE(dir.write(a, "first", kDefaultCacheMaxBytes));
   ASSERT_TRUE(dir.write(a, "second", kDefaultCacheMaxBytes));
-  ASSERT_TRUE(dir.read(a, bytes));
-  EXPECT_EQ(bytes.view(), "second");
+  EXPECT_EQ(temp.read("cache/" + a), "second");
   struct stat info;
   ASSERT_EQ(stat((dir.path() + "/" + a).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // A link, a directory and a FIFO in a record's place stay; nothing is
-  // read through the link, and no unfinished file is left.
+  // written through the link, and no unfinished file is left.
   const std::string victim = temp.write("victim", "kept");
   ASSERT_EQ(symlink(victim.c_str(), (dir.path() + "/link.lxr").c_str()), 0);
   ASSERT_EQ(mkdir((dir.path() + "/dir.lxr").c_str(), 0700), 0);
   ASSERT_EQ(mkfifo((dir.path() + "/fifo.lxr").c_str(), 0600), 0);
   for (const char* name : {"link.lxr", "dir.lxr", "fifo.lxr"}) {
-    EXPECT_FALSE(dir.read(name, bytes)) << name;
     EXPECT_FALSE(dir.write(name, "new", kDefaultCacheMaxBytes)) << name;
   }
   ASSERT_EQ(lstat((dir.path() + "/link.lxr").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   ASSERT_EQ(lstat((dir.path() + "/fifo.lxr").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  CacheDir::Bytes kept;
-  ASSERT_TRUE(CacheDir::open(temp.path().c_str()).read("victim", kept));
-  EXPECT_EQ(kept.view(), "kept");
+  EXPECT_EQ(temp.read("victim"), "kept");
   EXPECT_EQ(dir.stats().records, 1u);  // a's; what is no regular file is no record
 }
 
@@ -102,9 +96,8 @@ TEST(AnswerCacheDirTest, RemovesTheOldestRecordsPastTheLimit) {
     ASSERT_EQ(utimensat(dir.fd(), name.c_str(), times, 0), 0);
     EXPECT_LE(dir.stats().bytes, 20000u) << i;
   }
-  CacheDir::Bytes bytes;
-  EXPECT_TRUE(dir.read(record_name("r59"), bytes));
-  EXPECT_FALSE(dir.read(record_name("r0"), bytes));
+  EXPECT_EQ(temp.read("cache/" + record_name("r59")), record);
+  EXPECT_EQ(faccessat(dir.fd(), record_name("r0").c_str(), F_OK, AT_SYMLINK_NOFOLLOW), -1);
   EXPECT_GE(dir.stats().records, 10u);
 
   EXPECT_TRUE(dir.clear());
@@ -138,13 +131,8 @@ TEST(AnswerCacheDirTest, LeavesOtherFilesAlone) {
   EXPECT_TRUE(dir.clear());
   EXPECT_EQ(dir.stats().records, 0u);
 
-  CacheDir::Bytes kept;
-  ASSERT_TRUE(dir.read("ledger", kept));
-  EXPECT_EQ(kept.view(), notes);
-  for (const char* name : others) {
-    ASSERT_TRUE(dir.read(name, kept)) << name;
-    EXPECT_EQ(kept.view(), other) << name;
-  }
+  EXPECT_EQ(temp.read("cache/ledger"), notes);
+  for (const char* name : others) EXPECT_EQ(temp.read(std::string("cache/") + name), other) << name;
 }
 
 TEST(AnswerCacheDirTest, ReadsTheLimit) {

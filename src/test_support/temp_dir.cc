@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -34,6 +35,11 @@ std::string TempDir::write(const std::string& relative, const std::string& conte
   std::ofstream stream(full, std::ios::binary);
   stream.write(content.data(), static_cast<std::streamsize>(content.size()));
   return full;
+}
+
+std::string TempDir::read(const std::string& relative) const {
+  std::ifstream stream(path_ + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
 std::string TempDir::mkdir(const std::string& relative) const {
