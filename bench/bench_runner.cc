@@ -585,7 +585,8 @@ void run_cache_table(const CachePrograms& programs, const std::string& dir, cons
     for (const CacheCase& c : line.cases) any = any || c.cached;
   printf("\n## The answer cache: a hit and a miss against lodex without it and the floors\n\n");
   if (!any) {
-    printf("(lodex wrote no record into LODEX_CACHE_DIR: no table)\n");
+    printf("(lodex wrote no record into LODEX_CACHE_DIR: no table. A record is written only when every file it "
+           "rests on, lodex-program among them, is more than 2 s old)\n");
     return;
   }
   printf("| tree | query | files read | inputs | record B | static start ms | no cache ms | probe floor ms | "

@@ -51,7 +51,8 @@ if [ -d "$realworld/usr" ]; then
 else
   echo "no real system's tree at $realworld: its rows are left out" >&2
 fi
-# Files a moment old, so that a client trusts what it read of them.
+# Files a moment old (the trees and the programs just built), so that a
+# client trusts what it read of them and the cache writes its records.
 sleep 3
 
 echo "## lodex and its floors"
