@@ -158,6 +158,17 @@ void account(int dir_fd, int64_t change, uint64_t max_bytes) {
   ::close(fd);
 }
 
+// Makes the directory path, and first each of its parents that is missing,
+// as mkdir -p does; each is the user's own, mode 0700, as a cache directory
+// and the ~/.cache it may lie in are made. True when path is there now
+// (another process may have made it meanwhile); errno tells why not.
+bool make_directories(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  const size_t slash = path.find_last_of('/');
+  if (errno != ENOENT || slash == std::string::npos || slash == 0) return false;
+  return make_directories(path.substr(0, slash)) && (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST);
+}
+
 }  // namespace
 
 CacheDir CacheDir::open(const char* given, bool create) {
@@ -167,7 +178,7 @@ CacheDir CacheDir::open(const char* given, bool create) {
   while (dir.path_.size() > 1 && dir.path_.back() == '/') dir.path_.pop_back();
   const char* path = dir.path_.c_str();
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && create && mkdir(path, 0700) == 0)
+  if (fd < 0 && errno == ENOENT && create && make_directories(dir.path_))
     fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;

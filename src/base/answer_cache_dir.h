@@ -28,9 +28,10 @@ constexpr off_t kMaxRecordSize = 64 * 1024 * 1024;
 // and says why in refusal (empty when no directory was named).
 class CacheDir {
  public:
-  // Opens the directory at path, creating it (mode 0700) when it is missing
-  // and create is set. It is used only when it is a directory, not a link,
-  // owned by the user the process runs as, and writable by nobody else.
+  // Opens the directory at path, creating it (mode 0700, and its missing
+  // parents alike) when it is missing and create is set. It is used only
+  // when it is a directory, not a link, owned by the user the process runs
+  // as, and writable by nobody else.
   static CacheDir open(const char* path, bool create = true);
 
   CacheDir() = default;

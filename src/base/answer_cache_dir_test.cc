@@ -26,13 +26,14 @@ TEST(AnswerCacheDirTest, UsesOnlyADirectoryOfItsOwnUserThatNobodyElseWrites) {
   } cases[] = {
       {good, 0, ""},
       {good + "/", 0, ""},
-      {temp.path() + "/new", 0, ""},  // made, 0700
+      {temp.path() + "/new", 0, ""},               // made, 0700
+      {temp.path() + "/home/.cache/lodex", 0, ""},  // made with its parents, each 0700
+      {file + "/lodex", 0, "it is not a directory"},
       {shared, 0770, "it is writable by users other than its owner"},
       {shared, 0702, "it is writable by users other than its owner"},
       {temp.path() + "/link", 0, "it is a symbolic link"},
       {temp.path() + "/link/", 0, "it is a symbolic link"},
       {file, 0, "it is not a directory"},
-      {temp.path() + "/no/such/dir", 0, "it cannot be opened: No such file or directory"},
   };
   for (const Case& c : cases) {
     if (c.mode) {
@@ -42,9 +43,15 @@ TEST(AnswerCacheDirTest, UsesOnlyADirectoryOfItsOwnUserThatNobodyElseWrites) {
     EXPECT_EQ(dir.refusal(), c.refusal) << c.path;
     EXPECT_EQ(dir.usable(), *c.refusal == '\0') << c.path;
   }
-  struct stat made;
-  ASSERT_EQ(stat((temp.path() + "/new").c_str(), &made), 0);
-  EXPECT_EQ(made.st_mode & 0777, 0700u);
+  // lodex-inspect makes none.
+  EXPECT_EQ(CacheDir::open((temp.path() + "/not/made").c_str(), false).refusal(),
+            "it cannot be opened: No such file or directory");
+  EXPECT_NE(access((temp.path() + "/not").c_str(), F_OK), 0);
+  for (const char* made_dir : {"/new", "/home", "/home/.cache", "/home/.cache/lodex"}) {
+    struct stat made;
+    ASSERT_EQ(stat((temp.path() + made_dir).c_str(), &made), 0) << made_dir;
+    EXPECT_EQ(made.st_mode & 0777, 0700u) << made_dir;
+  }
   if (geteuid() == 0) {
     // Not even root uses a directory another user owns.
     const std::string other = temp.mkdir("other");

@@ -298,12 +298,17 @@ def case_missing(c):
         c.fail("the directory made holds no record")
     else:
         c.ok("a missing directory is made 0700 and holds records")
-    deep = os.path.join(c.work, "no", "such", "cache")
-    c.answers_as_without(deep, "a directory whose parent is missing")
-    if os.path.lexists(os.path.join(c.work, "no")):
-        c.fail("the missing parents of the cache directory were made")
+    # As $HOME/.cache/lodex on an account that has no ~/.cache yet.
+    deep = os.path.join(c.work, "home", ".cache", "lodex")
+    c.answers_as_without(deep, "a directory whose parents are missing")
+    made_dirs = [os.path.join(c.work, "home"), os.path.dirname(deep), deep]
+    modes = [os.lstat(d).st_mode & 0o7777 if os.path.isdir(d) else None for d in made_dirs]
+    if modes != [0o700] * 3:
+        c.fail("the missing parents of the cache directory are not made 0700: %r" % (modes,))
+    elif not cs.records(deep):
+        c.fail("the directory made with its parents holds no record")
     else:
-        c.ok("only the last component of the path is made")
+        c.ok("a directory whose parents are missing is made with them, each 0700, and holds records")
     before = snapshot(c.work)
     c.answers_as_without("", "LODEX_CACHE_DIR set and empty")
     after = snapshot(c.work)
