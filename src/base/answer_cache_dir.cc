@@ -46,9 +46,7 @@ std::string random_suffix() {
                            (static_cast<uint64_t>(getpid()) << 32);
     memcpy(bytes, &mixed, sizeof bytes);
   }
-  std::string suffix(2 * sizeof bytes, '0');
-  write_hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), &suffix[0]);
-  return suffix;
+  return hex_string(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 // The names of the files this code writes: a record, 32 digits of its key's
@@ -66,15 +64,19 @@ bool is_temporary_name(std::string_view name) {
          is_hex_digits(name.substr(sizeof kTemporaryPrefix - 1));
 }
 
-// A ledger holds the bytes of a total, or fewer when it is new or a write
-// of it failed (then the directory is counted again); a larger file by that
-// name is not one, and is neither written nor removed.
-bool is_ledger_size(off_t size) { return size >= 0 && static_cast<size_t>(size) <= kLedgerBytes; }
+// A ledger is a regular file that holds the bytes of a total, or fewer
+// when it is new or a write of it failed (then the directory is counted
+// again); a larger file by that name is not one, and is neither written nor
+// removed.
+bool is_ledger(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_size >= 0 && static_cast<size_t>(info.st_size) <= kLedgerBytes;
+}
 
 struct Entry {
   int64_t mtime_ns;
   std::string name;
   uint64_t size;
+  bool temporary;  // an unfinished record, not a record
 };
 
 // The records (and unfinished ones) in the directory. Unfinished records of
@@ -102,7 +104,7 @@ std::vector<Entry> list_records(int dir_fd, bool remove_stale) {
       continue;
     }
     entries.push_back({int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, std::string(name),
-                       static_cast<uint64_t>(info.st_size)});
+                       static_cast<uint64_t>(info.st_size), temporary});
   }
   closedir(dir);
   return entries;
@@ -120,7 +122,7 @@ uint64_t shrink(int dir_fd, uint64_t max_bytes) {
   const uint64_t keep = max_bytes / 100 * kKeepPercent;
   for (const Entry& entry : entries) {
     if (total <= keep) break;
-    if (starts_with(entry.name, kTemporaryPrefix)) continue;  // another run is writing it
+    if (entry.temporary) continue;  // another run is writing it
     if (unlinkat(dir_fd, entry.name.c_str(), 0) == 0 || errno == ENOENT) total -= entry.size;
   }
   return total;
@@ -137,7 +139,7 @@ void account(int dir_fd, int64_t change, uint64_t max_bytes) {
     ::close(fd);
     return;
   }
-  if (!is_ledger_size(info.st_size)) {
+  if (!is_ledger(info)) {
     // Another program's file: the directory is counted each time instead.
     if (change > 0) shrink(dir_fd, max_bytes);
     ::close(fd);
@@ -245,7 +247,7 @@ bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t m
 CacheDir::Stats CacheDir::stats() const {
   Stats stats;
   for (const Entry& entry : list_records(fd_, false)) {
-    if (!is_record_name(entry.name)) continue;
+    if (entry.temporary) continue;
     ++stats.records;
     stats.bytes += entry.size;
   }
@@ -257,8 +259,8 @@ bool CacheDir::clear() const {
   for (const Entry& entry : list_records(fd_, false))
     if (unlinkat(fd_, entry.name.c_str(), 0) != 0 && errno != ENOENT) cleared = false;
   struct stat ledger;
-  if (fstatat(fd_, kLedger, &ledger, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(ledger.st_mode) &&
-      is_ledger_size(ledger.st_size) && unlinkat(fd_, kLedger, 0) != 0 && errno != ENOENT)
+  if (fstatat(fd_, kLedger, &ledger, AT_SYMLINK_NOFOLLOW) == 0 && is_ledger(ledger) && unlinkat(fd_, kLedger, 0) != 0 &&
+      errno != ENOENT)
     cleared = false;
   return cleared;
 }

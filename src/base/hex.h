@@ -1,6 +1,7 @@
 // Bytes written as lowercase hexadecimal digits.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace lodex::impl {
@@ -15,6 +16,13 @@ inline void write_hex(std::string_view bytes, char* out) {
     *out++ = kHexDigits[byte >> 4];
     *out++ = kHexDigits[byte & 15];
   }
+}
+
+// The digits of the bytes, as a string.
+inline std::string hex_string(std::string_view bytes) {
+  std::string hex(2 * bytes.size(), '0');
+  write_hex(bytes, &hex[0]);
+  return hex;
 }
 
 // Whether the text is all digits write_hex writes (none is).

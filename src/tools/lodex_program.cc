@@ -153,17 +153,11 @@ int report_for_front_end(char** argv) {
   return 1;
 }
 
-std::string hex_of(const std::string& bytes) {
-  std::string hex(2 * bytes.size(), '0');
-  lodex::impl::write_hex(bytes, &hex[0]);
-  return hex;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[0], lodex::front_end::kFrontEndReport) == 0 &&
-      argv[1] == hex_of(lodex::impl::program_build_id()))
+      argv[1] == lodex::impl::hex_string(lodex::impl::program_build_id()))
     return report_for_front_end(argv);
   Streams streams;
   hold_standard_descriptors(streams);

@@ -104,9 +104,7 @@ std::array<uint8_t, 32> Sha256::finish() {
 
 std::string Sha256::finish_hex() {
   const std::array<uint8_t, 32> digest = finish();
-  std::string hex(2 * digest.size(), '0');
-  lodex::impl::write_hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), &hex[0]);
-  return hex;
+  return lodex::impl::hex_string(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string sha256_hex(std::string_view text) {
