@@ -133,16 +133,12 @@ uint64_t shrink(int dir_fd, uint64_t max_bytes) {
 // is read and written, so that writers at once each count.
 void account(int dir_fd, int64_t change, uint64_t max_bytes) {
   const int fd = openat(dir_fd, kLedger, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_EX) != 0) {
-    ::close(fd);
-    return;
-  }
-  if (!is_ledger(info)) {
-    // Another program's file: the directory is counted each time instead.
+  if (fd < 0 || fstat(fd, &info) != 0 || !is_ledger(info) || flock(fd, LOCK_EX) != 0) {
+    // No ledger to keep (another program's file or link by its name, or
+    // none could be made): the directory is counted each time instead.
     if (change > 0) shrink(dir_fd, max_bytes);
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     return;
   }
   unsigned char bytes[kLedgerBytes] = {0};

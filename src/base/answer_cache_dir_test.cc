@@ -142,6 +142,37 @@ TEST(AnswerCacheDirTest, LeavesOtherFilesAlone) {
   for (const char* name : others) EXPECT_EQ(temp.read(std::string("cache/") + name), other) << name;
 }
 
+// Whatever holds the ledger's name, a link, a directory or a FIFO of
+// someone's own, stays; each writer then counts the directory itself.
+TEST(AnswerCacheDirTest, KeepsTheLimitWhenTheLedgerIsNoFileOfItsOwn) {
+  TempDir temp;
+  const std::string victim = temp.write("victim", "kept");
+  const struct {
+    const char* what;
+    int (*make)(const std::string& path, const std::string& victim);
+    mode_t type;
+  } cases[] = {
+      {"link", [](const std::string& path, const std::string& to) { return symlink(to.c_str(), path.c_str()); },
+       S_IFLNK},
+      {"directory", [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700); }, S_IFDIR},
+      {"fifo", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600); }, S_IFIFO},
+  };
+  for (const auto& c : cases) {
+    const CacheDir dir = CacheDir::open(temp.mkdir(std::string("cache-") + c.what).c_str());
+    ASSERT_TRUE(dir.usable()) << c.what;
+    ASSERT_EQ(c.make(dir.path() + "/ledger", victim), 0) << c.what;
+    const std::string record(1000, 'r');
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(dir.write(record_name("r" + std::to_string(i)), record, 8000)) << c.what;
+    EXPECT_LE(dir.stats().bytes, 8000u) << c.what;
+    EXPECT_GE(dir.stats().records, 6u) << c.what;
+    EXPECT_TRUE(dir.clear()) << c.what;
+    struct stat info;
+    ASSERT_EQ(lstat((dir.path() + "/ledger").c_str(), &info), 0) << c.what;
+    EXPECT_EQ(info.st_mode & S_IFMT, c.type) << c.what;
+  }
+  EXPECT_EQ(temp.read("victim"), "kept");
+}
+
 TEST(AnswerCacheDirTest, ReadsTheLimit) {
   const struct {
     const char* value;
