@@ -181,8 +181,17 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   const std::string& dirname = set.dir_names[index];
 
   close_search_dir(engine, set.dirs[index]);
-  const OpenDir handle(engine.io, open_search_dir(engine, set, index));
-  observers.dir_examined(index, dirname, handle.get() != nullptr, FileStamp::failed(-1));
+  int error = 0;
+  const OpenDir handle(engine.io, open_search_dir(engine, set, index, &error));
+  // The stamp is the listed directory's own: the path may lead elsewhere by
+  // now (a link to a directory switched to another).
+  FileStamp stamp = FileStamp::failed(-1);
+  struct stat info;
+  if (handle.get() != nullptr && engine.io.fstat(dirfd(handle.get()), &info) == 0)
+    stamp = FileStamp::of(info);
+  else if (handle.get() == nullptr && error == ENOENT)
+    stamp = FileStamp::failed(ENOENT);
+  observers.dir_examined(index, dirname, handle.get() != nullptr, stamp);
   if (handle.get() != nullptr) observers.dir_listed(index);
   if (handle.get() == nullptr) {
     set.dirs[index] = {SearchDir::State::closed, 0, 0, nullptr};

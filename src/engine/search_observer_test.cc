@@ -1,12 +1,15 @@
 #include "engine/search_observer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "base/answer_record.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "test_support/package_tree.h"
 
 namespace lodex::impl {
@@ -128,6 +131,92 @@ TEST_F(SearchObserverTest, NobodyObservesARunWithoutCacheOrInputs) {
   get("app");
   EXPECT_FALSE(engine().observers.any());
   EXPECT_FALSE(engine().observers.want_each_probe());
+}
+
+// The file system as a run sees it while a link to a search directory is
+// switched to another directory: just after the search opens the link's
+// directory, or around its open of a package file, when the link is to lead
+// elsewhere at that moment.
+class SwitchingIo final : public Io {
+ public:
+  struct Switch {
+    std::string after_opendir;  // the link leads here once its directory is opened
+    std::string open_path;      // while this file is opened, the link leads to open_sees
+    std::string open_sees;
+    std::string after_open;
+  };
+  SwitchingIo(std::string link, Switch to) : link_(std::move(link)), to_(std::move(to)) {}
+  DIR* opendir(const char* path) const override {
+    DIR* dir = Io::opendir(path);
+    if (path == link_ && !to_.after_opendir.empty()) point_link_to(to_.after_opendir);
+    return dir;
+  }
+  int open(const char* path, int flags, mode_t mode) const override {
+    if (path != to_.open_path) return Io::open(path, flags, mode);
+    point_link_to(to_.open_sees);
+    const int fd = Io::open(path, flags, mode);
+    const int error = errno;
+    point_link_to(to_.after_open);
+    errno = error;
+    return fd;
+  }
+
+ private:
+  void point_link_to(const std::string& dir) const {
+    const std::string next = link_ + ".next";
+    EXPECT_EQ(symlink(dir.c_str(), next.c_str()), 0);
+    EXPECT_EQ(::rename(next.c_str(), link_.c_str()), 0);
+  }
+  std::string link_;
+  Switch to_;
+};
+
+// What a record of the answer cache rests on tells what the run saw: with
+// the link now leading to the other directory, some stamp a listing run
+// noted is no longer true, so the record is a miss, never an answer made
+// from the directory the link led to before.
+TEST(AnswerStampsTest, ASearchDirectorySwitchedDuringAListingShows) {
+  TempDir tree;
+  tree.mkdir("one");
+  tree.mkdir("two");
+  tree.write("one/a.lx", "Name: a\nVersion: 1\nDescription: a\n");
+  tree.write("two/a.lx", "Name: a\nVersion: 1\nDescription: a\n");
+  tree.write("two/c.lx", "Name: c\nVersion: 1\nDescription: c\n");
+  const std::string link = tree.path() + "/link";
+  const struct {
+    const char* what;
+    const char* leads_to;
+    SwitchingIo::Switch to;
+  } cases[] = {
+      // Listed: one's entries; the link then leads to two, which holds more.
+      {"switched after the directory was opened", "one", {"two", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(c.leads_to, link.c_str()), 0) << c.what;
+    const SwitchingIo io(link, c.to);
+    Output output;
+    const SystemDirs system_dirs = system_dirs_from(Environment());
+    Engine engine(output, system_dirs, io);
+    engine.builtin_search_path = "";
+    AnswerStamps stamps;
+    engine.answer_stamps = &stamps;
+    engine.scan_search_path = true;  // as a listing run has it
+    add_search_dir(engine, link);
+    package_init(engine);
+    engine.packages();
+    for (const char* name : {"a", "c"}) get_package_quiet(engine, name);
+
+    bool some_changed = false;
+    std::string_view inputs = stamps.inputs.bytes();
+    for (uint32_t i = 0; i < stamps.inputs.count(); ++i) {
+      FileStamp stamp;
+      const std::string_view path = next_input(inputs, stamp);
+      char name[4096];
+      if (!input_unchanged(path, stamp, ::stat, name, sizeof name)) some_changed = true;
+    }
+    EXPECT_TRUE(some_changed) << c.what;
+  }
 }
 
 }  // namespace
