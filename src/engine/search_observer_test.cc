@@ -190,6 +190,9 @@ TEST(AnswerStampsTest, ASearchDirectorySwitchedDuringAListingShows) {
   } cases[] = {
       // Listed: one's entries; the link then leads to two, which holds more.
       {"switched after the directory was opened", "one", {"two", "", "", ""}},
+      // Listed: two's entries; c.lx is opened while the link leads to one,
+      // which has none, and two's is there again after.
+      {"switched while a package file was opened", "two", {"", link + "/c.lx", "one", "two"}},
   };
   for (const auto& c : cases) {
     unlink(link.c_str());

@@ -54,6 +54,9 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
   const int fd = open_for_reading(reader.io, path, may_block, in_dir);
   if (fd < 0) {
     const int error = errno;
+    // Nothing there is what the open saw: a stat of the path later may find
+    // a file (a link to a directory switched to another meanwhile).
+    if (stamp && (error == ENOENT || error == ENOTDIR)) *stamp = FileStamp::failed(error);
     if (is_system_failure(error)) {
       diagnostics.error("Failed to open '%s': %s\n", path, error_text(error).c_str());
       end_run(1);
