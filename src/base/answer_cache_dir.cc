@@ -80,19 +80,27 @@ struct Entry {
 };
 
 // The records (and unfinished ones) in the directory. Unfinished records of
-// runs that died long ago are removed on the way.
-std::vector<Entry> list_records(int dir_fd, bool remove_stale) {
+// runs that died long ago are removed on the way. Sets error when the
+// directory could not be listed whole (a directory its owner may not
+// search, say).
+std::vector<Entry> list_records(int dir_fd, bool remove_stale, int* error = nullptr) {
   std::vector<Entry> entries;
   const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return entries;
-  DIR* dir = fdopendir(fd);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
-    ::close(fd);
+    if (error) *error = errno;
+    if (fd >= 0) ::close(fd);
     return entries;
   }
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  while (const dirent* entry = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0 && error) *error = errno;
+      break;
+    }
     const std::string_view name = entry->d_name;
     const bool record = is_record_name(name);
     const bool temporary = is_temporary_name(name);
@@ -242,7 +250,7 @@ bool CacheDir::write(const std::string& name, std::string_view bytes, uint64_t m
 
 CacheDir::Stats CacheDir::stats() const {
   Stats stats;
-  for (const Entry& entry : list_records(fd_, false)) {
+  for (const Entry& entry : list_records(fd_, false, &stats.error)) {
     if (entry.temporary) continue;
     ++stats.records;
     stats.bytes += entry.size;
@@ -251,8 +259,10 @@ CacheDir::Stats CacheDir::stats() const {
 }
 
 bool CacheDir::clear() const {
-  bool cleared = true;
-  for (const Entry& entry : list_records(fd_, false))
+  int error = 0;
+  const std::vector<Entry> entries = list_records(fd_, false, &error);
+  bool cleared = error == 0;
+  for (const Entry& entry : entries)
     if (unlinkat(fd_, entry.name.c_str(), 0) != 0 && errno != ENOENT) cleared = false;
   struct stat ledger;
   if (fstatat(fd_, kLedger, &ledger, AT_SYMLINK_NOFOLLOW) == 0 && is_ledger(ledger) && unlinkat(fd_, kLedger, 0) != 0 &&

@@ -54,10 +54,11 @@ class CacheDir {
   struct Stats {
     uint64_t records = 0;
     uint64_t bytes = 0;
+    int error = 0;  // why the directory could not be listed (then the counts are not all)
   };
   Stats stats() const;
   // Removes every record and unfinished one; false when one could not be
-  // removed.
+  // removed, or the directory could not be listed.
   bool clear() const;
 
  private:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "test_support/temp_dir.h"
@@ -171,6 +172,21 @@ TEST(AnswerCacheDirTest, KeepsTheLimitWhenTheLedgerIsNoFileOfItsOwn) {
     EXPECT_EQ(info.st_mode & S_IFMT, c.type) << c.what;
   }
   EXPECT_EQ(temp.read("victim"), "kept");
+}
+
+// A directory its owner may not search cannot be listed: stats and clear
+// say so instead of telling of an empty cache.
+TEST(AnswerCacheDirTest, TellsOfADirectoryItCannotList) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may search any directory";
+  TempDir temp;
+  const CacheDir dir = CacheDir::open(temp.mkdir("cache").c_str());
+  ASSERT_TRUE(dir.write(record_name("a"), "record", kDefaultCacheMaxBytes));
+  ASSERT_EQ(chmod(dir.path().c_str(), 0600), 0);
+  EXPECT_EQ(dir.stats().error, EACCES);
+  EXPECT_FALSE(dir.clear());
+  ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+  EXPECT_EQ(dir.stats().error, 0);
+  EXPECT_EQ(dir.stats().records, 1u);  // clear could not remove it
 }
 
 TEST(AnswerCacheDirTest, ReadsTheLimit) {

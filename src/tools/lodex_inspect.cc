@@ -230,6 +230,11 @@ int cache_command(const Invocation& run) {
     return 1;
   }
   const lodex::impl::CacheDir::Stats stats = dir.stats();
+  if (stats.error != 0) {
+    fprintf(stderr, "lodex-inspect: the records in '%s' cannot be listed: %s\n", dir.path().c_str(),
+            strerror(stats.error));
+    return 1;
+  }
   return write_output("directory: " + dir.path() + "\nrecords: " + std::to_string(stats.records) +
                           "\nbytes: " + std::to_string(stats.bytes) + "\nlimit: " +
                           std::to_string(lodex::impl::cache_max_bytes(getenv("LODEX_CACHE_MAX"))) + "\n",
