@@ -282,8 +282,9 @@ uint64_t cache_max_bytes(const char* value) {
   uint64_t number = 0;
   const char* p = value;
   for (; *p >= '0' && *p <= '9'; ++p) {
-    if (number > (UINT64_MAX - 9) / 10) return kDefaultCacheMaxBytes;
-    number = number * 10 + static_cast<uint64_t>(*p - '0');
+    const uint64_t digit = static_cast<uint64_t>(*p - '0');
+    if (number > (UINT64_MAX - digit) / 10) return kDefaultCacheMaxBytes;
+    number = number * 10 + digit;
   }
   if (p == value) return kDefaultCacheMaxBytes;
   int shift = 0;

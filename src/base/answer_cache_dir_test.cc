@@ -197,6 +197,8 @@ TEST(AnswerCacheDirTest, ReadsTheLimit) {
       {nullptr, kDefaultCacheMaxBytes}, {"", kDefaultCacheMaxBytes},  {"4096", 4096},
       {"64K", 65536},                   {"2M", 2u << 20},             {"1g", 1u << 30},
       {"12X", kDefaultCacheMaxBytes},   {"-1", kDefaultCacheMaxBytes}, {"99999999999999999999", kDefaultCacheMaxBytes},
+      {"18446744073709551615", UINT64_MAX},  {"18446744073709551616", kDefaultCacheMaxBytes},
+      {"18446744073709551610", UINT64_MAX - 5},
   };
   for (const auto& c : cases) EXPECT_EQ(cache_max_bytes(c.value), c.bytes) << (c.value ? c.value : "(unset)");
 }
