@@ -129,7 +129,8 @@ void Run::start_up() {
 void Run::take_target(const std::string& target) {
   const Environment& environment = client_.environment;
   TargetLookup lookup = find_target_profile(
-      target, target_profile_dirs(environment.target_path, LODEX_DEFAULT_TARGET_DIR), engine_.io);
+      target, target_profile_dirs(environment.target_path, LODEX_DEFAULT_TARGET_DIR), engine_.io,
+      engine_.answer_stamps);
   profile_files_ = std::move(lookup.files);
   if (!lookup.profile) {
     target_error_ = std::move(lookup.error);
@@ -342,16 +343,10 @@ int Run::program(int argc, const char* const* argv) {
   return status;
 }
 
-// What the search does not see: the target profiles looked for (a name
-// added to their directory shows in its stamp), and whether the output is
-// the inputs' alone.
+// What neither the search nor the look for a target's profile (which
+// notes its own) tells: whether the output is the inputs' alone.
 void Run::note_run_stamps(AnswerStamps& stamps) const {
   if (engine_.diagnostics.want_debug_spew || client_.environment.log) stamps.reproducible = false;
-  for (const std::string& file : profile_files_) {
-    stamps.note(file, stamp_of(engine_.io, file));
-    const std::string dir(path_get_dirname(file));
-    stamps.note(dir, stamp_of(engine_.io, dir));
-  }
 }
 
 int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model) {

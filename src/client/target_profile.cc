@@ -13,6 +13,7 @@
 #include "base/run_ended.h"
 #include "base/text.h"
 #include "client/multiarch_triplets.h"
+#include "engine/answer_stamps.h"
 #include "engine/engine.h"
 #include "reader/file_reader.h"
 #include "reader/global_variables.h"
@@ -232,9 +233,18 @@ std::string unknown_target(std::string_view target, const std::vector<std::strin
   return text;
 }
 
+// Notes, for a record of the answer cache, what a profile looked for rests
+// on: the directory it lies in, before the look, so that a name added to it
+// later shows; nothing without stamps.
+void note_dir_of(const Io& io, const std::string& file, AnswerStamps* stamps) {
+  if (stamps == nullptr) return;
+  const std::string dir(path_get_dirname(file));
+  stamps->note(dir, stamp_of(io, dir));
+}
+
 // A link among the profiles looked for that leads to no regular file makes
 // its target one of the files the answer depends on: it may appear.
-void note_link_target(const Io& io, const std::string& file, std::vector<std::string>& files) {
+void note_link_target(const Io& io, const std::string& file, std::vector<std::string>& files, AnswerStamps* stamps) {
   struct stat entry;
   if (io.lstat(file.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return;
   char target[4096];
@@ -242,6 +252,10 @@ void note_link_target(const Io& io, const std::string& file, std::vector<std::st
   if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return;
   std::string resolved(target, static_cast<size_t>(length));
   if (resolved[0] != '/') resolved = std::string(path_get_dirname(file)) + "/" + resolved;
+  if (stamps) {
+    note_dir_of(io, resolved, stamps);
+    stamps->note(resolved, stamp_of(io, resolved));
+  }
   files.push_back(std::move(resolved));
 }
 
@@ -321,8 +335,12 @@ std::vector<std::string> target_profile_dirs(const std::optional<std::string>& t
   return dirs;
 }
 
-TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io) {
+TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io,
+                                 AnswerStamps* stamps) {
   TargetLookup lookup;
+  const auto note = [stamps](const std::string& file, const FileStamp& stamp) {
+    if (stamps) stamps->note(file, stamp);
+  };
   if (!is_target_name(target)) {
     lookup.error = quoted(target) +
                    " is not a target name: a target is named with letters, digits, '.', '_', '+' and '-', "
@@ -332,38 +350,54 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
   for (const std::string& dir : dirs) {
     const std::string file = profile_file(dir, target);
     lookup.files.push_back(file);
+    note_dir_of(io, file, stamps);
     // Only a regular file (a link to one counts) is a profile, as only one
     // is a package file: anything else there is passed over, but for a
     // directory, which cannot be read. What stat cannot tell, open does.
+    // Each file's stamp is what the look saw of it (the open's fstat for
+    // one read): the path may lead elsewhere by the end of the run.
     struct stat info;
-    if (stat_path(io, file.c_str(), &info) == 0) {
+    const bool stated = stat_path(io, file.c_str(), &info) == 0;
+    const int stat_error = errno;
+    if (stated) {
       if (S_ISDIR(info.st_mode)) {
+        note(file, FileStamp::of(info));
         lookup.error = "Failed to read '" + file + "': " + error_text(EISDIR) + "\n";
         return lookup;
       }
       if (!S_ISREG(info.st_mode)) {
-        note_link_target(io, file, lookup.files);
+        note(file, FileStamp::of(info));
+        note_link_target(io, file, lookup.files, stamps);
         continue;
       }
-    } else if (errno == ENOENT || errno == ENOTDIR) {
-      note_link_target(io, file, lookup.files);
+    } else if (stat_error == ENOENT || stat_error == ENOTDIR) {
+      note(file, FileStamp::failed(stat_error));
+      note_link_target(io, file, lookup.files, stamps);
       continue;
     }
     // Opened without waiting, and read only when it is a regular file: what
     // took its place meanwhile is passed over too.
     std::string content;
     int error = 0;
+    const FileStamp stat_stamp = stated ? FileStamp::of(info) : FileStamp::failed(stat_error);
     const FileRead read = read_file(io, file.c_str(), false, content, info, error);
-    if (read == FileRead::other_kind) continue;
+    if (read == FileRead::other_kind) {
+      note(file, FileStamp::of(info));
+      continue;
+    }
     if (read == FileRead::open_failed) {
-      if (error == ENOENT || error == ENOTDIR) continue;
+      const bool absent = error == ENOENT || error == ENOTDIR;
+      note(file, absent ? FileStamp::failed(error) : stat_stamp);
+      if (absent) continue;
       lookup.error = "Failed to open '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }
     if (read == FileRead::read_failed) {
+      note(file, stamp_of(io, file));
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }
+    note(file, FileStamp::of(info));
     ProfileReading reading = read_target_profile(target, file, content);
     if (!reading.usable()) {
       for (const LineProblem& problem : reading.problems)

@@ -16,6 +16,8 @@
 
 namespace lodex::impl {
 
+struct AnswerStamps;
+
 // The extension of a profile file: TARGET.lxtarget.
 inline constexpr const char kTargetProfileExtension[] = ".lxtarget";
 
@@ -86,7 +88,10 @@ struct TargetLookup {
 };
 // The first TARGET.lxtarget in dirs; without one, the derived profile of a
 // multiarch triplet; otherwise an error that says how to write a profile.
-TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io);
+// With stamps, notes there each file looked for as the look saw it, and the
+// directory it lies in as it was before.
+TargetLookup find_target_profile(std::string_view target, const std::vector<std::string>& dirs, const Io& io,
+                                 AnswerStamps* stamps = nullptr);
 
 // What lays the profile file open to every user of the machine: the file,
 // or the directory it lies in, writable by all. One sentence for each;
