@@ -14,15 +14,17 @@ namespace lodex::impl {
 
 // Every environment variable a run of the program reads: lodex's own;
 // CHARSET, by which GLib chooses the character set of the help text; and
-// the dynamic loader's LD_LIBRARY_PATH and LD_PRELOAD, which choose the
-// GLib and libc the program loads. Their files are inputs of a record, but
-// only those loaded: a run that would load others is another question.
+// the dynamic loader's LD_LIBRARY_PATH, which chooses the GLib and libc the
+// program loads. Their files are inputs of a record, but only those
+// loaded: a run that would load others is another question. (LD_PRELOAD,
+// which valgrind and fakeroot set, adds a library to those and chooses
+// neither.)
 inline constexpr const char* kKeyEnvironment[] = {
     "LODEX_DEBUG_SPEW",          "LODEX_PATH",       "LODEX_LIBDIR",      "LODEX_SYSROOT_DIR",
     "LODEX_TOP_BUILD_DIR",       "LODEX_DISABLE_UNINSTALLED", "LODEX_LOG", "LODEX_SYSTEM_INCLUDE_PATH",
     "C_INCLUDE_PATH",            "CPLUS_INCLUDE_PATH", "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
     "LODEX_ALLOW_SYSTEM_LIBS",   "LODEX_TARGET",     "LODEX_TARGET_PATH", "CHARSET",
-    "LD_LIBRARY_PATH",           "LD_PRELOAD",
+    "LD_LIBRARY_PATH",
 };
 inline constexpr size_t kKeyEnvironmentCount = sizeof kKeyEnvironment / sizeof kKeyEnvironment[0];
 

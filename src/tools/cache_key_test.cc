@@ -60,7 +60,6 @@ TEST(CacheKeyTest, TellsApartWhatCanChangeAnAnswer) {
       key_of({"lodex", "--cflags", "a"}, {{"LODEX_PATH", "/x"}}),
       key_of({"lodex", "--cflags", "a"}, {{"CHARSET", "UTF-8"}}),
       key_of({"lodex", "--cflags", "a"}, {{"LD_LIBRARY_PATH", "/opt/glib/lib"}}),
-      key_of({"lodex", "--cflags", "a"}, {{"LD_PRELOAD", "/opt/lib/libc-wrap.so"}}),
       key_of({"lodex", "--cflags", "a"}, {}, "/other"),
       key_of({"lodex", "--cflags", "a"}, {}, "/w", "another build"),
   };
