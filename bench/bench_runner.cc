@@ -142,11 +142,19 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Valgrind itself. Debian's /usr/bin/valgrind is a script that puts
+// /usr/lib/debug on LD_LIBRARY_PATH, which a record of the answer cache
+// holds in its key: a hit under it would be a miss. The program behind the
+// script changes no variable a key holds.
+std::string valgrind_program() {
+  return access("/usr/bin/valgrind.bin", X_OK) == 0 ? "/usr/bin/valgrind.bin" : "/usr/bin/valgrind";
+}
+
 // Instructions counted by callgrind for one run. A program that runs
 // another by exec (lodex's front end) is counted as the program it became:
 // callgrind keeps no count of the image before the exec.
 long long instructions(const std::vector<std::string>& argv, const std::vector<std::string>& envp) {
-  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--trace-children=yes",
+  std::vector<std::string> wrapped = {valgrind_program(), "--tool=callgrind", "--trace-children=yes",
                                       "--callgrind-out-file=/dev/null"};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   std::string err;
@@ -359,7 +367,7 @@ std::vector<std::string> records_in(const std::string& dir) {
 // valgrind's own.
 long long instructions_and_objects(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
                                    const std::string& out_file, std::set<std::string>& objects) {
-  std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--trace-children=yes",
+  std::vector<std::string> wrapped = {valgrind_program(), "--tool=callgrind", "--trace-children=yes",
                                       "--callgrind-out-file=" + out_file};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   std::string err;
