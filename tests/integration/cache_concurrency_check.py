@@ -57,7 +57,8 @@ class Tree:
                 d = os.path.join(root, "states", "%s-%d" % (LINKS[k], s))
                 os.makedirs(d)
                 with open(os.path.join(d, pkg + ".lx"), "w") as f:
-                    f.write("Name: %s\nDescription: the %s package\n%s" % (pkg, pkg, CONTENT[(pkg, s)]))
+                    # Each state its own description: --list-all tells them apart.
+                    f.write("Name: %s\nDescription: the %s package in state %d\n%s" % (pkg, pkg, s, CONTENT[(pkg, s)]))
         self.state = [0, 0, 0]
         for k in range(3):
             os.symlink(self.target(k, 0), os.path.join(root, LINKS[k]))
