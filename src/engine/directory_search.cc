@@ -183,12 +183,13 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   close_search_dir(engine, set.dirs[index]);
   int error = 0;
   const OpenDir handle(engine.io, open_search_dir(engine, set, index, &error));
-  // The stamp, for those who observe the search, is the listed directory's
-  // own: the path may lead elsewhere by now (a link to a directory switched
-  // to another).
+  // The stamp, for the observers that keep stamps (the package cache's,
+  // the answer cache's), is the listed directory's own: the path may lead
+  // elsewhere by now (a link to a directory switched to another).
   FileStamp stamp = FileStamp::failed(-1);
   struct stat info;
-  if (handle.get() != nullptr && engine.observers.any() && engine.io.fstat(dirfd(handle.get()), &info) == 0)
+  const bool stamped = engine.store() != nullptr || engine.answer_stamps != nullptr;
+  if (handle.get() != nullptr && stamped && engine.io.fstat(dirfd(handle.get()), &info) == 0)
     stamp = FileStamp::of(info);
   else if (handle.get() == nullptr && error == ENOENT)
     stamp = FileStamp::failed(ENOENT);
