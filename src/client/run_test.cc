@@ -10,6 +10,7 @@
 #include "base/answer_record.h"
 #include "base/output.h"
 #include "client/client.h"
+#include "test_support/record_inputs.h"
 #include "test_support/temp_dir.h"
 
 namespace lodex::impl {
@@ -18,12 +19,12 @@ namespace {
 // The file system as a program run sees it while a link among the target
 // profile's directories is switched to another: once the search opens its
 // first directory, the profile has been read, and the link leads on to
-// the other profile.
+// the other profile. Without a directory to switch to, nothing changes.
 class SwitchingIo final : public Io {
  public:
   SwitchingIo(std::string link, std::string switch_to) : link_(std::move(link)), switch_to_(std::move(switch_to)) {}
   DIR* opendir(const char* path) const override {
-    if (!switched_) {
+    if (!switched_ && !switch_to_.empty()) {
       switched_ = true;
       const std::string next = link_ + ".next";
       EXPECT_EQ(symlink(switch_to_.c_str(), next.c_str()), 0);
@@ -52,32 +53,26 @@ TEST(RunTest, ATargetProfileSwitchedDuringTheRunShowsInItsStamps) {
                std::string("Name: foo\nDescription: foo\nVersion: ") + (side[0] == 'o' ? "1" : "2") + "\n");
   }
   const std::string link = tree.path() + "/targets";
-  ASSERT_EQ(symlink("one", link.c_str()), 0);
   const std::string target_path = "LODEX_TARGET_PATH=" + link;
   const char* entries[] = {target_path.c_str(), "LODEX_TARGET=board", nullptr};
-  Client client(Environment::from_entries(entries));
-  const SwitchingIo io(link, "two");
-  client.io = &io;
-  client.reuse = false;
-  AnswerStamps stamps;
-  client.answer_stamps = &stamps;
-  Output output;
-  const char* argv[] = {"lodex", "--modversion", "foo", nullptr};
-  {
-    impl::Run run(client, output);
-    EXPECT_EQ(run.program(3, argv), 0);
+  for (const std::string switch_to : {"", "two"}) {
+    unlink(link.c_str());
+    ASSERT_EQ(symlink("one", link.c_str()), 0);
+    Client client(Environment::from_entries(entries));
+    const SwitchingIo io(link, switch_to);
+    client.io = &io;
+    client.reuse = false;
+    AnswerStamps stamps;
+    client.answer_stamps = &stamps;
+    Output output;
+    const char* argv[] = {"lodex", "--modversion", "foo", nullptr};
+    {
+      impl::Run run(client, output);
+      EXPECT_EQ(run.program(3, argv), 0);
+    }
+    EXPECT_EQ(output.text(Stream::out), "1\n");
+    EXPECT_EQ(inputs_unchanged(stamps.inputs), switch_to.empty()) << "switched to '" << switch_to << "'";
   }
-  EXPECT_EQ(output.text(Stream::out), "1\n");
-
-  bool some_changed = false;
-  std::string_view inputs = stamps.inputs.bytes();
-  for (uint32_t i = 0; i < stamps.inputs.count(); ++i) {
-    FileStamp stamp;
-    const std::string_view path = next_input(inputs, stamp);
-    char name[4096];
-    if (!input_unchanged(path, stamp, ::stat, name, sizeof name)) some_changed = true;
-  }
-  EXPECT_TRUE(some_changed);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "test_support/package_tree.h"
+#include "test_support/record_inputs.h"
 
 namespace lodex::impl {
 namespace {
@@ -188,6 +189,8 @@ TEST(AnswerStampsTest, ASearchDirectorySwitchedDuringAListingShows) {
     const char* leads_to;
     SwitchingIo::Switch to;
   } cases[] = {
+      // Nothing switched: every stamp still holds.
+      {"not switched", "one", {"", "", "", ""}},
       // Listed: one's entries; the link then leads to two, which holds more.
       {"switched after the directory was opened", "one", {"two", "", "", ""}},
       // Listed: two's entries; c.lx is opened while the link leads to one,
@@ -210,15 +213,8 @@ TEST(AnswerStampsTest, ASearchDirectorySwitchedDuringAListingShows) {
     engine.packages();
     for (const char* name : {"a", "c"}) get_package_quiet(engine, name);
 
-    bool some_changed = false;
-    std::string_view inputs = stamps.inputs.bytes();
-    for (uint32_t i = 0; i < stamps.inputs.count(); ++i) {
-      FileStamp stamp;
-      const std::string_view path = next_input(inputs, stamp);
-      char name[4096];
-      if (!input_unchanged(path, stamp, ::stat, name, sizeof name)) some_changed = true;
-    }
-    EXPECT_TRUE(some_changed) << c.what;
+    const bool switched = !c.to.after_opendir.empty() || !c.to.open_path.empty();
+    EXPECT_EQ(inputs_unchanged(stamps.inputs), !switched) << c.what;
   }
 }
 

@@ -1,0 +1,13 @@
+// Whether the inputs a record rests on are as they were: what a hit of the
+// answer cache checks, for the tests that change the tree during a run.
+#pragma once
+
+#include "base/answer_record.h"
+
+namespace lodex::impl {
+
+// True when every input stats as it was noted (a name that failed, with the
+// same error).
+bool inputs_unchanged(const RecordInputs& inputs);
+
+}  // namespace lodex::impl
