@@ -144,8 +144,8 @@ double median(std::vector<double> values) {
 
 // Valgrind itself. Debian's /usr/bin/valgrind is a script that puts
 // /usr/lib/debug on LD_LIBRARY_PATH, which a record of the answer cache
-// holds in its key: a hit under it would be a miss. The program behind the
-// script changes no variable a key holds.
+// holds in its key (and the script's directory of debug libraries would
+// have the program load other ones).
 std::string valgrind_program() {
   return access("/usr/bin/valgrind.bin", X_OK) == 0 ? "/usr/bin/valgrind.bin" : "/usr/bin/valgrind";
 }
@@ -634,13 +634,23 @@ void run_cache_table(const CachePrograms& programs, const std::string& dir, cons
     if (callgrind) {
       long long hit_ir = 0, floor_ir = 0, plain_ir = 0, miss_ir = 0;
       const std::string out = dir + "/callgrind.out";
+      // Valgrind sets LD_PRELOAD, which a record's key holds, and runs a
+      // program exec'd under it by another argv[0]: the record of a hit it
+      // counts is made by a run without it, with its LD_PRELOAD.
+      const Captured preload = capture({valgrind_program(), "-q", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                        "/usr/bin/printenv", "LD_PRELOAD"},
+                                       {});
+      const std::string valgrind_preload = preload.out.substr(0, preload.out.find('\n'));
       for (const CacheCase& c : line.cases) {
-        hit_ir += instructions_and_objects(c.plain_argv, c.hit_env, out, loaded);
         std::set<std::string> ignored;
         floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, out, ignored);
         plain_ir += instructions_and_objects(c.plain_argv, c.plain_env, out, ignored);
         empty_dir(dirs.miss, Ledger::kept);
         miss_ir += instructions_and_objects(c.plain_argv, c.miss_env, out, ignored);
+        std::vector<std::string> hit_env = c.hit_env;
+        hit_env.push_back("LD_PRELOAD=" + valgrind_preload);
+        run(c.plain_argv, hit_env);
+        hit_ir += instructions_and_objects(c.plain_argv, c.hit_env, out, loaded);
       }
       loads.clear();
       for (const std::string& name : loaded) loads += (loads.empty() ? "" : ", ") + name;

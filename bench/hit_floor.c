@@ -36,7 +36,7 @@ static const char *const key_variables[] = {
     "LODEX_DISABLE_UNINSTALLED", "LODEX_LOG", "LODEX_SYSTEM_INCLUDE_PATH", "C_INCLUDE_PATH",
     "CPLUS_INCLUDE_PATH", "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
     "LODEX_ALLOW_SYSTEM_LIBS", "LODEX_TARGET", "LODEX_TARGET_PATH", "CHARSET",
-    "LD_LIBRARY_PATH"};
+    "LD_LIBRARY_PATH", "LD_PRELOAD"};
 
 /* A key starts in room on the stack and moves to the heap when it outgrows
  * it. */

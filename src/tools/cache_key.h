@@ -14,19 +14,36 @@ namespace lodex::impl {
 
 // Every environment variable a run of the program reads: lodex's own;
 // CHARSET, by which GLib chooses the character set of the help text; and
-// the dynamic loader's LD_LIBRARY_PATH, which chooses the GLib and libc the
-// program loads. Their files are inputs of a record, but only those
-// loaded: a run that would load others is another question. (LD_PRELOAD,
-// which valgrind and fakeroot set, adds a library to those and chooses
-// neither.)
+// the dynamic loader's LD_LIBRARY_PATH and LD_PRELOAD, which choose the
+// GLib and libc the program loads (a library preloaded under GLib's name
+// takes its place). Their files are inputs of a record, but only those
+// loaded: a run that would load others is another question. LD_PRELOAD
+// stays last (kKeyPreload).
 inline constexpr const char* kKeyEnvironment[] = {
     "LODEX_DEBUG_SPEW",          "LODEX_PATH",       "LODEX_LIBDIR",      "LODEX_SYSROOT_DIR",
     "LODEX_TOP_BUILD_DIR",       "LODEX_DISABLE_UNINSTALLED", "LODEX_LOG", "LODEX_SYSTEM_INCLUDE_PATH",
     "C_INCLUDE_PATH",            "CPLUS_INCLUDE_PATH", "LODEX_ALLOW_SYSTEM_CFLAGS", "LODEX_SYSTEM_LIBRARY_PATH",
     "LODEX_ALLOW_SYSTEM_LIBS",   "LODEX_TARGET",     "LODEX_TARGET_PATH", "CHARSET",
-    "LD_LIBRARY_PATH",
+    "LD_LIBRARY_PATH",           "LD_PRELOAD",
 };
 inline constexpr size_t kKeyEnvironmentCount = sizeof kKeyEnvironment / sizeof kKeyEnvironment[0];
+inline constexpr size_t kKeyPreload = kKeyEnvironmentCount - 1;
+
+// Calls each(name, size) for every name of a list of libraries to preload,
+// split as the dynamic loader splits LD_PRELOAD: at ':' and ' ', the empty
+// names left out (valgrind leaves one when it hands the variable on to a
+// program it runs, so that the front end and the program would otherwise
+// see two values of one list).
+template <typename Each>
+void for_each_preload_name(const char* list, Each each) {
+  const auto separator = [](char c) { return c == ':' || c == ' '; };
+  while (*list != '\0') {
+    while (separator(*list)) ++list;
+    const char* start = list;
+    while (*list != '\0' && !separator(*list)) ++list;
+    if (list != start) each(start, static_cast<size_t>(list - start));
+  }
+}
 
 // The value of an environment entry NAME=VALUE of that name; null for an
 // entry of another name.
@@ -65,16 +82,31 @@ inline void key_environment_values(const char* const* envp, const char* values[k
 // Writes the key to the sink (anything with append(const char*, size_t)):
 // the build's identity, the working directory, every argument (the
 // program's name first, whole) and, for each variable above, whether it is
-// set and its value (values as key_environment_values gives them). Each run
-// of bytes goes with its length (four bytes, little-endian) before it.
+// set and its value (values as key_environment_values gives them; the
+// preload list's names joined by ':'). Each run of bytes goes with its
+// length (four bytes, little-endian) before it.
 template <typename Sink>
 void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
                    const char* const values[kKeyEnvironmentCount]) {
-  const auto bytes = [&sink](const char* data, size_t size) {
-    char length[4];
-    for (int i = 0; i < 4; ++i) length[i] = static_cast<char>((size >> (8 * i)) & 0xff);
-    sink.append(length, 4);
+  const auto length = [&sink](size_t size) {
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    sink.append(bytes, 4);
+  };
+  const auto bytes = [&sink, &length](const char* data, size_t size) {
+    length(size);
     sink.append(data, size);
+  };
+  const auto preload_list = [&sink, &length](const char* list) {
+    size_t size = 0;
+    for_each_preload_name(list, [&size](const char*, size_t name_size) { size += (size != 0) + name_size; });
+    length(size);
+    bool first = true;
+    for_each_preload_name(list, [&sink, &first](const char* name, size_t name_size) {
+      if (!first) sink.append(":", 1);
+      first = false;
+      sink.append(name, name_size);
+    });
   };
   const auto text = [&bytes](const char* value) { bytes(value, strlen(value)); };
   sink.append("lodex-key-1", 12);  // with its terminating zero
@@ -87,7 +119,11 @@ void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, 
   for (int i = 0; i < argc; ++i) text(argv[i]);
   for (size_t i = 0; i < kKeyEnvironmentCount; ++i) {
     sink.append(values[i] != nullptr ? "\1" : "\0", 1);
-    if (values[i] != nullptr) text(values[i]);
+    if (values[i] == nullptr) continue;
+    if (i == kKeyPreload)
+      preload_list(values[i]);
+    else
+      text(values[i]);
   }
 }
 

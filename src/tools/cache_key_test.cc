@@ -60,12 +60,29 @@ TEST(CacheKeyTest, TellsApartWhatCanChangeAnAnswer) {
       key_of({"lodex", "--cflags", "a"}, {{"LODEX_PATH", "/x"}}),
       key_of({"lodex", "--cflags", "a"}, {{"CHARSET", "UTF-8"}}),
       key_of({"lodex", "--cflags", "a"}, {{"LD_LIBRARY_PATH", "/opt/glib/lib"}}),
+      key_of({"lodex", "--cflags", "a"}, {{"LD_PRELOAD", "/opt/glib/lib/libglib-2.0.so.0"}}),
       key_of({"lodex", "--cflags", "a"}, {}, "/other"),
       key_of({"lodex", "--cflags", "a"}, {}, "/w", "another build"),
   };
   std::set<std::string> seen{base};
   for (const std::string& other : others) EXPECT_TRUE(seen.insert(other).second);
   EXPECT_EQ(key_of({"lodex", "--cflags", "a"}, {{"UNRELATED", "1"}}), base);
+}
+
+// A list of libraries to preload is the names the dynamic loader takes from
+// it: one list written two ways (valgrind hands a program it runs its own
+// with an empty name added) is one key; other names or another order are
+// another.
+TEST(CacheKeyTest, ReadsThePreloadListAsTheLoaderDoes) {
+  ASSERT_STREQ(kKeyEnvironment[kKeyPreload], "LD_PRELOAD");
+  const auto with = [](const char* list) { return key_of({"lodex", "--libs", "a"}, {{"LD_PRELOAD", list}}); };
+  for (const char* same : {"/v/core.so:", ":/v/core.so", " /v/core.so ", "/v/core.so::"})
+    EXPECT_EQ(with(same), with("/v/core.so")) << same;
+  EXPECT_EQ(with("/v/core.so /x.so"), with("/v/core.so:/x.so"));
+  EXPECT_NE(with("/x.so:/v/core.so"), with("/v/core.so:/x.so"));
+  EXPECT_NE(with("/v/core.so:/x.so"), with("/v/core.so"));
+  EXPECT_NE(with("/v/core.so"), with("/v/core.s"));
+  EXPECT_NE(with(""), key_of({"lodex", "--libs", "a"}, {}));
 }
 
 }  // namespace
