@@ -324,7 +324,11 @@ bool dir_holds_file(Engine& engine, PackageSet& set, size_t i, std::string_view 
                            stat_path(engine.io, path.c_str(), &info) == 0);
   }
   if (exists && S_ISREG(info.st_mode)) {
-    if (observers.take_probe_stamps()) set.probed_stamp = FileStamp::of(info);
+    // What the probe saw is the stamp of the file read only when it saw the
+    // entry itself: a link is followed again by the open, and a link among
+    // its target's components may lead elsewhere by then (the reader's
+    // fstat tells, an error of -1 asks for it).
+    if (observers.take_probe_stamps()) set.probed_stamp = maybe_link ? FileStamp::failed(-1) : FileStamp::of(info);
     observers.probed(i, entry, InputLog::Found::file);
     return true;
   }

@@ -33,7 +33,7 @@ const PackageFile* load_file(Engine& engine, PackageSet& set, const std::string&
   const uint64_t errors_before = engine.diagnostics.verbose_errors();
   // Until the reader says what fstat said (or what the probe saw, when the
   // observers take that).
-  const bool from_probe = !store && probed && observers.take_probe_stamps();
+  const bool from_probe = !store && probed && probed->error != -1 && observers.take_probe_stamps();
   FileStamp stamp = from_probe ? *probed : FileStamp::failed(-1);
   // Without a store, the record lives and goes with the set.
   Arena* arena = store ? nullptr : &set.arena;

@@ -102,9 +102,10 @@ class PackageSet {
   std::vector<uint32_t> scan_order;    // names the scan found, in its order
   std::vector<std::string> dir_names;  // shortened search directories
   std::string probe_path;              // room for the path a probe stats
-  // What stat said of the file of the name a probe found last (links
-  // followed), for observers that take it for the stamp of that file when
-  // it is read (SearchObserver::takes_probe_stamps).
+  // What lstat said of the file of the name a probe found last, for
+  // observers that take it for the stamp of that file when it is read
+  // (SearchObserver::takes_probe_stamps); an error of -1 for a file found
+  // through a link or by its path, whose stamp the reader's fstat gives.
   uint32_t probed_name = UINT32_MAX;  // its index in names
   FileStamp probed_stamp;
   std::vector<PackageFilePtr> own_files;  // records read without a client store

@@ -46,9 +46,10 @@ class SearchObserver {
   // so that they cost the others nothing.
   virtual bool wants_steps() const { return false; }
   // Whether the observer takes, for the stamp file_read gives of a file a
-  // probe found, what stat said of it when the probe found it: then, when
-  // every observer does, the reader makes no fstat of its own. (A change
-  // between the two shows as a stamp that is no longer the file's.)
+  // probe found in a directory held open (the entry itself, no link), what
+  // lstat said of it when the probe found it: then, when every observer
+  // does, the reader makes no fstat of its own. (A change between the two
+  // shows as a stamp that is no longer the file's, or in the directory's.)
   virtual bool takes_probe_stamps() const { return false; }
 
   // The search directory of that index (path, shortened) was reached;
@@ -63,7 +64,8 @@ class SearchObserver {
   virtual void probed(size_t /*dir*/, std::string_view /*entry*/, InputLog::Found /*result*/) {}
   // What stat said of an entry of a search directory.
   virtual void stat_seen(const std::string& /*path*/, const FileStamp& /*stamp*/) {}
-  // An entry looked for is not there (stat failed with that error).
+  // An entry looked for is not there (stat failed with that error); told
+  // after not_regular, when that is told of the entry.
   virtual void entry_missing(const std::string& /*path*/, int /*error*/) {}
   // The entry at path, a name looked for, leads to no regular file; it may
   // be a link.

@@ -134,10 +134,10 @@ TEST_F(SearchObserverTest, NobodyObservesARunWithoutCacheOrInputs) {
   EXPECT_FALSE(engine().observers.want_each_probe());
 }
 
-// The file system as a run sees it while a link to a search directory is
-// switched to another directory: just after the search opens the link's
-// directory, or around its open of a package file, when the link is to lead
-// elsewhere at that moment.
+// The file system as a run sees it while a link to a directory is switched
+// to another directory: just after the search opens the link's directory,
+// around its open of a package file, or just after a stat of a path, when
+// the link is to lead elsewhere at that moment.
 class SwitchingIo final : public Io {
  public:
   struct Switch {
@@ -145,6 +145,8 @@ class SwitchingIo final : public Io {
     std::string open_path;      // while this file is opened, the link leads to open_sees
     std::string open_sees;
     std::string after_open;
+    std::string stat_path = "";  // once this path is stated, the link leads to after_stat
+    std::string after_stat = "";
   };
   SwitchingIo(std::string link, Switch to) : link_(std::move(link)), to_(std::move(to)) {}
   DIR* opendir(const char* path) const override {
@@ -160,6 +162,13 @@ class SwitchingIo final : public Io {
     point_link_to(to_.after_open);
     errno = error;
     return fd;
+  }
+  int stat(const char* path, struct stat* info) const override {
+    const int rc = Io::stat(path, info);
+    const int error = errno;
+    if (path == to_.stat_path) point_link_to(to_.after_stat);
+    errno = error;
+    return rc;
   }
 
  private:
@@ -212,8 +221,62 @@ TEST(AnswerStampsTest, ASearchDirectorySwitchedDuringAListingShows) {
     package_init(engine);
     engine.packages();
     for (const char* name : {"a", "c"}) get_package_quiet(engine, name);
-
     const bool switched = !c.to.after_opendir.empty() || !c.to.open_path.empty();
+    EXPECT_EQ(inputs_unchanged(stamps.inputs), !switched) << c.what;
+  }
+}
+
+// A search directory (itself no link) whose package file is a link through
+// a link to a directory, switched while the search probes the name or reads
+// the file. Whatever the run answered from, the stamps it noted show the
+// link's switch, even once it leads where it led before.
+TEST(AnswerStampsTest, APackageFileLinkedThroughASwitchedLinkShows) {
+  TempDir tree;
+  tree.mkdir("search");
+  tree.mkdir("one");
+  tree.mkdir("two");
+  tree.write("two/b.lx", "Name: b\nVersion: 2\nDescription: b\n");
+  const std::string link = tree.path() + "/link";
+  const std::string entry = tree.path() + "/search/b.lx";
+  ASSERT_EQ(symlink("../link/b.lx", entry.c_str()), 0);
+  const struct {
+    const char* what;
+    const char* one_holds;  // one/b.lx, when there is one
+    const char* version;    // of the package the run found, if any
+    SwitchingIo::Switch to;
+  } cases[] = {
+      // Nothing switched: one's b.lx found, and every stamp still holds.
+      {"not switched", "Name: b\nVersion: 1\nDescription: b\n", "1", {"", "", "", ""}},
+      // Probed while the link leads to one, which has no b.lx: not found;
+      // the link then leads to two, which has.
+      {"switched after the probe found nothing", nullptr, nullptr, {"", "", "", "", entry, "two"}},
+      // Probed in one; read while the link leads to two, and back to one
+      // after: two's package under a stamp of one's file would be stale.
+      {"switched while the probed file was read", "Name: b\nVersion: 1\nDescription: b\n", "2",
+       {"", entry, "two", "one"}},
+  };
+  for (const auto& c : cases) {
+    unlink(link.c_str());
+    unlink((tree.path() + "/one/b.lx").c_str());
+    if (c.one_holds) tree.write("one/b.lx", c.one_holds);
+    ASSERT_EQ(symlink("one", link.c_str()), 0) << c.what;
+    const SwitchingIo io(link, c.to);
+    Output output;
+    const SystemDirs system_dirs = system_dirs_from(Environment());
+    Engine engine(output, system_dirs, io);
+    engine.builtin_search_path = "";
+    AnswerStamps stamps;
+    engine.answer_stamps = &stamps;
+    add_search_dir(engine, tree.path() + "/search");
+    package_init(engine);
+    const Package* b = get_package_quiet(engine, "b");
+    if (c.version) {
+      ASSERT_NE(b, nullptr) << c.what;
+      EXPECT_STREQ(b->file->version, c.version) << c.what;
+    } else {
+      EXPECT_EQ(b, nullptr) << c.what;
+    }
+    const bool switched = !c.to.open_path.empty() || !c.to.stat_path.empty();
     EXPECT_EQ(inputs_unchanged(stamps.inputs), !switched) << c.what;
   }
 }

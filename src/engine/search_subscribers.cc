@@ -93,11 +93,14 @@ class StampNotes final : public SearchObserver {
   }
   void stat_seen(const std::string& path, const FileStamp& stamp) override { stamps_.note(path, stamp); }
   // A name that is not there at all shows in the directory's stamp; a link
-  // that leads nowhere (or to no regular file) is told here, and stat says
-  // what it leads to.
-  void not_regular(const std::string& path) override { stamps_.note(path, stamp_of(io_, path)); }
+  // that leads nowhere is told (not_regular, then entry_missing) and takes
+  // the error the search's stat gave, one that leads to no regular file
+  // what that stat saw (stat_seen). Never a stat of the path now: a link
+  // among its components may lead elsewhere by then.
+  void not_regular(const std::string& path) override { link_told_ = path; }
   void entry_missing(const std::string& path, int error) override {
-    if (error != ENOENT) stamps_.note(path, FileStamp::failed(error));
+    if (error != ENOENT || path == link_told_) stamps_.note(path, FileStamp::failed(error));
+    link_told_.clear();
   }
   void file_read(const std::string& path, const FileStamp& stamp, bool) override {
     stamps_.note(path, given_or_stat(io_, path, stamp));
@@ -106,6 +109,7 @@ class StampNotes final : public SearchObserver {
  private:
   AnswerStamps& stamps_;
   const Io& io_;
+  std::string link_told_;  // the entry not_regular told of last
 };
 
 }  // namespace
