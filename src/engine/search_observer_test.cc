@@ -181,6 +181,19 @@ class SwitchingIo final : public Io {
   Switch to_;
 };
 
+// An engine whose run notes the stamps of what it rests on, on the file
+// system io shows, with no search directory but those added.
+struct StampedEngine {
+  explicit StampedEngine(const Io& io) : engine(output, system_dirs, io) {
+    engine.builtin_search_path = "";
+    engine.answer_stamps = &stamps;
+  }
+  Output output;
+  const SystemDirs system_dirs = system_dirs_from(Environment());
+  AnswerStamps stamps;
+  Engine engine;
+};
+
 // What a record of the answer cache rests on tells what the run saw: with
 // the link now leading to the other directory, some stamp a listing run
 // noted is no longer true, so the record is a miss, never an answer made
@@ -210,19 +223,14 @@ TEST(AnswerStampsTest, ASearchDirectorySwitchedDuringAListingShows) {
     unlink(link.c_str());
     ASSERT_EQ(symlink(c.leads_to, link.c_str()), 0) << c.what;
     const SwitchingIo io(link, c.to);
-    Output output;
-    const SystemDirs system_dirs = system_dirs_from(Environment());
-    Engine engine(output, system_dirs, io);
-    engine.builtin_search_path = "";
-    AnswerStamps stamps;
-    engine.answer_stamps = &stamps;
-    engine.scan_search_path = true;  // as a listing run has it
-    add_search_dir(engine, link);
-    package_init(engine);
-    engine.packages();
-    for (const char* name : {"a", "c"}) get_package_quiet(engine, name);
+    StampedEngine run(io);
+    run.engine.scan_search_path = true;  // as a listing run has it
+    add_search_dir(run.engine, link);
+    package_init(run.engine);
+    run.engine.packages();
+    for (const char* name : {"a", "c"}) get_package_quiet(run.engine, name);
     const bool switched = !c.to.after_opendir.empty() || !c.to.open_path.empty();
-    EXPECT_EQ(inputs_unchanged(stamps.inputs), !switched) << c.what;
+    EXPECT_EQ(inputs_unchanged(run.stamps.inputs), !switched) << c.what;
   }
 }
 
@@ -261,15 +269,10 @@ TEST(AnswerStampsTest, APackageFileLinkedThroughASwitchedLinkShows) {
     if (c.one_holds) tree.write("one/b.lx", c.one_holds);
     ASSERT_EQ(symlink("one", link.c_str()), 0) << c.what;
     const SwitchingIo io(link, c.to);
-    Output output;
-    const SystemDirs system_dirs = system_dirs_from(Environment());
-    Engine engine(output, system_dirs, io);
-    engine.builtin_search_path = "";
-    AnswerStamps stamps;
-    engine.answer_stamps = &stamps;
-    add_search_dir(engine, tree.path() + "/search");
-    package_init(engine);
-    const Package* b = get_package_quiet(engine, "b");
+    StampedEngine run(io);
+    add_search_dir(run.engine, tree.path() + "/search");
+    package_init(run.engine);
+    const Package* b = get_package_quiet(run.engine, "b");
     if (c.version) {
       ASSERT_NE(b, nullptr) << c.what;
       EXPECT_STREQ(b->file->version, c.version) << c.what;
@@ -277,7 +280,7 @@ TEST(AnswerStampsTest, APackageFileLinkedThroughASwitchedLinkShows) {
       EXPECT_EQ(b, nullptr) << c.what;
     }
     const bool switched = !c.to.open_path.empty() || !c.to.stat_path.empty();
-    EXPECT_EQ(inputs_unchanged(stamps.inputs), !switched) << c.what;
+    EXPECT_EQ(inputs_unchanged(run.stamps.inputs), !switched) << c.what;
   }
 }
 
