@@ -183,13 +183,12 @@ void scan_dir(Engine& engine, PackageSet& set, size_t index) {
   close_search_dir(engine, set.dirs[index]);
   int error = 0;
   const OpenDir handle(engine.io, open_search_dir(engine, set, index, &error));
-  // The stamp, for the observers that keep stamps (the package cache's,
-  // the answer cache's), is the listed directory's own: the path may lead
-  // elsewhere by now (a link to a directory switched to another).
+  // The stamp, for the observers that keep it, is the listed directory's
+  // own: the path may lead elsewhere by now (a link to a directory switched
+  // to another).
   FileStamp stamp = FileStamp::failed(-1);
   struct stat info;
-  const bool stamped = engine.store() != nullptr || engine.answer_stamps != nullptr;
-  if (handle.get() != nullptr && stamped && engine.io.fstat(dirfd(handle.get()), &info) == 0)
+  if (handle.get() != nullptr && observers.want_dir_stamps() && engine.io.fstat(dirfd(handle.get()), &info) == 0)
     stamp = FileStamp::of(info);
   else if (handle.get() == nullptr && error == ENOENT)
     stamp = FileStamp::failed(ENOENT);

@@ -51,6 +51,10 @@ class SearchObserver {
   // does, the reader makes no fstat of its own. (A change between the two
   // shows as a stamp that is no longer the file's, or in the directory's.)
   virtual bool takes_probe_stamps() const { return false; }
+  // Whether the observer keeps the stamps dir_examined gives: a search
+  // directory listed is then stamped by the fstat of what was listed, which
+  // the search makes only for such observers.
+  virtual bool wants_dir_stamps() const { return false; }
 
   // The search directory of that index (path, shortened) was reached;
   // opened: it could be opened. stamp: what fstat said of it once opened,
@@ -119,6 +123,7 @@ class SearchObservers {
     if (observer->wants_links_told()) links_told_ = true;
     if (observer->wants_whole_search()) whole_search_ = true;
     probe_stamps_ = (observers_.empty() || probe_stamps_) && observer->takes_probe_stamps();
+    if (observer->wants_dir_stamps()) dir_stamps_ = true;
     if (observer->wants_steps()) {
       steps_.push_back(observer.get());
       stepping_ = true;
@@ -133,6 +138,7 @@ class SearchObservers {
     links_told_ = false;
     whole_search_ = false;
     probe_stamps_ = false;
+    dir_stamps_ = false;
   }
 
   bool any() const { return !observers_.empty(); }
@@ -140,6 +146,7 @@ class SearchObservers {
   bool want_links_told() const { return each_probe_ || links_told_; }
   bool want_whole_search() const { return whole_search_; }
   bool take_probe_stamps() const { return probe_stamps_; }
+  bool want_dir_stamps() const { return dir_stamps_; }
 
   void dir_examined(size_t dir, const std::string& path, bool opened, const FileStamp& stamp) const {
     for (const auto& o : observers_) o->dir_examined(dir, path, opened, stamp);
@@ -217,6 +224,7 @@ class SearchObservers {
   bool links_told_ = false;
   bool whole_search_ = false;
   bool probe_stamps_ = false;  // every observer takes_probe_stamps()
+  bool dir_stamps_ = false;    // some observer wants_dir_stamps()
   bool stepping_ = false;  // steps_ holds one
 };
 

@@ -23,6 +23,7 @@ class CacheObservation final : public SearchObserver {
  public:
   CacheObservation(Engine& engine, PackageSet& set) : engine_(engine), set_(set) {}
 
+  bool wants_dir_stamps() const override { return true; }
   void dir_examined(size_t, const std::string& path, bool, const FileStamp& stamp) override {
     engine_.observe(set_, path, given_or_stat(engine_.io, path, stamp));
   }
@@ -88,6 +89,7 @@ class StampNotes final : public SearchObserver {
 
   bool wants_links_told() const override { return true; }
   bool takes_probe_stamps() const override { return true; }
+  bool wants_dir_stamps() const override { return true; }
   void dir_examined(size_t, const std::string& path, bool, const FileStamp& stamp) override {
     stamps_.note(path, given_or_stat(io_, path, stamp));
   }
