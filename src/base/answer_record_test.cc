@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "test_support/record_inputs.h"
 #include "test_support/temp_dir.h"
 
 namespace lodex::impl {
 namespace {
-
-int stat_or_error(const char* path, struct stat* info) { return ::stat(path, info) == 0 ? 0 : errno; }
 
 bool unchanged(const std::string& path, const FileStamp& stamp) {
   char name[4096];

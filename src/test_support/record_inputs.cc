@@ -7,11 +7,7 @@
 
 namespace lodex::impl {
 
-namespace {
-
 int stat_or_error(const char* path, struct stat* info) { return ::stat(path, info) == 0 ? 0 : errno; }
-
-}  // namespace
 
 bool inputs_unchanged(const RecordInputs& inputs) {
   std::string_view bytes = inputs.bytes();

@@ -6,6 +6,9 @@
 
 namespace lodex::impl {
 
+// stat as a hit asks it (StatPath): 0, or the error.
+int stat_or_error(const char* path, struct stat* info);
+
 // True when every input stats as it was noted (a name that failed, with the
 // same error).
 bool inputs_unchanged(const RecordInputs& inputs);
