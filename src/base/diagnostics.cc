@@ -49,6 +49,14 @@ void Diagnostics::error(const char* format, ...) {
   va_end(args);
 }
 
+void Diagnostics::system_error(const char* format, ...) {
+  met_system_error_ = true;
+  va_list args;
+  va_start(args, format);
+  write(Stream::err, format, args);
+  va_end(args);
+}
+
 std::string error_text(int error) {
   char buffer[256];
   // The GNU form returns the text, which need not be in the buffer.

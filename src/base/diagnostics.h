@@ -29,6 +29,11 @@ class Diagnostics {
 
   // Messages that are always shown, on standard error.
   void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // An error of the system rather than of the files (out of descriptors or
+  // memory, an I/O error), shown as error shows it. The output of a run
+  // that met one is not what its inputs give: another run may not meet it.
+  void system_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool met_system_error() const { return met_system_error_; }
 
   Output& output() { return output_; }
 
@@ -38,6 +43,7 @@ class Diagnostics {
   Output& output_;
   std::string buffer_;
   uint64_t verbose_errors_ = 0;
+  bool met_system_error_ = false;
 };
 
 // The system's text for an error number.

@@ -346,7 +346,9 @@ int Run::program(int argc, const char* const* argv) {
 // What neither the search nor the look for a target's profile (which
 // notes its own) tells: whether the output is the inputs' alone.
 void Run::note_run_stamps(AnswerStamps& stamps) const {
-  if (engine_.diagnostics.want_debug_spew || client_.environment.log) stamps.reproducible = false;
+  const Diagnostics& diagnostics = engine_.diagnostics;
+  if (diagnostics.want_debug_spew || client_.environment.log || diagnostics.met_system_error())
+    stamps.reproducible = false;
 }
 
 int Run::query(const Query& query, std::vector<AnswerItem>* items, AnswerModel* model) {

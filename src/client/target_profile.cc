@@ -9,6 +9,7 @@
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
+#include "base/io.h"
 #include "base/path.h"
 #include "base/run_ended.h"
 #include "base/text.h"
@@ -389,11 +390,13 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
       const bool absent = error == ENOENT || error == ENOTDIR;
       note(file, absent ? FileStamp::failed(error) : stat_stamp);
       if (absent) continue;
+      if (stamps && is_system_failure(error)) stamps->reproducible = false;
       lookup.error = "Failed to open '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }
     if (read == FileRead::read_failed) {
       note(file, stamp_of(io, file));
+      if (stamps && is_system_failure(error)) stamps->reproducible = false;
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }

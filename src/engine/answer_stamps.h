@@ -20,7 +20,7 @@ struct AnswerStamps {
   // changed while the run worked: the later one is too recent.)
   bool trusted = true;
   // False when the run's output does not come from the inputs alone (a
-  // trace, a log file, a failed write).
+  // trace, a log file, a failed write, an error of the system).
   bool reproducible = true;
   RecordInputs inputs;
 

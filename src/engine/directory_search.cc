@@ -18,7 +18,7 @@ namespace lodex::impl {
 namespace {
 
 [[noreturn]] void fail_stat(Engine& engine, const std::string& path, int error) {
-  engine.diagnostics.error("Failed to stat '%s': %s\n", path.c_str(), error_text(error).c_str());
+  engine.diagnostics.system_error("Failed to stat '%s': %s\n", path.c_str(), error_text(error).c_str());
   end_run(1);
 }
 
@@ -54,8 +54,8 @@ DIR* open_search_dir(Engine& engine, const PackageSet& set, size_t index, int* w
     const int error = errno;
     if (why) *why = error;
     if (!is_absence(error)) {
-      engine.diagnostics.error("Cannot open directory '%s' in package search path: %s\n",
-                               engine.search_dirs[index].c_str(), error_text(error).c_str());
+      engine.diagnostics.system_error("Cannot open directory '%s' in package search path: %s\n",
+                                      engine.search_dirs[index].c_str(), error_text(error).c_str());
       end_run(1);
     }
     engine.observers.dir_unopened(index, error);
@@ -110,7 +110,7 @@ std::shared_ptr<const DirListing> read_entries(Engine& engine, DIR* handle, cons
     if (entry == nullptr) {
       if (errno == EINTR) continue;
       if (errno == 0) break;
-      engine.diagnostics.error("Failed to read directory '%s': %s\n", dir.c_str(), error_text(errno).c_str());
+      engine.diagnostics.system_error("Failed to read directory '%s': %s\n", dir.c_str(), error_text(errno).c_str());
       end_run(1);
     }
     listing->add(entry->d_name, entry->d_type);

@@ -12,10 +12,6 @@ namespace lodex::impl {
 
 namespace {
 
-// Whether a failure to open or read a package file is the system's, which
-// ends the run, rather than a file that cannot be a package file here.
-bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR; }
-
 // The record of the bytes at text, which a zero byte follows and which
 // serve as the reader's working space.
 PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* path, ReaderSwitches switches,
@@ -58,7 +54,7 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
     // a file (a link to a directory switched to another meanwhile).
     if (stamp && (error == ENOENT || error == ENOTDIR)) *stamp = FileStamp::failed(error);
     if (is_system_failure(error)) {
-      diagnostics.error("Failed to open '%s': %s\n", path, error_text(error).c_str());
+      diagnostics.system_error("Failed to open '%s': %s\n", path, error_text(error).c_str());
       end_run(1);
     }
     diagnostics.verbose_error("Failed to open '%s': %s\n", path, error_text(error).c_str());
@@ -98,7 +94,7 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
   }
   if (!read) {
     if (is_system_failure(error)) {
-      diagnostics.error("Failed to read '%s': %s\n", path, error_text(error).c_str());
+      diagnostics.system_error("Failed to read '%s': %s\n", path, error_text(error).c_str());
       end_run(1);
     }
     diagnostics.verbose_error("Failed to read '%s': %s\n", path, error_text(error).c_str());

@@ -84,6 +84,24 @@ check "a program beside that cannot be run is told" \
   "lodex: cannot run the program: $work/broken/lodex-program (error 8)
 status 1" "$("$work/broken/lodex" --modversion base 2>&1; echo "status $?")"
 
+# A run the system failed (here out of descriptors, at a search directory
+# or a package file, as the limit falls) keeps no record: the next run,
+# which the system does not fail, gives its own answer. (A sanitizer's own
+# checks need descriptors too, and fail first.)
+mkdir -p "$work/pc2"
+expected="$(LODEX_PATH="$work/pc:$work/pc2" both --cflags top)"
+failed=0
+for limit in $(seq 3 24); do
+  told="$(ulimit -n "$limit"; LODEX_PATH="$work/pc:$work/pc2" LODEX_CACHE_DIR="$work/limit$limit" both --cflags top)"
+  case "$told" in *"Too many open files"*) ;; *) continue ;; esac
+  failed=$((failed + 1))
+  check "a run out of descriptors ($limit) is not kept" "$expected" \
+    "$(LODEX_PATH="$work/pc:$work/pc2" LODEX_CACHE_DIR="$work/limit$limit" both --cflags top)"
+done
+if [ "$failed" -eq 0 ] && ! readelf -d "$(dirname "$lodex")/lodex-program" | grep -q 'NEEDED.*san\.so'; then
+  check "some limit made a run fail" "some" "none"
+fi
+
 # TRIPLET-lodex answers for a target: its own key.
 ln -s "$lodex" "$work/aarch64-linux-gnu-lodex"
 LODEX_CACHE_DIR="$work/t" "$lodex" --modversion base >/dev/null
