@@ -3,8 +3,9 @@
  *
  *   hit_floor RECORD [ARG...]
  *
- * It builds a key as a hit does (its build id, the working directory, its
- * arguments and the variables a key holds), opens RECORD's directory and
+ * It builds a key as a hit does (its build id, its credentials with the
+ * supplementary groups and effective capabilities asked of the kernel, the
+ * working directory, its arguments and the variables a key holds), opens RECORD's directory and
  * checks it (its descriptor, 3 or more, tells that the standard ones are
  * open; its owner is compared with the user the kernel told at the start),
  * opens the record in it and reads it in one read of its size (on the stack
@@ -25,8 +26,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/capability.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 enum { HEADER = 32 };
@@ -95,11 +98,22 @@ static int find_build_id(struct dl_phdr_info *info, size_t size, void *data) {
 }
 
 static void build_key(struct key *key, int argc, char **argv) {
-  put(key, "lodex-key-1", 12);
+  put(key, "lodex-key-2", 12);
   struct build_id id = {NULL, 0};
   dl_iterate_phdr(find_build_id, &id);
   put_u32(key, (uint32_t)id.length);
   if (id.length) put(key, id.bytes, id.length);
+  gid_t groups[256];
+  const int group_count = getgroups(256, groups);
+  struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  struct __user_cap_data_struct data[2] = {{0, 0, 0}, {0, 0, 0}};
+  syscall(SYS_capget, &header, data);
+  put_u32(key, (uint32_t)getauxval(AT_EUID));
+  put_u32(key, (uint32_t)getauxval(AT_EGID));
+  put_u32(key, data[0].effective);
+  put_u32(key, data[1].effective);
+  put_u32(key, group_count > 0 ? (uint32_t)group_count : 0);
+  for (int i = 0; i < group_count; ++i) put_u32(key, groups[i]);
   char cwd[4096];
   put_text(key, getcwd(cwd, sizeof cwd) ? cwd : "");
   char count[16];

@@ -2,6 +2,9 @@
 
 #include <elf.h>
 #include <link.h>
+#include <sys/auxv.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +21,23 @@ struct StringSink {
 
 }  // namespace
 
-std::string run_key(std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
-                    const char* const values[kKeyEnvironmentCount]) {
+std::string run_key(std::string_view build_id, const KeyCredentials& credentials, std::string_view cwd, int argc,
+                    const char* const* argv, const char* const values[kKeyEnvironmentCount]) {
   std::string key;
   StringSink sink{key};
-  write_run_key(sink, build_id, cwd, argc, argv, values);
+  write_run_key(sink, build_id, credentials, cwd, argc, argv, values);
   return key;
+}
+
+bool process_credentials(KeyCredentials& credentials) {
+  // The effective user and group as the kernel told them at the start, as
+  // the front end takes them (the program changes neither).
+  return fill_credentials(
+      credentials, static_cast<uint32_t>(getauxval(AT_EUID)), static_cast<uint32_t>(getauxval(AT_EGID)),
+      [](int size, gid_t* groups) { return getgroups(size, groups); },
+      [](__user_cap_header_struct* header, __user_cap_data_struct* data) {
+        return syscall(SYS_capget, header, data);
+      });
 }
 
 namespace {

@@ -4,6 +4,9 @@
 // has no C library, to find one: both make it here.
 #pragma once
 
+#include <linux/capability.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +31,39 @@ inline constexpr const char* kKeyEnvironment[] = {
 };
 inline constexpr size_t kKeyEnvironmentCount = sizeof kKeyEnvironment / sizeof kKeyEnvironment[0];
 inline constexpr size_t kKeyPreload = kKeyEnvironmentCount - 1;
+
+// The credentials a run reads files with: a file the run may not read is
+// not there for it (its package is not found), so that a run under another
+// group, with other supplementary groups or other capabilities (root's
+// without the one to read any file) may give another answer.
+struct KeyCredentials {
+  static constexpr uint32_t kMaxGroups = 256;  // a run in more groups has no key
+  uint32_t user = 0;                           // the effective user and group
+  uint32_t group = 0;
+  uint32_t capabilities[2] = {0, 0};           // the effective set
+  uint32_t group_count = 0;
+  gid_t groups[kMaxGroups];                    // the supplementary groups, as the kernel lists them
+};
+
+// Fills in the credentials of a process of that effective user and group
+// from the system's calls, getgroups(size, list) and capget(header, data),
+// which give what the kernel gives (a negative result on failure). False
+// when they fail.
+template <typename GetGroups, typename CapGet>
+bool fill_credentials(KeyCredentials& credentials, uint32_t user, uint32_t group, GetGroups getgroups,
+                      CapGet capget) {
+  credentials.user = user;
+  credentials.group = group;
+  const long count = getgroups(static_cast<int>(KeyCredentials::kMaxGroups), credentials.groups);
+  if (count < 0) return false;
+  credentials.group_count = static_cast<uint32_t>(count);
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (capget(&header, data) != 0) return false;
+  credentials.capabilities[0] = data[0].effective;
+  credentials.capabilities[1] = data[1].effective;
+  return true;
+}
 
 // Calls each(name, size) for every name of a list of libraries to preload,
 // split as the dynamic loader splits LD_PRELOAD: at ':' and ' ', the empty
@@ -80,27 +116,28 @@ inline void key_environment_values(const char* const* envp, const char* values[k
 }
 
 // Writes the key to the sink (anything with append(const char*, size_t)):
-// the build's identity, the working directory, every argument (the
-// program's name first, whole) and, for each variable above, whether it is
-// set and its value (values as key_environment_values gives them; the
-// preload list's names joined by ':'). Each run of bytes goes with its
-// length (four bytes, little-endian) before it.
+// the build's identity, the credentials, the working directory, every
+// argument (the program's name first, whole) and, for each variable above,
+// whether it is set and its value (values as key_environment_values gives
+// them; the preload list's names joined by ':'). Each run of bytes goes
+// with its length before it, and each number (a length too) is four bytes,
+// little-endian.
 template <typename Sink>
-void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
-                   const char* const values[kKeyEnvironmentCount]) {
-  const auto length = [&sink](size_t size) {
+void write_run_key(Sink& sink, std::string_view build_id, const KeyCredentials& credentials, std::string_view cwd,
+                   int argc, const char* const* argv, const char* const values[kKeyEnvironmentCount]) {
+  const auto number = [&sink](size_t value) {
     char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
     sink.append(bytes, 4);
   };
-  const auto bytes = [&sink, &length](const char* data, size_t size) {
-    length(size);
+  const auto bytes = [&sink, &number](const char* data, size_t size) {
+    number(size);
     sink.append(data, size);
   };
-  const auto preload_list = [&sink, &length](const char* list) {
+  const auto preload_list = [&sink, &number](const char* list) {
     size_t size = 0;
     for_each_preload_name(list, [&size](const char*, size_t name_size) { size += (size != 0) + name_size; });
-    length(size);
+    number(size);
     bool first = true;
     for_each_preload_name(list, [&sink, &first](const char* name, size_t name_size) {
       if (!first) sink.append(":", 1);
@@ -109,8 +146,16 @@ void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, 
     });
   };
   const auto text = [&bytes](const char* value) { bytes(value, strlen(value)); };
-  sink.append("lodex-key-1", 12);  // with its terminating zero
+  sink.append("lodex-key-2", 12);  // with its terminating zero
   bytes(build_id.data(), build_id.size());
+  const uint32_t group_count = credentials.group_count < KeyCredentials::kMaxGroups ? credentials.group_count
+                                                                                    : KeyCredentials::kMaxGroups;
+  number(credentials.user);
+  number(credentials.group);
+  number(credentials.capabilities[0]);
+  number(credentials.capabilities[1]);
+  number(group_count);
+  for (uint32_t i = 0; i < group_count; ++i) number(credentials.groups[i]);
   bytes(cwd.data(), cwd.size());
   char digits[12];
   char* const end = digits + sizeof digits;
@@ -128,8 +173,12 @@ void write_run_key(Sink& sink, std::string_view build_id, std::string_view cwd, 
 }
 
 // The key as a string.
-std::string run_key(std::string_view build_id, std::string_view cwd, int argc, const char* const* argv,
-                    const char* const values[kKeyEnvironmentCount]);
+std::string run_key(std::string_view build_id, const KeyCredentials& credentials, std::string_view cwd, int argc,
+                    const char* const* argv, const char* const values[kKeyEnvironmentCount]);
+
+// This process's credentials, as the system tells them; false when it
+// cannot tell them all (or the process is in more groups than a key holds).
+bool process_credentials(KeyCredentials& credentials);
 
 // The GNU build id of the program this process runs (the linker's note);
 // empty when it has none.

@@ -22,7 +22,8 @@ TEST(CacheKeyTest, HoldsEveryVariableARunReads) {
 
 using Variables = std::map<std::string, std::string>;
 
-std::string key_of(std::vector<const char*> argv, Variables env, const char* cwd = "/w", const char* id = "id") {
+std::string key_of(std::vector<const char*> argv, Variables env, const char* cwd = "/w", const char* id = "id",
+                   const KeyCredentials& credentials = KeyCredentials()) {
   std::vector<std::string> entries;
   for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
   std::vector<const char*> envp;
@@ -30,7 +31,7 @@ std::string key_of(std::vector<const char*> argv, Variables env, const char* cwd
   envp.push_back(nullptr);
   const char* values[kKeyEnvironmentCount];
   key_environment_values(envp.data(), values);
-  return run_key(id, cwd, static_cast<int>(argv.size()), argv.data(), values);
+  return run_key(id, credentials, cwd, static_cast<int>(argv.size()), argv.data(), values);
 }
 
 // Each variable's value is the one getenv gives: the first of its name,
@@ -67,6 +68,35 @@ TEST(CacheKeyTest, TellsApartWhatCanChangeAnAnswer) {
   std::set<std::string> seen{base};
   for (const std::string& other : others) EXPECT_TRUE(seen.insert(other).second);
   EXPECT_EQ(key_of({"lodex", "--cflags", "a"}, {{"UNRELATED", "1"}}), base);
+}
+
+// What a run may read is part of the key: a file another group may read,
+// or one root without the capability to read any file may not, is there
+// for one run and not for another.
+TEST(CacheKeyTest, TellsApartTheCredentialsFilesAreReadWith) {
+  const auto with = [](const KeyCredentials& credentials) {
+    return key_of({"lodex", "--cflags", "a"}, {}, "/w", "id", credentials);
+  };
+  KeyCredentials base;
+  base.user = 1000;
+  base.group = 1000;
+  base.group_count = 2;
+  base.groups[0] = 27;
+  base.groups[1] = 100;
+  std::vector<KeyCredentials> others(6, base);
+  others[0].user = 0;
+  others[1].group = 27;
+  others[2].group_count = 1;  // no longer in group 100
+  others[3].groups[1] = 101;
+  others[4].group_count = 3;
+  others[4].groups[2] = 1000;
+  others[5].capabilities[0] = 1u << CAP_DAC_READ_SEARCH;
+  std::set<std::string> seen{with(base)};
+  for (const KeyCredentials& other : others) EXPECT_TRUE(seen.insert(with(other)).second);
+  // Groups beyond the count are not the process's.
+  KeyCredentials same = base;
+  same.groups[2] = 5;
+  EXPECT_EQ(with(same), with(base));
 }
 
 // A list of libraries to preload is the names the dynamic loader takes from

@@ -8,6 +8,7 @@ namespace lodex::front_end {
 struct StartFacts {
   const char* exec_name = nullptr;  // the path it was run by (AT_EXECFN), or null
   long user = -1;                   // its effective user (AT_EUID); -1 when not told
+  long group = -1;                  // its effective group (AT_EGID); -1 when not told
 };
 
 // With LODEX_CACHE_DIR naming a directory it may trust, answers the run

@@ -28,6 +28,7 @@ extern "C" [[noreturn]] __attribute__((used)) void lodex_front_end_start(long* s
   for (const long* aux = reinterpret_cast<const long*>(end + 1); aux[0] != AT_NULL; aux += 2) {
     if (aux[0] == AT_EXECFN) facts.exec_name = reinterpret_cast<const char*>(aux[1]);
     if (aux[0] == AT_EUID) facts.user = aux[1];
+    if (aux[0] == AT_EGID) facts.group = aux[1];
   }
   lodex::front_end::sys_exit(lodex::front_end::run(argc, argv, envp, facts));
 }

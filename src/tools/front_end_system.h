@@ -9,6 +9,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,9 +19,8 @@
 #include <cerrno>
 #include <cstddef>
 
-#if defined(LODEX_FRONT_END_FREESTANDING)
 #include <sys/syscall.h>
-#else
+#if !defined(LODEX_FRONT_END_FREESTANDING)
 #include <unistd.h>
 #endif
 
@@ -73,6 +73,13 @@ inline long sys_getcwd(char* buffer, size_t size) {
   return system_call(SYS_getcwd, reinterpret_cast<long>(buffer), static_cast<long>(size));
 }
 inline long sys_geteuid() { return system_call(SYS_geteuid); }
+inline long sys_getegid() { return system_call(SYS_getegid); }
+inline long sys_getgroups(int size, gid_t* groups) {
+  return system_call(SYS_getgroups, size, reinterpret_cast<long>(groups));
+}
+inline long sys_capget(__user_cap_header_struct* header, __user_cap_data_struct* data) {
+  return system_call(SYS_capget, reinterpret_cast<long>(header), reinterpret_cast<long>(data));
+}
 inline long sys_readlink(const char* path, char* buffer, size_t size) {
   return system_call(SYS_readlinkat, AT_FDCWD, reinterpret_cast<long>(path), reinterpret_cast<long>(buffer),
                      static_cast<long>(size));
@@ -113,6 +120,11 @@ inline long sys_getcwd(char* buffer, size_t size) {
   return static_cast<long>(length + 1);
 }
 inline long sys_geteuid() { return static_cast<long>(::geteuid()); }
+inline long sys_getegid() { return static_cast<long>(::getegid()); }
+inline long sys_getgroups(int size, gid_t* groups) { return kernel_result(::getgroups(size, groups)); }
+inline long sys_capget(__user_cap_header_struct* header, __user_cap_data_struct* data) {
+  return kernel_result(::syscall(SYS_capget, header, data));
+}
 inline long sys_readlink(const char* path, char* buffer, size_t size) {
   return kernel_result(::readlink(path, buffer, size));
 }

@@ -262,6 +262,12 @@ int replay(const lodex::impl::RecordView& view, char** envp, const char* exec_na
   return err_error != 0 ? 1 : view.status;
 }
 
+// The effective group, as the kernel told it at the start or as it tells it
+// now.
+uint32_t effective_group(const StartFacts& facts) {
+  return static_cast<uint32_t>(facts.group >= 0 ? facts.group : sys_getegid());
+}
+
 }  // namespace
 
 int run(int argc, char** argv, char** envp, const StartFacts& facts) {
@@ -271,20 +277,24 @@ int run(int argc, char** argv, char** envp, const StartFacts& facts) {
     char room[kRoomSize];
     const uid_t user = static_cast<uid_t>(facts.user >= 0 ? facts.user : sys_geteuid());
     const int dir = open_cache_dir(dir_path, user, room);
-    const long cwd_size = dir >= 0 ? sys_getcwd(room, kPathSize) : -1;
+    lodex::impl::KeyCredentials credentials;
+    const bool told = dir >= 0 && lodex::impl::fill_credentials(credentials, user, effective_group(facts),
+                                                                sys_getgroups, sys_capget);
+    const long cwd_size = told ? sys_getcwd(room, kPathSize) : -1;
     if (cwd_size > 0) {
       const char* values[lodex::impl::kKeyEnvironmentCount];
       lodex::impl::key_environment_values(envp, values);
       const std::string_view wd(room, static_cast<size_t>(cwd_size - 1));
       char* next = room + cwd_size;
       KeyBuffer key{next, kKeyOnStack};
-      lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+      lodex::impl::write_run_key(key, program_build_id(), credentials, wd, argc, argv, values);
       if (key.whole()) {
         next += key.size;
       } else {  // made again in fresh memory of its size
         const long memory = sys_map_memory(key.size);
         key = {memory > 0 ? reinterpret_cast<char*>(memory) : nullptr, memory > 0 ? key.size : 0};
-        if (key.bytes != nullptr) lodex::impl::write_run_key(key, program_build_id(), wd, argc, argv, values);
+        if (key.bytes != nullptr)
+          lodex::impl::write_run_key(key, program_build_id(), credentials, wd, argc, argv, values);
       }
       char name[lodex::impl::kRecordNameSize];
       const char* bytes = nullptr;

@@ -114,10 +114,13 @@ Cache open_cache(int argc, char** argv, const Streams& streams) {
   cache.dir = lodex::impl::CacheDir::open(path);
   const std::string build_id = lodex::impl::program_build_id();
   char cwd[4096];
-  if (!cache.dir.usable() || build_id.empty() || getcwd(cwd, sizeof cwd) == nullptr) return cache;
+  lodex::impl::KeyCredentials credentials;
+  if (!cache.dir.usable() || build_id.empty() || getcwd(cwd, sizeof cwd) == nullptr ||
+      !lodex::impl::process_credentials(credentials))
+    return cache;
   const char* values[lodex::impl::kKeyEnvironmentCount];
   lodex::impl::key_environment_values(environ, values);
-  cache.key = lodex::impl::run_key(build_id, cwd, argc, argv, values);
+  cache.key = lodex::impl::run_key(build_id, credentials, cwd, argc, argv, values);
   cache.record_name = lodex::impl::record_name(cache.key);
   cache.max_bytes = lodex::impl::cache_max_bytes(getenv("LODEX_CACHE_MAX"));
   return cache;

@@ -19,6 +19,16 @@ check() {  # check NAME EXPECTED ACTUAL
 mkdir -p "$work/pc"
 printf 'Name: base\nVersion: 1.0\nDescription: d\nCflags: -I/b\nLibs: -lbase\n' >"$work/pc/base.lx"
 printf 'Name: top\nVersion: 2.0\nDescription: d\nRequires: base nosuch\nCflags: -I/t\n' >"$work/pc/top.lx"
+# Files that only some credentials may read: another user's, one of them
+# readable by its group (only root can give a file away).
+mkdir -p "$work/creds"
+printf 'Name: grouped\nVersion: 1.0\nDescription: d\n' >"$work/creds/grouped.lx"
+printf 'Name: owned\nVersion: 2.0\nDescription: d\n' >"$work/creds/owned.lx"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 12345:23456 "$work/creds/grouped.lx" "$work/creds/owned.lx"
+  chmod 640 "$work/creds/grouped.lx"
+  chmod 600 "$work/creds/owned.lx"
+fi
 export LODEX_PATH="$work/pc" LODEX_LIBDIR=
 unset LODEX_DEBUG_SPEW LODEX_LOG
 sleep 2.1  # the files must be older than a run by two seconds to be recorded
@@ -100,6 +110,28 @@ for limit in $(seq 3 24); do
 done
 if [ "$failed" -eq 0 ] && ! readelf -d "$(dirname "$lodex")/lodex-program" | grep -q 'NEEDED.*san\.so'; then
   check "some limit made a run fail" "some" "none"
+fi
+
+# What a run may read depends on the credentials it runs with, which are
+# part of the key: root without the capabilities to read any file, in the
+# files' group or not. Each run answers as a run without the cache with the
+# same credentials, whatever the record of the run before.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  limited=(setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all)
+  # (each case: what it shows, how it is run, the package asked for)
+  for case in "root without the capabilities|${limited[*]} --keep-groups|owned" \
+              "root|env|owned" \
+              "root without the capabilities again|${limited[*]} --keep-groups|owned" \
+              "in the files' group|${limited[*]} --groups=23456|grouped" \
+              "in no group|${limited[*]} --clear-groups|grouped" \
+              "in the files' group again|${limited[*]} --groups=23456|grouped"; do
+    IFS='|' read -r label how name <<<"$case"
+    read -ra how <<<"$how"
+    check "credentials: $label" "$(LODEX_PATH="$work/creds" "${how[@]}" "$lodex" --modversion "$name" 2>&1; echo $?)" \
+      "$(LODEX_PATH="$work/creds" LODEX_CACHE_DIR="$work/creds-cache" "${how[@]}" "$lodex" --modversion "$name" 2>&1
+         echo $?)"
+  done
+  check "each credentials' answer is kept" 4 "$(find "$work/creds-cache" -name '*.lxr' | wc -l)"
 fi
 
 # TRIPLET-lodex answers for a target: its own key.

@@ -26,10 +26,21 @@ def key_variables(source):
     return re.findall(r'"([A-Z_]+)"', table[:table.index("};")])
 
 
+def credentials():
+    """The credentials a program run from here has: this process's (the
+    effective capabilities as /proc tells them)."""
+    with open("/proc/self/status") as f:
+        effective = int(re.search(r"^CapEff:\s*([0-9a-f]+)$", f.read(), re.M).group(1), 16)
+    groups = os.getgroups()
+    numbers = [os.geteuid(), os.getegid(), effective & 0xffffffff, effective >> 32, len(groups)] + groups
+    return b"".join(struct.pack("<I", number) for number in numbers)
+
+
 def run_key(variables, cwd, argv, env):
     def counted(data):
         return struct.pack("<I", len(data)) + data
-    key = b"lodex-key-1\0" + counted(BUILD_ID) + counted(cwd.encode()) + counted(str(len(argv)).encode())
+    key = (b"lodex-key-2\0" + counted(BUILD_ID) + credentials() + counted(cwd.encode()) +
+           counted(str(len(argv)).encode()))
     for arg in argv:
         key += counted(arg.encode())
     for name in variables:
