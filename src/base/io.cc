@@ -84,8 +84,6 @@ bool is_absence(int error) {
   return false;
 }
 
-bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR; }
-
 int open_for_reading(const Io& io, const char* path, bool may_block, const NameInDir* in_dir) {
   const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (may_block ? 0 : O_NONBLOCK);
   for (;;) {

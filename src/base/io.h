@@ -54,10 +54,6 @@ const Io& system_io();
 // Errors that mean a name is not there for lodex (it does not exist, is not
 // reachable, or may not be read) rather than that the system failed.
 bool is_absence(int error);
-// Errors of opening or reading a file that are the system's failure (out
-// of descriptors or memory, an I/O error) rather than a file that cannot be
-// read here: neither an absence nor a directory.
-bool is_system_failure(int error);
 
 // The helpers below retry calls that a signal interrupted.
 

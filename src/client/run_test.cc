@@ -129,15 +129,20 @@ class FailingIo final : public Io {
   mutable int failing_fd_ = -1;
 };
 
-// A run that the system failed (out of descriptors, an I/O error) says so
-// and ends, and its output is not what its inputs give: the next run may
-// well succeed, so a record of it would keep the failure. A file that may
-// not be read is the files' own answer and may be kept.
-TEST(RunTest, ARunTheSystemFailedIsNotReproducible) {
+// What a run whose open or read failed leaves for a record. A run that
+// the system failed (out of descriptors, an I/O error) says so and ends,
+// and its output is not what its inputs give: the next run may well
+// succeed, so a record of it would keep the failure. A file that may not be
+// read is the files' own answer, kept when the stamp is of the entry the
+// open failed on (found in its directory), not when it was reached through
+// a link (a stat of it later may find another file).
+TEST(RunTest, AFailedOpenOrReadKeepsARecordOnlyWhenItsStampHolds) {
   using Call = FailingIo::Call;
   TempDir tree;
   const std::string lx = tree.mkdir("lx");
   tree.write("lx/foo.lx", "Name: foo\nDescription: foo\nVersion: 1\n");
+  tree.write("real/linked.lx", "Name: linked\nDescription: linked\nVersion: 1\n");
+  ASSERT_EQ(symlink((tree.path() + "/real/linked.lx").c_str(), (lx + "/linked.lx").c_str()), 0);
   tree.write("targets/board.lxtarget", "Path: " + lx + "\n");
   const std::string target_path = "LODEX_TARGET_PATH=" + tree.path() + "/targets";
   const char* entries[] = {target_path.c_str(), "LODEX_TARGET=board", nullptr};
@@ -146,22 +151,31 @@ TEST(RunTest, ARunTheSystemFailedIsNotReproducible) {
     Call call;
     const char* suffix;
     int error;
-    const char* question;  // what is asked of foo
+    const char* question;  // what is asked of the package
+    const char* package;
     int status;
     const char* told;  // the start of standard error
-    bool reproducible;
+    bool kept;         // whether a record may be written
   } cases[] = {
-      {"nothing fails", Call::none, "", 0, "--modversion", 0, "", true},
-      {"a package file out of descriptors", Call::open, "/foo.lx", EMFILE, "--modversion", 1, "Failed to open", false},
-      {"a package file's read", Call::read, "/foo.lx", EIO, "--modversion", 1, "Failed to read", false},
-      {"a package file's stat", Call::stat, "/foo.lx", EIO, "--modversion", 1, "Failed to stat", false},
-      {"a search directory out of descriptors", Call::opendir, "/lx", EMFILE, "--modversion", 1,
-       "Cannot open directory", false},
-      {"a search directory's listing", Call::readdir, "", EIO, "--list-all", 1, "Failed to read directory", false},
-      {"the target's profile out of descriptors", Call::open, ".lxtarget", EMFILE, "--modversion", 1,
+      {"nothing fails", Call::none, "", 0, "--modversion", "foo", 0, "", true},
+      {"a package file out of descriptors", Call::open, "/foo.lx", EMFILE, "--modversion", "foo", 1,
        "Failed to open", false},
-      {"the target's profile's read", Call::read, ".lxtarget", EIO, "--modversion", 1, "Failed to read", false},
-      {"a package file that may not be read", Call::open, "/foo.lx", EACCES, "--modversion", 1, "", true},
+      {"a package file's read", Call::read, "/foo.lx", EIO, "--modversion", "foo", 1, "Failed to read", false},
+      {"a package file's stat", Call::stat, "/foo.lx", EIO, "--modversion", "foo", 1, "Failed to stat", false},
+      {"a search directory out of descriptors", Call::opendir, "/lx", EMFILE, "--modversion", "foo", 1,
+       "Cannot open directory", false},
+      {"a search directory's listing", Call::readdir, "", EIO, "--list-all", "", 1, "Failed to read directory",
+       false},
+      {"the target's profile out of descriptors", Call::open, ".lxtarget", EMFILE, "--modversion", "foo", 1,
+       "Failed to open", false},
+      {"the target's profile's read", Call::read, ".lxtarget", EIO, "--modversion", "foo", 1, "Failed to read",
+       false},
+      {"the target's profile that may not be read", Call::open, ".lxtarget", EACCES, "--modversion", "foo", 1,
+       "Failed to open", false},
+      {"a package file that may not be read", Call::open, "/foo.lx", EACCES, "--modversion", "foo", 1, "", true},
+      {"a package file through a link that may not be read", Call::open, "/linked.lx", EACCES, "--modversion",
+       "linked", 1, "", false},
+      {"a package file through a link", Call::none, "", 0, "--modversion", "linked", 0, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -169,18 +183,21 @@ TEST(RunTest, ARunTheSystemFailedIsNotReproducible) {
     const FailingIo io(c.call, c.suffix, c.error);
     client.io = &io;
     client.reuse = false;
+    // The files were just written: older than the run is old enough here,
+    // for what counts is what a failure leaves.
+    client.cache.recent_ns = 0;
     AnswerStamps stamps;
     client.answer_stamps = &stamps;
     Output output;
     const std::string question = c.question;
-    const char* argv[] = {"lodex", question.c_str(), "foo", nullptr};
-    const int argc = question == "--list-all" ? 2 : 3;
+    const char* argv[] = {"lodex", question.c_str(), c.package, nullptr};
+    const int argc = *c.package == '\0' ? 2 : 3;
     {
       impl::Run run(client, output);
       EXPECT_EQ(run.program(argc, argv), c.status);
     }
     EXPECT_EQ(output.text(Stream::err).rfind(c.told, 0), 0u) << output.text(Stream::err);
-    EXPECT_EQ(stamps.reproducible, c.reproducible);
+    EXPECT_EQ(stamps.trusted && stamps.reproducible, c.kept);
   }
 }
 

@@ -9,7 +9,6 @@
 
 #include "base/char_class.h"
 #include "base/diagnostics.h"
-#include "base/io.h"
 #include "base/path.h"
 #include "base/run_ended.h"
 #include "base/text.h"
@@ -380,23 +379,24 @@ TargetLookup find_target_profile(std::string_view target, const std::vector<std:
     // took its place meanwhile is passed over too.
     std::string content;
     int error = 0;
-    const FileStamp stat_stamp = stated ? FileStamp::of(info) : FileStamp::failed(stat_error);
     const FileRead read = read_file(io, file.c_str(), false, content, info, error);
     if (read == FileRead::other_kind) {
       note(file, FileStamp::of(info));
       continue;
     }
+    // Nothing there is what the open saw. What else an open or a read that
+    // failed saw has no stamp (what stat said before may have been another
+    // file's), and leaves no record: a file that may not be read, or a
+    // failure of the system.
     if (read == FileRead::open_failed) {
       const bool absent = error == ENOENT || error == ENOTDIR;
-      note(file, absent ? FileStamp::failed(error) : stat_stamp);
+      note(file, FileStamp::failed(absent ? error : -1));
       if (absent) continue;
-      if (stamps && is_system_failure(error)) stamps->reproducible = false;
       lookup.error = "Failed to open '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }
     if (read == FileRead::read_failed) {
-      note(file, stamp_of(io, file));
-      if (stamps && is_system_failure(error)) stamps->reproducible = false;
+      note(file, FileStamp::failed(-1));
       lookup.error = "Failed to read '" + file + "': " + error_text(error) + "\n";
       return lookup;
     }

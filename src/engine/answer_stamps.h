@@ -16,8 +16,9 @@ struct AnswerStamps {
   // A stamp at or after this time proves nothing: a change later in the
   // same tick of the clock would leave it as it is.
   int64_t trusted_before_ns = 0;
-  // False when some stamp is too recent. (A path seen with two stamps
-  // changed while the run worked: the later one is too recent.)
+  // False when some stamp is too recent, or could not be taken (what an
+  // open that failed saw). (A path seen with two stamps changed while the
+  // run worked: the later one is too recent.)
   bool trusted = true;
   // False when the run's output does not come from the inputs alone (a
   // trace, a log file, a failed write, an error of the system).

@@ -104,9 +104,11 @@ class StampNotes final : public SearchObserver {
     if (error != ENOENT || path == link_told_) stamps_.note(path, FileStamp::failed(error));
     link_told_.clear();
   }
-  void file_read(const std::string& path, const FileStamp& stamp, bool) override {
-    stamps_.note(path, given_or_stat(io_, path, stamp));
-  }
+  // A file is stamped as the read saw it. One whose open failed with no
+  // stamp (a file that may not be read, reached through a link) keeps that:
+  // a stat of its path now may find another file, and the record is not
+  // written.
+  void file_read(const std::string& path, const FileStamp& stamp, bool) override { stamps_.note(path, stamp); }
 
  private:
   AnswerStamps& stamps_;

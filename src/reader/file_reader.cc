@@ -12,6 +12,10 @@ namespace lodex::impl {
 
 namespace {
 
+// Whether a failure to open or read a package file is the system's, which
+// ends the run, rather than a file that cannot be a package file here.
+bool is_system_failure(int error) { return !is_absence(error) && error != EISDIR; }
+
 // The record of the bytes at text, which a zero byte follows and which
 // serve as the reader's working space.
 PackageFilePtr parse_text(Reader& reader, char* text, size_t size, const char* path, ReaderSwitches switches,
