@@ -172,6 +172,7 @@ TEST(RunTest, AFailedOpenOrReadKeepsARecordOnlyWhenItsStampHolds) {
        false},
       {"the target's profile that may not be read", Call::open, ".lxtarget", EACCES, "--modversion", "foo", 1,
        "Failed to open", false},
+      {"a search directory that is not there", Call::opendir, "/lx", ENOENT, "--modversion", "foo", 1, "", true},
       {"a package file that may not be read", Call::open, "/foo.lx", EACCES, "--modversion", "foo", 1, "", true},
       {"a package file through a link that may not be read", Call::open, "/linked.lx", EACCES, "--modversion",
        "linked", 1, "", false},

@@ -55,8 +55,16 @@ PackageFilePtr parse_package_file(Reader& reader, const char* path, ReaderSwitch
   if (fd < 0) {
     const int error = errno;
     // Nothing there is what the open saw: a stat of the path later may find
-    // a file (a link to a directory switched to another meanwhile).
-    if (stamp && (error == ENOENT || error == ENOTDIR)) *stamp = FileStamp::failed(error);
+    // a file (a link to a directory switched to another meanwhile). A file
+    // there that could not be opened (one that may not be read) is stamped
+    // as the entry of the directory held open, when that is a regular
+    // file: a change to it shows in its own stamp or its directory's.
+    // Otherwise what the open saw has no stamp.
+    struct stat entry;
+    if (stamp && (error == ENOENT || error == ENOTDIR))
+      *stamp = FileStamp::failed(error);
+    else if (stamp && in_dir && lstat_in_dir(reader.io, *in_dir, &entry) == 0 && S_ISREG(entry.st_mode))
+      *stamp = FileStamp::of(entry);
     if (is_system_failure(error)) {
       diagnostics.system_error("Failed to open '%s': %s\n", path, error_text(error).c_str());
       end_run(1);

@@ -20,8 +20,11 @@ inline constexpr size_t kMaxPackageFileBytes = size_t(1) << 30;
 // why) when the file cannot be opened or read; a failure of the system
 // itself ends the run. Errors in the contents end the run. A FIFO blocks
 // only when may_block is set. With stamp, also gives what fstat said of the
-// file before it was read (the open's error when nothing was there to open). With arena, the record lies there (and goes
-// with it) instead of in a block of its own. With in_dir, the file is opened
+// file before it was read (the open's error when nothing was there to open;
+// for a file there that could not be opened, what lstat says of the entry
+// in in_dir when that is a regular file, else nothing: the stamp is left
+// as it was). With arena, the record lies there (and goes with it) instead
+// of in a block of its own. With in_dir, the file is opened
 // as that name of a directory the caller holds open, where it found a
 // regular file (path still names it in messages and gives the record its
 // directory).

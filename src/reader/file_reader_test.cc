@@ -1,8 +1,11 @@
 #include "reader/file_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
@@ -312,6 +315,63 @@ TEST_F(ReadPackageTest, UnopenableOrUnreadableFilesGiveNone) {
     EXPECT_EQ(read_path(path), "(none)");
     EXPECT_EQ(err(), "Failed to read '" + path + "': Is a directory\n");
   }
+}
+
+// The file system where every file there may not be read: open refuses
+// them.
+class RefusingIo final : public Io {
+ public:
+  int open(const char* path, int flags, mode_t mode) const override {
+    if (access(path, F_OK) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    return Io::open(path, flags, mode);
+  }
+};
+
+// A file there that could not be opened is stamped only where what the
+// open saw is sure: as the entry of the directory held open, when that is
+// a regular file (a change to it shows in its own stamp or in its
+// directory's). Reached through a link, or by its path alone, it is given
+// no stamp; nothing there is the open's error.
+TEST(FileReaderStampTest, AFileThatCannotBeOpenedIsStampedOnlyAsItsOwnEntry) {
+  TempDir dir;
+  const std::string file = dir.write("lx/secret.lx", "Name: s\nDescription: s\nVersion: 1\n");
+  ASSERT_EQ(symlink(file.c_str(), (dir.path() + "/lx/linked.lx").c_str()), 0);
+  const std::string lx = dir.path() + "/lx";
+  const int dir_fd = ::open(lx.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  struct stat entry;
+  ASSERT_EQ(lstat(file.c_str(), &entry), 0);
+  const struct {
+    const char* label;
+    const char* name;
+    bool held;  // opened in the directory held open
+    FileStamp expected;
+  } cases[] = {
+      {"an entry of the directory held open", "secret.lx", true, FileStamp::of(entry)},
+      {"a link in the directory held open", "linked.lx", true, FileStamp::failed(-1)},
+      {"a file by its path", "secret.lx", false, FileStamp::failed(-1)},
+      {"nothing there", "missing.lx", true, FileStamp::failed(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Output output;
+    Diagnostics diagnostics(output);
+    GlobalVariables globals;
+    const RefusingIo io;
+    Reader reader(diagnostics, globals, io);
+    const std::string path = lx + "/" + c.name;
+    const NameInDir in_dir{dir_fd, lx, c.name};
+    FileStamp stamp = FileStamp::failed(-1);
+    EXPECT_EQ(parse_package_file(reader, path.c_str(), {}, false, &stamp, nullptr, c.held ? &in_dir : nullptr),
+              nullptr);
+    EXPECT_EQ(stamp.error, c.expected.error);
+    EXPECT_EQ(stamp.ino, c.expected.ino);
+    EXPECT_EQ(stamp.ctime_ns, c.expected.ctime_ns);
+  }
+  ::close(dir_fd);
 }
 
 // Outside input: whatever the bytes, the specified result and no crash.

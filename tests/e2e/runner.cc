@@ -734,6 +734,14 @@ class CaseRunner {
       if (a == "--debug") return {Recording::not_expected, "--debug"};
     for (const auto& [name, value] : c.env_)
       if (name == "LODEX_DEBUG_SPEW" || name == "LODEX_LOG") return {Recording::not_expected, name};
+    // A package file that may not be read leaves its run no record unless
+    // it was opened in a directory held open (what the failed open saw has
+    // no other stamp); root may read it (an unprivileged case runs as
+    // nobody).
+    if (c.unprivileged_ || geteuid() != 0)
+      for (const FileSpec& spec : c.files_)
+        if (spec.kind == FileSpec::Kind::regular && (spec.mode & 0444) == 0)
+          return {Recording::either, "a package file that may not be read"};
     const std::pair<const std::optional<std::string>*, const char*> streams[] = {
         {&c.stdout_to_, "standard output"}, {&c.stderr_to_, "standard error"}};
     for (const auto& [file, stream] : streams) {
