@@ -105,9 +105,9 @@ class StampNotes final : public SearchObserver {
     link_told_.clear();
   }
   // A file is stamped as the read saw it. One whose open failed with no
-  // stamp (a file that may not be read, reached through a link) keeps that:
-  // a stat of its path now may find another file, and the record is not
-  // written.
+  // stamp (a file that may not be read, not found as a regular entry of a
+  // directory held open) keeps that: a stat of its path now may find
+  // another file, and the record is not written.
   void file_read(const std::string& path, const FileStamp& stamp, bool) override { stamps_.note(path, stamp); }
 
  private:
