@@ -11,6 +11,7 @@
 #include "base/answer_record.h"
 #include "base/output.h"
 #include "client/client.h"
+#include "test_support/failing_io.h"
 #include "test_support/record_inputs.h"
 #include "test_support/temp_dir.h"
 
@@ -75,59 +76,6 @@ TEST(RunTest, ATargetProfileSwitchedDuringTheRunShowsInItsStamps) {
     EXPECT_EQ(inputs_unchanged(stamps.inputs), switch_to.empty()) << "switched to '" << switch_to << "'";
   }
 }
-
-// The file system with one call failing as the system may fail it: on the
-// paths that end in a suffix (for read and readdir, on what was opened from
-// such a path, or on every directory).
-class FailingIo final : public Io {
- public:
-  enum class Call { none, open, read, stat, opendir, readdir };
-  FailingIo(Call call, std::string suffix, int error) : call_(call), suffix_(std::move(suffix)), error_(error) {}
-
-  int open(const char* path, int flags, mode_t mode) const override {
-    if (fails(Call::open, path)) return fail();
-    const int fd = Io::open(path, flags, mode);
-    if (fd >= 0 && call_ == Call::read && matches(path)) failing_fd_ = fd;
-    return fd;
-  }
-  ssize_t read(int fd, void* buffer, size_t size) const override {
-    if (call_ == Call::read && fd == failing_fd_) return fail();
-    return Io::read(fd, buffer, size);
-  }
-  int stat(const char* path, struct stat* info) const override {
-    return fails(Call::stat, path) ? fail() : Io::stat(path, info);
-  }
-  int lstat(const char* path, struct stat* info) const override {
-    return fails(Call::stat, path) ? fail() : Io::lstat(path, info);
-  }
-  DIR* opendir(const char* path) const override {
-    if (fails(Call::opendir, path)) {
-      errno = error_;
-      return nullptr;
-    }
-    return Io::opendir(path);
-  }
-  struct dirent* readdir(DIR* dir) const override {
-    if (call_ != Call::readdir) return Io::readdir(dir);
-    errno = error_;
-    return nullptr;
-  }
-
- private:
-  bool matches(const std::string& path) const {
-    return path.size() >= suffix_.size() && path.compare(path.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
-  }
-  bool fails(Call call, const char* path) const { return call_ == call && matches(path); }
-  int fail() const {
-    errno = error_;
-    return -1;
-  }
-
-  Call call_;
-  std::string suffix_;
-  int error_;
-  mutable int failing_fd_ = -1;
-};
 
 // What a run whose open or read failed leaves for a record. A run that
 // the system failed (out of descriptors, an I/O error) says so and ends,

@@ -9,6 +9,7 @@
 
 #include "test_support/describe.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/failing_io.h"
 #include "test_support/temp_dir.h"
 #include "reader/line_reader.h"
 #include "reader/keywords.h"
@@ -317,19 +318,6 @@ TEST_F(ReadPackageTest, UnopenableOrUnreadableFilesGiveNone) {
   }
 }
 
-// The file system where every file there may not be read: open refuses
-// them.
-class RefusingIo final : public Io {
- public:
-  int open(const char* path, int flags, mode_t mode) const override {
-    if (access(path, F_OK) == 0) {
-      errno = EACCES;
-      return -1;
-    }
-    return Io::open(path, flags, mode);
-  }
-};
-
 // A file there that could not be opened is stamped only where what the
 // open saw is sure: as the entry of the directory held open, when that is
 // a regular file (a change to it shows in its own stamp or in its
@@ -348,19 +336,21 @@ TEST(FileReaderStampTest, AFileThatCannotBeOpenedIsStampedOnlyAsItsOwnEntry) {
     const char* label;
     const char* name;
     bool held;  // opened in the directory held open
+    bool refused;  // the open fails with EACCES
     FileStamp expected;
   } cases[] = {
-      {"an entry of the directory held open", "secret.lx", true, FileStamp::of(entry)},
-      {"a link in the directory held open", "linked.lx", true, FileStamp::failed(-1)},
-      {"a file by its path", "secret.lx", false, FileStamp::failed(-1)},
-      {"nothing there", "missing.lx", true, FileStamp::failed(ENOENT)},
+      {"an entry of the directory held open", "secret.lx", true, true, FileStamp::of(entry)},
+      {"a link in the directory held open", "linked.lx", true, true, FileStamp::failed(-1)},
+      {"a file by its path", "secret.lx", false, true, FileStamp::failed(-1)},
+      {"nothing there", "missing.lx", true, false, FileStamp::failed(ENOENT)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Output output;
     Diagnostics diagnostics(output);
     GlobalVariables globals;
-    const RefusingIo io;
+    using Call = FailingIo::Call;
+    const FailingIo io(c.refused ? Call::open : Call::none, std::string("/") + c.name, EACCES);
     Reader reader(diagnostics, globals, io);
     const std::string path = lx + "/" + c.name;
     const NameInDir in_dir{dir_fd, lx, c.name};
