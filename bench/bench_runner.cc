@@ -604,6 +604,16 @@ void run_cache_table(const CachePrograms& programs, const std::string& dir, cons
   printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s---|\n",
          callgrind ? "---:|---:|---:|---:|---:|---:|" : "");
   fflush(stdout);
+  // Valgrind sets LD_PRELOAD, which a record's key holds, and runs a
+  // program exec'd under it by another argv[0]: the record of a hit it
+  // counts is made by a run without it, with its LD_PRELOAD.
+  std::string valgrind_preload;
+  if (callgrind) {
+    const Captured preload = capture({valgrind_program(), "-q", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                      "/usr/bin/printenv", "LD_PRELOAD"},
+                                     {});
+    valgrind_preload = preload.out.substr(0, preload.out.find('\n'));
+  }
   for (const Line& line : lines) {
     size_t files = 0, inputs = 0, record_bytes = 0;
     std::set<std::string> loaded;
@@ -634,13 +644,6 @@ void run_cache_table(const CachePrograms& programs, const std::string& dir, cons
     if (callgrind) {
       long long hit_ir = 0, floor_ir = 0, plain_ir = 0, miss_ir = 0;
       const std::string out = dir + "/callgrind.out";
-      // Valgrind sets LD_PRELOAD, which a record's key holds, and runs a
-      // program exec'd under it by another argv[0]: the record of a hit it
-      // counts is made by a run without it, with its LD_PRELOAD.
-      const Captured preload = capture({valgrind_program(), "-q", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                                        "/usr/bin/printenv", "LD_PRELOAD"},
-                                       {});
-      const std::string valgrind_preload = preload.out.substr(0, preload.out.find('\n'));
       for (const CacheCase& c : line.cases) {
         std::set<std::string> ignored;
         floor_ir += instructions_and_objects(c.hit_floor_argv, c.hit_env, out, ignored);
